@@ -1,0 +1,25 @@
+// QORHvkWebResource: the request record handed to a web manager.
+#pragma once
+
+#include "QOROmxOHMap.h"
+#include "QORResult.h"
+#include "QORUnicodeString.h"
+
+class QORHvkWebResource {
+ public:
+  QORHvkWebResource() = default;
+  // Stores the path (relative to the server URL), the body, the extra headers and
+  // whether the request carries the server's CSRF token.
+  HRESULT Initialize(const QORUnicodeString& path, const QORUnicodeString& body,
+                     const QOROmxOHMap& headers, bool withCSRF);
+  // Gives back what Initialize stored. E_FAIL before Initialize.
+  HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body, QOROmxOHMap& headers,
+                  bool& withCSRF) const;
+
+ private:
+  bool m_initialized = false;
+  QORUnicodeString m_path;
+  QORUnicodeString m_body;
+  QOROmxOHMap m_headers;
+  bool m_withCSRF = false;
+};

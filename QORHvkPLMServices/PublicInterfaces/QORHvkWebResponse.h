@@ -1,0 +1,23 @@
+// QORHvkWebResponse: the answer record filled by a web manager.
+#pragma once
+
+#include "QORResult.h"
+#include "QORUnicodeString.h"
+
+class QORHvkWebResponse {
+ public:
+  QORHvkWebResponse() = default;
+  // Stores the HTTP status code as text (such as "200"), the status text and the body.
+  HRESULT Initialize(const QORUnicodeString& code, const QORUnicodeString& statusText,
+                     const QORUnicodeString& content);
+  // Gives back what Initialize stored. E_FAIL before Initialize.
+  HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText,
+                  QORUnicodeString& content) const;
+  bool IsInitialized() const { return m_initialized; }
+
+ private:
+  bool m_initialized = false;
+  QORUnicodeString m_code;
+  QORUnicodeString m_statusText;
+  QORUnicodeString m_content;
+};

@@ -1,0 +1,29 @@
+// QORIHvkWebManager: executes one REST request against the connected PLM server.
+#pragma once
+
+#include "QORBaseUnknown.h"
+#include "QORHvkPLMServicesExport.h"
+#include "QORHvkWebResource.h"
+#include "QORHvkWebResponse.h"
+#include "QORMetaClass.h"
+
+extern QORHVK_PLMSERVICES_API const IID IID_QORIHvkWebManager;
+
+class QORHVK_PLMSERVICES_API QORIHvkWebManager : public QORBaseUnknown {
+ public:
+  static const IID& ClassId() { return IID_QORIHvkWebManager; }
+  static QORMetaClass* MetaObject();
+
+  // The web manager of the calling thread, with one reference for the caller; made
+  // through the object model on first use. Null when none can be made.
+  static QORIHvkWebManager* Get();
+
+  // Sends the request and fills the response; 0 when an answer body was received.
+  virtual HRESULT ExecuteRequest(const QORHvkWebResource& request, QORHvkWebResponse& response) = 0;
+  virtual HRESULT ReservedOperation1() = 0;
+  virtual HRESULT ReservedOperation2() = 0;
+  virtual HRESULT ReservedOperation3() = 0;
+};
+
+// Releases the calling thread's web manager, if one was made (tests and thread exits).
+QORHVK_PLMSERVICES_API void QORHvkReleaseThreadWebManager();

@@ -1,0 +1,454 @@
+#include "QOREHvkModelVersionService.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "QORESCTraceServices.h"
+#include "QORHvkWebModule.h"
+#include "QORIHvkWebManager.h"
+#include "QORMetaClass.h"
+#include "QOROmxOHMap.h"
+#include "QORPLMNavigation.h"
+
+namespace {
+
+const char* const kSourceFile = "QORHvkPLMServices/QORHvkWeb.m/src/QOREHvkModelVersionService";
+
+void Trace(const char* condition, int line, const char* function) {
+  QORESCTraceServices::DumpUnexpectedError("", condition, line, function, kSourceFile);
+}
+#define QOR_TRACE(condition, function) Trace(condition, __LINE__, function)
+
+const char* const kFnClear = "QOREHvkModelVersionService::ClearAllModelVersionServiceData";
+const char* const kFnConvertObjects = "QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID";
+const char* const kFnPopulate = "QOREHvkModelVersionService::PopulateModelVersionInfo";
+const char* const kFnPopulateFromWeb = "QOREHvkModelVersionService::m_PopulateAllObjectFromWeb";
+const char* const kFnGetAllFirstVersions = "QOREHvkModelVersionService::GetAllFirstVersions";
+const char* const kFnGetFirstVersions = "QOREHvkModelVersionService::GetFirstVersions";
+const char* const kFnIsFirstVersion = "QOREHvkModelVersionService::IsFirstVersion";
+const char* const kFnGetAllVersions = "QOREHvkModelVersionService::GetAllVersions";
+
+const char* const kTraceFailed = "(((HRESULT)(hr)) < 0)";
+const char* const kTraceTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
+const char* const kTraceObjectsConverted = "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
+
+const char* const kFirstVersionMark = "NA";
+const char* const kVersionGraphPath =
+    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
+    "HTTP/1.1";
+
+// Appends `text` as the inside of a JSON string, so no id can change the request.
+void AppendJsonEscaped(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+}
+
+}  // namespace
+
+QOREHvkModelVersionService::QOREHvkModelVersionService()
+    : m_keyId("id"),
+      m_keyAncestorPLMID("ancestorPLMID"),
+      m_keySemantic("semantic"),
+      m_keyGraphID("GraphID"),
+      m_descriptionBuilder(QOROmxKeyString(), QOROmxKeyString(), nullptr) {
+  (void)m_lifeCycleRootsBag.RemoveAll();
+  for (const QOROmxKeyString* key : {&m_keyId, &m_keyAncestorPLMID, &m_keySemantic, &m_keyGraphID}) {
+    (void)m_descriptionBuilder.AddAttribute(QOROmxStructDescriptionAttributeBuilder(
+        *key, QOROmxCollectionType_None, QOROmxKind_String));
+  }
+  const QOROmxSR<QOROmxStructDescription> description = m_descriptionBuilder.BuildDescription();
+  m_omxFlatTable = QORIOmxFlatTable::Create(description.get(), m_keyId, 0);
+}
+
+QOREHvkModelVersionService::~QOREHvkModelVersionService() {
+  (void)m_lifeCycleRootsBag.RemoveAll();
+  (void)ClearAllModelVersionServiceData();
+}
+
+QORMetaClass* QOREHvkModelVersionService::GetMetaClass() const {
+  return QORHvkWebMetaClassOfModelVersionService();
+}
+
+const char* QOREHvkModelVersionService::GetTypeName() const { return GetMetaClass()->GetTypeName(); }
+
+int QOREHvkModelVersionService::IsAKindOf(const char* name) const {
+  return GetMetaClass()->IsAKindOf(name);
+}
+
+HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
+  if (!m_omxFlatTable) {
+    QOR_TRACE("!m_omxFlatTable", kFnClear);
+    return E_FAIL;
+  }
+  (void)m_omxFlatTable->RemoveAllRows();
+  return S_OK;
+}
+
+bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId) {
+  if (physicalId.IsEmpty() || !m_omxFlatTable) return false;
+  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, QOROmxAny(physicalId));
+  while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
+    QOROmxAny value;
+    (void)row->GetValue(m_keyId, value);
+    if (static_cast<QORUnicodeString>(value).Compare(physicalId) > 0) return true;
+  }
+  return false;
+}
+
+// ---- Identifier conversion ----
+
+HRESULT QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID(
+    const QOROmxBaseVector& objects, QOROmxArray<QORUnicodeString>& olistArrayPlmIdString) {
+  const int sizeListAdpID = objects.Size();
+  if (sizeListAdpID <= 0) return E_INVALIDARG;
+  for (int i = 0; i < sizeListAdpID; ++i) {
+    QORUnicodeString usPlmId;
+    if (FAILED(m_ConvertObjectToPhysicalId(objects._GetItem(i), usPlmId))) return E_FAIL;
+    (void)olistArrayPlmIdString.Append(usPlmId);
+  }
+  if (sizeListAdpID != olistArrayPlmIdString.Size()) {
+    QOR_TRACE("sizeListAdpID != olistArrayPlmIdString.Size()", kFnConvertObjects);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT QOREHvkModelVersionService::m_ConvertObjectToPhysicalId(QORBaseUnknown* item,
+                                                                QORUnicodeString& usPlmId) {
+  const QOROmxSR<QORBaseUnknown> srUnkObject(item);
+  if (!srUnkObject) {
+    QOR_TRACE("!srUnkObject", kFnConvertObjects);
+    return E_FAIL;
+  }
+
+  // The physical id always comes from a reference: the item itself, or where it leads.
+  QOROmxSR<QORIPLMNavReference> reference;
+  (void)srUnkObject->QueryInterface(QORIPLMNavReference::ClassId(), reference.put_void());
+  if (!reference) {
+    QOROmxSR<QORIPLMNavOccurrence> occurrence;
+    QOROmxSR<QORIPLMNavInstance> instance;
+    (void)srUnkObject->QueryInterface(QORIPLMNavOccurrence::ClassId(), occurrence.put_void());
+    (void)srUnkObject->QueryInterface(QORIPLMNavInstance::ClassId(), instance.put_void());
+    if (occurrence) {
+      (void)occurrence->GetReference(reference.put());
+    } else if (instance) {
+      (void)instance->GetReferenceInstanceOf(reference.put());
+    }
+  }
+
+  QOROmxSR<QORIPLMComponent> qiPLMCompo;
+  if (reference) (void)reference->QueryInterface(QORIPLMComponent::ClassId(), qiPLMCompo.put_void());
+  if (!qiPLMCompo) {
+    QOR_TRACE("!qiPLMCompo", kFnConvertObjects);
+    return E_FAIL;
+  }
+
+  QOROmxSR<QORIAdpPLMIdentificator> srAdpID;
+  HRESULT hr = qiPLMCompo->GetAdpIdentificator(srAdpID.put());
+  if (FAILED(hr) || !srAdpID) {
+    QOR_TRACE("(((HRESULT)(hr)) < 0) || !srAdpID", kFnConvertObjects);
+    return E_FAIL;
+  }
+
+  QORPLMID plmId;
+  hr = QORPLMID::GetPLMIDFromAdpIdentificator(srAdpID.get(), plmId);
+  if (FAILED(hr)) {
+    QOR_TRACE(kTraceFailed, kFnConvertObjects);
+    return E_FAIL;
+  }
+
+  usPlmId = plmId.GetPhysicalId().ToString();
+  if (usPlmId.IsEmpty()) {
+    QOR_TRACE("usPlmId.IsEmpty()", kFnConvertObjects);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(
+    const QOROmxArray<QORUnicodeString>& physicalIds, QOROmxArray<QORPLMID>& out) {
+  const int n = physicalIds.Size();
+  if (n <= 0) return E_INVALIDARG;
+  HRESULT hr = S_OK;
+  for (int i = 1; i <= n; ++i) {
+    QORPLMID_Any physicalId;
+    hr = physicalId.FromString(physicalIds.GetR(i));
+    if (FAILED(hr)) return E_FAIL;
+    (void)out.Append(QORAdpQueryPLMIDByPhysicalId(physicalId));
+  }
+  return hr;
+}
+
+// ---- Population ----
+
+HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(
+    const QOROmxArray<QORUnicodeString>& physicalIds) {
+  if (physicalIds.Size() <= 0) return E_INVALIDARG;
+  return m_PopulateAllObjectFromWeb(physicalIds);
+}
+
+HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(const QOROmxBaseVector& objects) {
+  if (objects.Size() <= 0) return E_INVALIDARG;
+  QOROmxArray<QORUnicodeString> listArrayofPlmId;
+  const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
+  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) {
+    QOR_TRACE(kTraceObjectsConverted, kFnPopulate);
+    return E_FAIL;
+  }
+  QORIHvkModelVersionService* self = this;
+  return self->PopulateModelVersionInfo(listArrayofPlmId);
+}
+
+std::string QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
+    const QOROmxArray<QORUnicodeString>& physicalIds) {
+  std::string body = "{ \"graphRequests\":[";
+  std::unordered_set<std::string_view> appended;
+  appended.reserve(static_cast<std::size_t>(physicalIds.Size()));
+  for (int i = 1; i <= physicalIds.Size(); ++i) {
+    const QORUnicodeString& id = physicalIds.GetR(i);
+    if (m_IsIdInVersionTable(id)) continue;
+    if (!appended.insert(id.View()).second) continue;
+    if (appended.size() > 1) body += ',';
+    body += "{\"id\": \"";
+    AppendJsonEscaped(body, id.View());
+    body += "\"}";
+  }
+  body += "] }";
+  return body;
+}
+
+HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
+    const QOROmxArray<QORUnicodeString>& physicalIds) {
+  if (physicalIds.Size() <= 0) return E_INVALIDARG;
+  const QORUnicodeString body(m_BuildVersionGraphRequestBody(physicalIds));
+
+  QOROmxOHMap headers;
+  (void)headers.InsertItem("Accept", "application/json", 0, 0);
+  (void)headers.InsertItem("Content-Type", "application/json", 0, 0);
+  QORHvkWebResource request;
+  HRESULT hr = request.Initialize(kVersionGraphPath, body, headers, true);
+  if (FAILED(hr)) {
+    QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
+    return E_FAIL;
+  }
+
+  const auto srWebManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
+  if (!srWebManager) {
+    QOR_TRACE("!srWebManager", kFnPopulateFromWeb);
+    return E_FAIL;
+  }
+  QORHvkWebResponse response;
+  hr = srWebManager->ExecuteRequest(request, response);
+  if (FAILED(hr)) {
+    QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
+    return E_FAIL;
+  }
+
+  QORUnicodeString usCode;
+  QORUnicodeString usStatusText;
+  QORUnicodeString usJsonOutputContent;
+  hr = response.GetData(usCode, usStatusText, usJsonOutputContent);
+  if (FAILED(hr) || 2 != usCode.Compare("200") || usJsonOutputContent.IsEmpty()) {
+    QOR_TRACE(
+        "((((HRESULT)(hr)) < 0) || 2 != usCode.Compare(\"200\") || usJsonOutputContent.IsEmpty())",
+        kFnPopulateFromWeb);
+    return E_FAIL;
+  }
+
+  hr = m_ParseVersionGraphResponse(usJsonOutputContent);
+  if (FAILED(hr)) {
+    QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(const QORUnicodeString& body) {
+  QOROmxAny root;
+  if (FAILED(QOROmxJson::parse(QOROmxUTF8String(body), root))) return E_FAIL;
+  QOROmxAny graphs;
+  if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
+
+  const int graphCount = graphs.Size();
+  for (int g = 1; g <= graphCount; ++g) {
+    const QOROmxAny graph = graphs[g];
+    QOROmxAny item;
+    QOROmxAny vid;
+    QOROmxAny versions;
+    if (FAILED(graph.MapGetValue("item", item))) return E_FAIL;
+    if (FAILED(item.MapGetValue("vid", vid))) return E_FAIL;
+    if (FAILED(graph.MapGetValue("versions", versions))) return E_FAIL;
+    const int versionCount = versions.Size();
+    for (int v = 1; v <= versionCount; ++v) {
+      QOR_RETURN_IF_FAILED(m_AddVersionRow(vid, versions[v]));
+    }
+  }
+  return S_OK;
+}
+
+// Adds the row of one listed version, unless its id is already stored.
+HRESULT QOREHvkModelVersionService::m_AddVersionRow(const QOROmxAny& graphId,
+                                                    const QOROmxAny& version) {
+  QOROmxAny id;
+  if (FAILED(version.MapGetValue("id", id))) return E_FAIL;
+  QOROmxKeyValueBlock row;
+  if (FAILED(row.SetValue(m_keyGraphID, QOROmxAny(graphId.ToText())))) return E_FAIL;
+  const QORUnicodeString physicalId = id;
+  if (m_IsIdInVersionTable(physicalId)) return S_OK;
+  if (FAILED(row.SetValue(m_keyId, QOROmxAny(physicalId)))) return E_FAIL;
+
+  QOROmxAny ancestors;
+  if (FAILED(version.MapGetValue("ancestors", ancestors))) {
+    if (FAILED(row.SetValue(m_keyAncestorPLMID, kFirstVersionMark))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keySemantic, kFirstVersionMark))) return E_FAIL;
+  } else {
+    const QOROmxAny firstAncestor = ancestors[1];
+    QOROmxAny ancestorId;
+    QOROmxAny semantic;
+    if (FAILED(firstAncestor.MapGetValue("id", ancestorId))) return E_FAIL;
+    if (FAILED(firstAncestor.MapGetValue("semantic", semantic))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keyAncestorPLMID, QOROmxAny(ancestorId.ToText())))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keySemantic, QOROmxAny(semantic.ToText())))) return E_FAIL;
+  }
+  if (FAILED(m_omxFlatTable->AddRow(row))) return E_FAIL;
+  return S_OK;
+}
+
+// ---- Queries ----
+
+bool QOREHvkModelVersionService::m_PassesTableTest(const char* function) const {
+  if (m_omxFlatTable && 0 < m_omxFlatTable->GetSize()) return true;
+  QOR_TRACE(kTraceTableTest, function);
+  return false;
+}
+
+HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object,
+                                                          QORUnicodeString& physicalId,
+                                                          const char* function) {
+  QOROmxBaseVector objects;
+  (void)objects._Append(object);
+  QOROmxArray<QORUnicodeString> listArrayPlmIdString;
+  const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayPlmIdString);
+  if (FAILED(hr) || 1 != listArrayPlmIdString.Size()) {
+    QOR_TRACE("(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())", function);
+    return E_FAIL;
+  }
+  physicalId = listArrayPlmIdString.GetR(1);
+  if (physicalId.IsEmpty()) {
+    QOR_TRACE("uPLMID.IsEmpty()", function);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
+                                                 const QORUnicodeString& value,
+                                                 QOROmxArray<QORUnicodeString>& ids,
+                                                 const char* function) {
+  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(column, QOROmxAny(value));
+  while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
+    QOROmxAny id;
+    (void)row->GetValue(m_keyId, id);
+    QORUnicodeString rootPLMID = id;
+    if (rootPLMID.IsEmpty()) {
+      QOR_TRACE("rootPLMID.IsEmpty()", function);
+      return E_FAIL;
+    }
+    (void)ids.Append(std::move(rootPLMID));
+  }
+  return S_OK;
+}
+
+HRESULT QOREHvkModelVersionService::m_ReadCell(const QORUnicodeString& physicalId,
+                                               const QOROmxKeyString& column,
+                                               QORUnicodeString& text) const {
+  QOROmxKeyValueBlock row;
+  const HRESULT hr = m_omxFlatTable->GetRowByKey(QOROmxAny(physicalId), row);
+  if (FAILED(hr)) return hr;
+  QOROmxAny value;
+  (void)row.GetValue(column, value);
+  text = value;
+  return S_OK;
+}
+
+HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {
+  if (!m_PassesTableTest(kFnGetAllFirstVersions)) return E_FAIL;
+  QOROmxArray<QORUnicodeString> ids;
+  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kFnGetAllFirstVersions));
+  return m_ConvertListofPlmIdStringToPLMID(ids, out);
+}
+
+HRESULT QOREHvkModelVersionService::GetAllVersions(QORUnicodeString iusPhysicalID,
+                                                   QOROmxArray<QORPLMID>& out) {
+  if (iusPhysicalID.IsEmpty()) {
+    QOR_TRACE("iusPhysicalID.IsEmpty()", kFnGetAllVersions);
+    return E_INVALIDARG;
+  }
+  if (!m_omxFlatTable) {
+    QOR_TRACE("!m_omxFlatTable", kFnGetAllVersions);
+    return E_FAIL;
+  }
+  QORUnicodeString graphId;
+  QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID, m_keyGraphID, graphId));
+  if (graphId.IsEmpty()) return E_FAIL;
+  QOROmxArray<QORUnicodeString> ids;
+  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kFnGetAllVersions));
+  return m_ConvertListofPlmIdStringToPLMID(ids, out);
+}
+
+HRESULT QOREHvkModelVersionService::GetAllVersions(QORBaseUnknown* const& object,
+                                                   QOROmxArray<QORPLMID>& out) {
+  if (object == nullptr) return E_INVALIDARG;
+  if (!m_PassesTableTest(kFnGetAllVersions)) return E_FAIL;
+  QORUnicodeString physicalId;
+  QOR_RETURN_IF_FAILED(m_ConvertSingleObject(object, physicalId, kFnGetAllVersions));
+  QORIHvkModelVersionService* self = this;
+  return self->GetAllVersions(QORUnicodeString(physicalId), out);
+}
+
+HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& objects,
+                                                     QOROmxArray<QORPLMID>& out) {
+  if (objects.Size() <= 0) return E_INVALIDARG;
+  QOROmxArray<QORUnicodeString> listArrayofPlmId;
+  const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
+  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) {
+    QOR_TRACE(kTraceObjectsConverted, kFnGetFirstVersions);
+    return E_FAIL;
+  }
+  if (!m_PassesTableTest(kFnGetFirstVersions)) return E_FAIL;
+
+  QOROmxArray<QORUnicodeString> graphIds;
+  graphIds.Reserve(listArrayofPlmId.Size());
+  for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
+    QORUnicodeString graphId;
+    if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i), m_keyGraphID, graphId)) || graphId.IsEmpty())
+      return E_FAIL;
+    (void)graphIds.Append(std::move(graphId));
+  }
+  return m_ConvertListofPlmIdStringToPLMID(graphIds, out);
+}
+
+HRESULT QOREHvkModelVersionService::IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) {
+  isFirst = false;
+  if (object == nullptr) return E_INVALIDARG;
+  if (!m_PassesTableTest(kFnIsFirstVersion)) return E_FAIL;
+  QORUnicodeString physicalId;
+  QOR_RETURN_IF_FAILED(m_ConvertSingleObject(object, physicalId, kFnIsFirstVersion));
+  QORUnicodeString ancestor;
+  QOR_RETURN_IF_FAILED(m_ReadCell(physicalId, m_keyAncestorPLMID, ancestor));
+  if (ancestor.IsEmpty()) return E_FAIL;
+  isFirst = ancestor.Compare(kFirstVersionMark) == 2;
+  return S_OK;
+}

@@ -1,0 +1,66 @@
+// QOREHvkModelVersionService: fetches version graphs from the PLM server, keeps them in
+// its version table (columns id, ancestorPLMID, semantic, GraphID; keyed on id) and
+// answers version queries from it.
+//
+// Each service owns its table until it is cleared or the service goes. One service
+// object is used by one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "QORIHvkModelVersionService.h"
+#include "QOROmbLifeCycleRootsBag.h"
+#include "QOROmxAny.h"
+#include "QOROmxFlatTable.h"
+#include "QOROmxSR.h"
+
+class QOREHvkModelVersionService : public QORIHvkModelVersionService {
+ public:
+  QOREHvkModelVersionService();
+  ~QOREHvkModelVersionService() override;
+
+  QORMetaClass* GetMetaClass() const override;
+  const char* GetTypeName() const override;
+  int IsAKindOf(const char* name) const override;
+
+  HRESULT PopulateModelVersionInfo(const QOROmxArray<QORUnicodeString>& physicalIds) override;
+  HRESULT PopulateModelVersionInfo(const QOROmxBaseVector& objects) override;
+  HRESULT GetAllFirstVersions(QOROmxArray<QORPLMID>& out) override;
+  HRESULT GetFirstVersions(const QOROmxBaseVector& objects, QOROmxArray<QORPLMID>& out) override;
+  HRESULT IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) override;
+  HRESULT ClearAllModelVersionServiceData() override;
+  HRESULT GetAllVersions(QORUnicodeString iusPhysicalID, QOROmxArray<QORPLMID>& out) override;
+  HRESULT GetAllVersions(QORBaseUnknown* const& object, QOROmxArray<QORPLMID>& out) override;
+
+ private:
+  // Identifier conversion.
+  HRESULT m_ConvertListofAllObjectsToPLMID(const QOROmxBaseVector& objects,
+                                           QOROmxArray<QORUnicodeString>& olistArrayPlmIdString);
+  HRESULT m_ConvertObjectToPhysicalId(QORBaseUnknown* item, QORUnicodeString& usPlmId);
+  HRESULT m_ConvertListofPlmIdStringToPLMID(const QOROmxArray<QORUnicodeString>& physicalIds,
+                                            QOROmxArray<QORPLMID>& out);
+
+  // Population.
+  HRESULT m_PopulateAllObjectFromWeb(const QOROmxArray<QORUnicodeString>& physicalIds);
+  std::string m_BuildVersionGraphRequestBody(const QOROmxArray<QORUnicodeString>& physicalIds);
+  HRESULT m_ParseVersionGraphResponse(const QORUnicodeString& body);
+  HRESULT m_AddVersionRow(const QOROmxAny& graphId, const QOROmxAny& version);
+  bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
+
+  // Queries.
+  bool m_PassesTableTest(const char* function) const;
+  HRESULT m_ConvertSingleObject(QORBaseUnknown* object, QORUnicodeString& physicalId,
+                                const char* function);
+  HRESULT m_CollectIds(const QOROmxKeyString& column, const QORUnicodeString& value,
+                       QOROmxArray<QORUnicodeString>& ids, const char* function);
+  HRESULT m_ReadCell(const QORUnicodeString& physicalId, const QOROmxKeyString& column,
+                     QORUnicodeString& text) const;
+
+  QOROmxKeyString m_keyId;
+  QOROmxKeyString m_keyAncestorPLMID;
+  QOROmxKeyString m_keySemantic;
+  QOROmxKeyString m_keyGraphID;
+  QOROmxStructDescriptionBuilder m_descriptionBuilder;
+  QOROmxSR<QORIOmxFlatTable> m_omxFlatTable;
+  QOROmbLifeCycleRootsBag m_lifeCycleRootsBag;
+};

@@ -1,0 +1,117 @@
+// QOROmxAny: a JSON-like dynamic value.
+//
+// A value is unset, a string, or a view into a parsed JSON document. Parsed documents
+// are immutable and shared: copying a value copies a view, never the document, and the
+// document lives as long as any value that views it. Values may be read concurrently.
+//
+// Text conversion: a string gives its text; a JSON string its text; a number, true and
+// false their JSON text; null and an unset value the empty string; an object or array
+// its compact JSON. Element access out of range, or on a value that is no array, gives
+// an unset value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "QORResult.h"
+#include "QORUnicodeString.h"
+
+class QOROmxKeyString;
+class QOROmxJson;
+
+namespace qor::json {
+class Document;
+}
+
+class QOROmxAny {
+ public:
+  enum class Kind : uint8_t { Unset, String, Null, Bool, Number, StringValue, Array, Object };
+
+  QOROmxAny() = default;
+  QOROmxAny(const char* text) : m_kind(Kind::String), m_text(text ? text : "") {}
+  QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text.Str()) {}
+  explicit QOROmxAny(std::string_view text) : m_kind(Kind::String), m_text(text) {}
+
+  bool IsUnset() const { return m_kind == Kind::Unset; }
+  Kind GetKind() const;
+
+  // The member `key` of an object. Negative when this is no object or has no such member;
+  // `out` is then unset.
+  HRESULT MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const;
+  HRESULT MapGetValue(std::string_view key, QOROmxAny& out) const;
+  // For char text, which would otherwise fit both forms above.
+  HRESULT MapGetValue(const char* key, QOROmxAny& out) const {
+    return MapGetValue(std::string_view(key ? key : ""), out);
+  }
+  // Elements of an array; 0 for anything else.
+  int Size() const;
+  // Element i of an array, counting from 1.
+  QOROmxAny operator[](int i) const;
+
+  // The text of the value (see above).
+  operator QORUnicodeString() const { return QORUnicodeString(ToText()); }
+  std::string ToText() const;
+  // Appends the text of the value to `out`, without an intermediate copy.
+  void AppendText(std::string& out) const;
+  // The text of a string value without a copy; false for every other kind.
+  bool GetStringView(std::string_view& out) const;
+  // Makes this a string value holding `text`, reusing this value's own storage.
+  QOROmxAny& SetText(std::string_view text);
+
+ private:
+  friend class QOROmxJson;
+  // `element` points to an element of `doc`, which the value copies bytewise.
+  QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void* element);
+
+  Kind m_kind = Kind::Unset;
+  std::string m_text;
+  // For values inside a parsed document: the document and the element's position in it.
+  std::shared_ptr<const qor::json::Document> m_doc;
+  alignas(8) unsigned char m_element[16] = {};
+};
+
+// A key made from char text: object members and table columns.
+class QOROmxKeyString {
+ public:
+  QOROmxKeyString() = default;
+  QOROmxKeyString(const char* text) : m_text(text ? text : "") {}
+  const char* c_str() const { return m_text.c_str(); }
+  std::string_view View() const { return m_text; }
+  bool IsEmpty() const { return m_text.empty(); }
+  friend bool operator==(const QOROmxKeyString& a, const QOROmxKeyString& b) {
+    return a.m_text == b.m_text;
+  }
+
+ private:
+  std::string m_text;
+};
+
+// The UTF-8 form of a QORUnicodeString.
+class QOROmxUTF8String {
+ public:
+  explicit QOROmxUTF8String(const QORUnicodeString& text) : m_bytes(text.Str()) {}
+  const char* data() const { return m_bytes.data(); }
+  std::size_t size() const { return m_bytes.size(); }
+  std::string_view View() const { return m_bytes; }
+  // The bytes with their spare capacity, which lets a parser skip copying them.
+  const std::string& Str() const { return m_bytes; }
+
+ private:
+  std::string m_bytes;
+};
+
+class QOROmxJson {
+ public:
+  // Parses `text` into `root`. Negative when the text is not JSON; `root` is then unset.
+  static HRESULT parse(const QOROmxUTF8String& text, QOROmxAny& root);
+  static HRESULT parse(std::string_view text, QOROmxAny& root);
+  // As parse; callers that do not examine the result use this form.
+  HRESULT ParseString(const QOROmxUTF8String& text, QOROmxAny& root) { return parse(text, root); }
+
+ private:
+  // `padded`: the bytes after `text` may be read, so the parser need not copy it.
+  static HRESULT ParseText(std::string_view text, bool padded, QOROmxAny& root);
+};

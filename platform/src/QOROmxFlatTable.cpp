@@ -1,0 +1,348 @@
+#include "QOROmxFlatTable.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "internal/QORCharArena.h"
+#include "internal/QORColumnIndex.h"
+#include "internal/QORTextRowMap.h"
+
+namespace {
+
+using qor::internal::QORCharArena;
+using qor::internal::QORColumnIndex;
+using qor::internal::QORTextRowMap;
+
+constexpr uint32_t kNone = QORTextRowMap::kNone;
+// Row numbers stay below kNone.
+constexpr uint32_t kMaxRows = kNone - 1;
+
+// The text under which a value is stored or looked up: a view of a string value,
+// otherwise its text written into `scratch`.
+std::string_view TextOf(const QOROmxAny& value, std::string& scratch) {
+  std::string_view view;
+  if (value.GetStringView(view)) return view;
+  scratch.clear();
+  value.AppendText(scratch);
+  return scratch;
+}
+
+// One cell of a row: where its text lies in the arena. Cells of equal text may share it.
+struct QORCell {
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+  uint32_t offset = 0;
+  uint32_t length = kAbsent;
+  bool IsAbsent() const { return length == kAbsent; }
+};
+
+// Rows are fixed-size records of cells, one after another, over one shared text arena; an
+// unset or missing cell is absent. The key column always has its index; any other column
+// gets one when FindRowsByValue first asks about it.
+class QOREOmxFlatTable final : public QORIOmxFlatTable {
+ public:
+  QOREOmxFlatTable(std::vector<QOROmxKeyString> columns, std::size_t keyColumn)
+      : m_columns(std::move(columns)),
+        m_key(keyColumn),
+        m_indexes(m_columns.size()),
+        m_scratch(m_columns.size()),
+        m_texts(m_columns.size()),
+        m_hashes(m_columns.size()),
+        m_newCells(m_columns.size()) {}
+
+  int64_t GetSize() const override { return m_rowCount; }
+  HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const override;
+  RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) override;
+  HRESULT AddRow(const QOROmxKeyValueBlock& row) override;
+  HRESULT RemoveAllRows() override;
+  std::size_t MemoryUsage() const override;
+
+  // What a walk over the rows of one value needs.
+  uint64_t Generation() const { return m_generation; }
+  uint32_t NextRow(std::size_t column, uint32_t row) const { return m_indexes[column]->Next(row); }
+  void FillRow(uint32_t row, QOROmxKeyValueBlock& out) const;
+
+ private:
+  const QORCell& CellAt(uint32_t row, std::size_t column) const {
+    return m_cells[std::size_t{row} * m_columns.size() + column];
+  }
+  std::string_view TextAt(uint32_t row, std::size_t column) const {
+    const QORCell& cell = CellAt(row, column);
+    return cell.IsAbsent() ? std::string_view() : m_arena.View(cell.offset, cell.length);
+  }
+  auto ColumnText(std::size_t column) const {
+    return [this, column](uint32_t row) { return TextAt(row, column); };
+  }
+
+  int ColumnOf(const QOROmxKeyString& column) const;
+  uint32_t RowOfKey(std::string_view key) const;
+  const QORColumnIndex& IndexOf(std::size_t column);
+  [[nodiscard]] HRESULT Insert(const QOROmxKeyValueBlock& row);
+  [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
+  void ReserveRow();
+  bool FindStoredText(std::size_t column, QORCell& cell) const;
+  [[nodiscard]] bool StoreCells();
+  void CommitRow() noexcept;
+
+  std::vector<QOROmxKeyString> m_columns;
+  std::size_t m_key;
+  QORCharArena m_arena;
+  std::vector<QORCell> m_cells;
+  uint32_t m_rowCount = 0;
+  QORTextRowMap m_keyIndex;
+  // The value indexes built so far; never one for the key column.
+  std::vector<std::optional<QORColumnIndex>> m_indexes;
+  // Tells walks that the rows they walk were removed.
+  uint64_t m_generation = 0;
+  // The row being read or written, kept from row to row so that neither allocates; the
+  // table is used by one thread at a time.
+  std::vector<std::string> m_scratch;
+  mutable std::vector<std::optional<std::string_view>> m_texts;
+  std::vector<uint32_t> m_hashes;
+  std::vector<QORCell> m_newCells;
+};
+
+// Walks the rows of one value from the first to the last row known when the walk began.
+// It keeps the table alive and ends early when the table's rows are removed.
+class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
+ public:
+  QORRowWalk(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last)
+      : m_table(std::move(table)),
+        m_generation(m_table->Generation()),
+        m_column(column),
+        m_row(first),
+        m_last(last) {}
+
+  QOROmxKeyValueBlock* Next() override {
+    if (m_done || m_table->Generation() != m_generation) return nullptr;
+    try {
+      m_table->FillRow(m_row, m_block);
+    } catch (const std::bad_alloc&) {
+      m_done = true;
+      return nullptr;
+    }
+    if (m_row == m_last) {
+      m_done = true;
+    } else {
+      m_row = m_table->NextRow(m_column, m_row);
+    }
+    return &m_block;
+  }
+
+ private:
+  QOROmxSR<QOREOmxFlatTable> m_table;
+  uint64_t m_generation;
+  std::size_t m_column;
+  uint32_t m_row;
+  uint32_t m_last;
+  bool m_done = false;
+  QOROmxKeyValueBlock m_block;
+};
+
+void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out) const {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    m_texts[c].reset();
+    if (!CellAt(row, c).IsAbsent()) m_texts[c] = TextAt(row, c);
+  }
+  out.AssignTexts(m_columns, m_texts);
+}
+
+int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    if (m_columns[c] == column) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key) const {
+  return m_keyIndex.Find(QORTextRowMap::Hash(key), key, ColumnText(m_key));
+}
+
+const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
+  if (m_indexes[column]) return *m_indexes[column];
+  QORColumnIndex index;
+  for (uint32_t row = 0; row < m_rowCount; ++row) {
+    index.Reserve(row + 1);
+    if (CellAt(row, column).IsAbsent()) {
+      index.AppendNone();
+      continue;
+    }
+    const std::string_view text = TextAt(row, column);
+    index.Append(row, QORTextRowMap::Hash(text), text, ColumnText(column));
+  }
+  return m_indexes[column].emplace(std::move(index));
+}
+
+HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
+  // An unset value is never stored, so no key equals it.
+  if (key.IsUnset()) return E_NOTFOUND;
+  try {
+    std::string scratch;
+    const uint32_t found = RowOfKey(TextOf(key, scratch));
+    if (found == kNone) return E_NOTFOUND;
+    FillRow(found, row);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column,
+                                                                const QOROmxAny& value) {
+  const int c = ColumnOf(column);
+  if (c < 0 || value.IsUnset()) return RowIterator();
+  const auto walked = static_cast<std::size_t>(c);
+  try {
+    std::string scratch;
+    const std::string_view text = TextOf(value, scratch);
+    uint32_t first = kNone;
+    uint32_t last = kNone;
+    if (walked == m_key) {
+      first = last = RowOfKey(text);
+    } else {
+      const QORColumnIndex& index = IndexOf(walked);
+      last = index.Last(QORTextRowMap::Hash(text), text, ColumnText(walked));
+      if (last != kNone) first = index.Next(last);
+    }
+    if (last == kNone) return RowIterator();
+    return RowIterator(
+        std::make_unique<QORRowWalk>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last));
+  } catch (const std::bad_alloc&) {
+    return RowIterator();
+  }
+}
+
+HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
+  try {
+    return Insert(row);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
+  QOR_RETURN_IF_FAILED(ReadCells(row));
+  if (!m_texts[m_key]) return E_INVALIDARG;
+  if (RowOfKey(*m_texts[m_key]) != kNone) return E_FAIL;
+  if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
+  // Everything that may fail comes before the first change to the rows; texts stored for
+  // a row that then fails are merely unused bytes.
+  ReserveRow();
+  if (!StoreCells()) return E_OUTOFMEMORY;
+  CommitRow();
+  return S_OK;
+}
+
+HRESULT QOREOmxFlatTable::ReadCells(const QOROmxKeyValueBlock& row) {
+  int known = 0;
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    m_texts[c].reset();
+    const QOROmxAny* value = row.Find(m_columns[c].View());
+    if (!value) continue;
+    ++known;
+    if (value->IsUnset()) continue;
+    const std::string_view text = TextOf(*value, m_scratch[c]);
+    if (text.size() >= QORCell::kAbsent) return E_INVALIDARG;
+    m_texts[c] = text;
+    m_hashes[c] = QORTextRowMap::Hash(text);
+  }
+  // Cells have distinct keys, so a cell left over names a column the table does not know.
+  return known == row.CellCount() ? S_OK : E_INVALIDARG;
+}
+
+void QOREOmxFlatTable::ReserveRow() {
+  const std::size_t needed = m_cells.size() + m_columns.size();
+  if (m_cells.capacity() < needed) m_cells.reserve(std::max(needed, m_cells.capacity() * 2));
+  m_keyIndex.Reserve();
+  for (std::optional<QORColumnIndex>& index : m_indexes) {
+    if (index) index->Reserve(m_rowCount + 1);
+  }
+}
+
+// A cell of an earlier row with the same text, found through the indexes at hand: ids
+// recur as parents and graph ids, and their text is then kept once.
+bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) const {
+  const std::string_view text = *m_texts[column];
+  const uint32_t hash = m_hashes[column];
+  if (const uint32_t row = m_keyIndex.Find(hash, text, ColumnText(m_key)); row != kNone) {
+    cell = CellAt(row, m_key);
+    return true;
+  }
+  if (!m_indexes[column]) return false;
+  const uint32_t row = m_indexes[column]->Last(hash, text, ColumnText(column));
+  if (row == kNone) return false;
+  cell = CellAt(row, column);
+  return true;
+}
+
+bool QOREOmxFlatTable::StoreCells() {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    QORCell& cell = m_newCells[c];
+    cell = QORCell();
+    if (!m_texts[c] || FindStoredText(c, cell)) continue;
+    if (!m_arena.Store(*m_texts[c], cell.offset)) return false;
+    cell.length = static_cast<uint32_t>(m_texts[c]->size());
+  }
+  return true;
+}
+
+void QOREOmxFlatTable::CommitRow() noexcept {
+  const uint32_t row = m_rowCount;
+  m_cells.insert(m_cells.end(), m_newCells.begin(), m_newCells.end());
+  ++m_rowCount;
+  m_keyIndex.Put(m_hashes[m_key], *m_texts[m_key], row, ColumnText(m_key));
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    if (!m_indexes[c]) continue;
+    if (m_texts[c]) {
+      m_indexes[c]->Append(row, m_hashes[c], *m_texts[c], ColumnText(c));
+    } else {
+      m_indexes[c]->AppendNone();
+    }
+  }
+}
+
+HRESULT QOREOmxFlatTable::RemoveAllRows() {
+  ++m_generation;
+  m_arena.Clear();
+  std::vector<QORCell>().swap(m_cells);
+  m_rowCount = 0;
+  m_keyIndex = QORTextRowMap();
+  for (std::optional<QORColumnIndex>& index : m_indexes) index.reset();
+  return S_OK;
+}
+
+std::size_t QOREOmxFlatTable::MemoryUsage() const {
+  std::size_t bytes = m_arena.MemoryUsage() + m_cells.capacity() * sizeof(QORCell) +
+                      m_keyIndex.MemoryUsage();
+  for (const std::optional<QORColumnIndex>& index : m_indexes) {
+    if (index) bytes += index->MemoryUsage();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescription* description,
+                                                    const QOROmxKeyString& keyColumn,
+                                                    int /*flags*/) {
+  if (!description) return {};
+  const int key = description->IndexOf(keyColumn);
+  if (key < 0) return {};
+  try {
+    std::vector<QOROmxKeyString> columns;
+    columns.reserve(description->Attributes().size());
+    for (const QOROmxStructDescription::Attribute& attribute : description->Attributes()) {
+      columns.push_back(attribute.key);
+    }
+    // The component allocator answers null instead of throwing.
+    auto* table = new QOREOmxFlatTable(std::move(columns), static_cast<std::size_t>(key));
+    return QOROmxSR<QORIOmxFlatTable>(table);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}

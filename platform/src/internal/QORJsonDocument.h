@@ -1,0 +1,149 @@
+// qor::json::Document: one parsed JSON text, immutable and shared by the values that view it.
+//
+// The DOM keeps its own copy of every string, so the input is not needed once parsed.
+// Documents may be read from many threads at once; the only mutable part, the positions of
+// large arrays' elements, is built once per array under a lock.
+#pragma once
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "QORResult.h"
+
+namespace qor::json {
+
+class Document {
+ public:
+  // Parses `text` into a new document. `padded` says that SIMDJSON_PADDING bytes after the
+  // text may be read, which spares a copy. Negative for anything but one valid JSON text.
+  [[nodiscard]] static HRESULT Parse(std::string_view text, bool padded,
+                                     std::shared_ptr<const Document>& out) noexcept;
+
+  simdjson::dom::element Root() const noexcept { return m_dom.root(); }
+
+  // Elements of the array `array`.
+  std::size_t ArraySize(const simdjson::dom::array& array,
+                        const simdjson::dom::element& arrayElement) const noexcept;
+  // Element `index` (from 0) of the array; false past its end.
+  bool ArrayElement(const simdjson::dom::array& array, const simdjson::dom::element& arrayElement,
+                    std::size_t index, simdjson::dom::element& out) const noexcept;
+
+ private:
+  // An element's bytes identify it within its document.
+  struct ElementKey {
+    uint64_t words[2];
+    friend bool operator==(const ElementKey& a, const ElementKey& b) {
+      return a.words[0] == b.words[0] && a.words[1] == b.words[1];
+    }
+  };
+  struct ElementKeyHash {
+    std::size_t operator()(const ElementKey& k) const noexcept {
+      return std::hash<uint64_t>()(k.words[0] * 0x9E3779B97F4A7C15ull ^ k.words[1]);
+    }
+  };
+  using Elements = std::vector<simdjson::dom::element>;
+
+  // The positions of all elements of a large array, made on the first call for it.
+  const Elements& ElementsOf(const simdjson::dom::array& array,
+                             const simdjson::dom::element& arrayElement) const;
+
+  simdjson::dom::document m_dom;
+  mutable std::mutex m_mutex;
+  mutable std::unordered_map<ElementKey, Elements, ElementKeyHash> m_arrays;
+};
+
+// Kept private to the one file that parses and reads documents, hence defined here.
+
+namespace detail {
+
+// Below this many elements a walk from the start is as quick as a table of positions.
+inline constexpr std::size_t kLinearWalkLimit = 16;
+// simdjson saturates an array's stored count at this value.
+inline constexpr std::size_t kSaturatedCount = 0xFFFFFF;
+// Inputs up to this size reuse the thread's parser and its buffers; larger ones get a parser
+// of their own so a single huge answer does not pin its buffers to the thread for good.
+inline constexpr std::size_t kReusableParserLimit = std::size_t{16} << 20;
+
+inline simdjson::dom::parser& ThreadParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
+}  // namespace detail
+
+inline HRESULT Document::Parse(std::string_view text, bool padded,
+                               std::shared_ptr<const Document>& out) noexcept {
+  out.reset();
+  if (text.empty()) return E_FAIL;
+  try {
+    auto doc = std::make_shared<Document>();
+    simdjson::dom::parser local;
+    simdjson::dom::parser& parser =
+        text.size() <= detail::kReusableParserLimit ? detail::ThreadParser() : local;
+    simdjson::dom::element root;
+    if (parser.parse_into_document(doc->m_dom, text.data(), text.size(), !padded).get(root)) {
+      return E_FAIL;
+    }
+    out = std::move(doc);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+inline const Document::Elements& Document::ElementsOf(
+    const simdjson::dom::array& array, const simdjson::dom::element& arrayElement) const {
+  ElementKey key;
+  std::memcpy(key.words, &arrayElement, sizeof key.words);
+  std::lock_guard lock(m_mutex);
+  auto [it, inserted] = m_arrays.try_emplace(key);
+  if (!inserted) return it->second;
+  try {
+    it->second.reserve(std::min(array.size(), detail::kSaturatedCount));
+    for (simdjson::dom::element element : array) it->second.push_back(element);
+  } catch (...) {
+    m_arrays.erase(it);
+    throw;
+  }
+  return it->second;
+}
+
+inline std::size_t Document::ArraySize(const simdjson::dom::array& array,
+                                       const simdjson::dom::element& arrayElement) const noexcept {
+  const std::size_t stored = array.size();
+  if (stored < detail::kSaturatedCount) return stored;
+  try {
+    return ElementsOf(array, arrayElement).size();
+  } catch (const std::bad_alloc&) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] simdjson::dom::element element : array) ++count;
+    return count;
+  }
+}
+
+inline bool Document::ArrayElement(const simdjson::dom::array& array,
+                                   const simdjson::dom::element& arrayElement, std::size_t index,
+                                   simdjson::dom::element& out) const noexcept {
+  if (index >= detail::kLinearWalkLimit) {
+    try {
+      const Elements& elements = ElementsOf(array, arrayElement);
+      if (index >= elements.size()) return false;
+      out = elements[index];
+      return true;
+    } catch (const std::bad_alloc&) {
+      // Without memory for the table of positions, walk.
+    }
+  }
+  return !array.at(index).get(out);
+}
+
+}  // namespace qor::json

@@ -1,0 +1,87 @@
+#include "VersionServiceFixture.h"
+
+#include "QORObjectModel.h"
+#include "QORPLMObjectFactory.h"
+
+QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids) {
+  QOROmxArray<QORUnicodeString> array;
+  for (const char* id : ids) (void)array.Append(QORUnicodeString(id));
+  return array;
+}
+
+QOROmxBaseVector References(std::initializer_list<const char*> ids) {
+  QOROmxBaseVector objects;
+  for (const char* id : ids) (void)objects._Append(QORPLMObjectFactory::MakeReference(id).get());
+  return objects;
+}
+
+std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= ids.Size(); ++i) out.push_back(ids.GetR(i).GetPhysicalId().ToString().Str());
+  return out;
+}
+
+std::string RequestBody(std::initializer_list<const char*> ids) {
+  std::string body = "{ \"graphRequests\":[";
+  bool first = true;
+  for (const char* id : ids) {
+    if (!first) body += ",";
+    first = false;
+    body += std::string("{\"id\": \"") + id + "\"}";
+  }
+  return body + "] }";
+}
+
+void VersionServiceTest::SetUp() {
+  LoadHvkWebModule();
+  PlmServerFixture::SetUp();
+  QORESCTraceServices::ClearTraces();
+  ASSERT_EQ(QORCreateComponent("QOREHvkModelVersionService", m_service), S_OK);
+}
+
+void VersionServiceTest::TearDown() {
+  m_service.Reset();
+  PlmServerFixture::TearDown();
+}
+
+HRESULT VersionServiceTest::PopulateByReplay(std::initializer_list<const char*> ids,
+                                             const std::string& answer, const std::string& code) {
+  m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody(ids) +
+                                         "\nJsonOutputCode=" + code +
+                                         "\nJsonOutputStatus=OK\nJsonOutputContent=" + answer + "\n");
+  const ScopedEnv in("RBK_ODT_IN", "1");
+  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
+  const ScopedEnv rec("RBK_ODT_REC", m_replayDir.Path());
+  QOROmxArray<QORUnicodeString> array;
+  for (const char* id : ids) (void)array.Append(QORUnicodeString(id));
+  return m_service->PopulateModelVersionInfo(array);
+}
+
+namespace {
+std::vector<std::string> Answer(HRESULT code, HRESULT* hr, const QOROmxArray<QORPLMID>& out) {
+  if (hr) *hr = code;
+  return PhysicalIds(out);
+}
+}  // namespace
+
+std::vector<std::string> VersionServiceTest::AllVersions(const char* id, HRESULT* hr) {
+  QOROmxArray<QORPLMID> out;
+  return Answer(m_service->GetAllVersions(QORUnicodeString(id), out), hr, out);
+}
+
+std::vector<std::string> VersionServiceTest::AllFirstVersions(HRESULT* hr) {
+  QOROmxArray<QORPLMID> out;
+  return Answer(m_service->GetAllFirstVersions(out), hr, out);
+}
+
+std::vector<std::string> VersionServiceTest::FirstVersions(std::initializer_list<const char*> ids,
+                                                           HRESULT* hr) {
+  QOROmxArray<QORPLMID> out;
+  return Answer(m_service->GetFirstVersions(References(ids), out), hr, out);
+}
+
+std::vector<std::pair<std::string, std::string>> VersionServiceTest::Traces() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const QORTrace& t : QORESCTraceServices::Traces()) out.emplace_back(t.function, t.condition);
+  return out;
+}

@@ -1,0 +1,355 @@
+// QORIOmxFlatTable: rows in insertion order, key lookup, value lookups, refusals, memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "QORBaseUnknown.h"
+#include "QOROmxFlatTable.h"
+
+// Counts heap blocks, so a test can tell whether storage allocates per row.
+std::atomic<long> g_allocations{0};
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+const char* const kColumns[] = {"id", "ancestorPLMID", "semantic", "GraphID"};
+
+QOROmxSR<QOROmxStructDescription> VersionDescription() {
+  QOROmxStructDescriptionBuilder builder("", "");
+  for (const char* column : kColumns) {
+    EXPECT_EQ(builder.AddAttribute({column, QOROmxCollectionType_None, QOROmxKind_String}), S_OK);
+  }
+  return builder.BuildDescription();
+}
+
+QOROmxAny ParseJson(const char* text) {
+  QOROmxAny value;
+  EXPECT_EQ(QOROmxJson::parse(text, value), S_OK);
+  return value;
+}
+
+// One row as (column, text) pairs; a column not listed has no cell.
+using Cells = std::map<std::string, std::string>;
+
+class FlatTableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_table = QORIOmxFlatTable::Create(VersionDescription().get(), "id", 0);
+    ASSERT_TRUE(m_table);
+  }
+
+  HRESULT Add(const char* id, const char* ancestor, const char* semantic, const char* graph) {
+    return AddCells({{"id", id}, {"ancestorPLMID", ancestor}, {"semantic", semantic},
+                     {"GraphID", graph}});
+  }
+
+  HRESULT AddCells(const Cells& cells) {
+    QOROmxKeyValueBlock row;
+    for (const auto& [column, text] : cells) EXPECT_EQ(row.SetValue(column.c_str(), text.c_str()), S_OK);
+    return m_table->AddRow(row);
+  }
+
+  // The ids of the rows that FindRowsByValue yields, in its order.
+  std::vector<std::string> Find(const char* column, const QOROmxAny& value) {
+    std::vector<std::string> ids;
+    QORIOmxFlatTable::RowIterator rows = m_table->FindRowsByValue(column, value);
+    while (QOROmxKeyValueBlock* row = rows.nextItem()) ids.push_back(Text(*row, "id"));
+    return ids;
+  }
+
+  // The cells of the row with key `key`, or nullopt when GetRowByKey fails.
+  std::optional<Cells> Get(const QOROmxAny& key) {
+    QOROmxKeyValueBlock row;
+    if (FAILED(m_table->GetRowByKey(key, row))) return std::nullopt;
+    Cells cells;
+    for (const char* column : kColumns) {
+      std::string text;
+      if (row.GetText(column, text)) cells[column] = text;
+    }
+    EXPECT_EQ(row.CellCount(), static_cast<int>(cells.size()));
+    return cells;
+  }
+
+  static std::string Text(const QOROmxKeyValueBlock& row, const char* column) {
+    std::string text;
+    EXPECT_TRUE(row.GetText(column, text)) << column;
+    return text;
+  }
+
+  void AddVersionGraphs() {
+    ASSERT_EQ(Add("p1", "NA", "NA", "g1"), S_OK);
+    ASSERT_EQ(Add("p4", "NA", "NA", "g2"), S_OK);
+    ASSERT_EQ(Add("p2", "p1", "next", "g1"), S_OK);
+    ASSERT_EQ(Add("p5", "p4", "next", "g2"), S_OK);
+    ASSERT_EQ(Add("p3", "p2", "branch", "g1"), S_OK);
+  }
+
+  using Ids = std::vector<std::string>;
+  QOROmxSR<QORIOmxFlatTable> m_table;
+};
+
+TEST_F(FlatTableTest, KeyLookupGivesTheWholeRow) {
+  AddVersionGraphs();
+  EXPECT_EQ(m_table->GetSize(), 5);
+  const Cells expected{{"id", "p2"}, {"ancestorPLMID", "p1"}, {"semantic", "next"}, {"GraphID", "g1"}};
+  EXPECT_EQ(Get("p2"), expected);
+  // The key may come as any value whose text is the key.
+  EXPECT_EQ(Get(QORUnicodeString("p2")), expected);
+  QOROmxAny key;
+  ASSERT_EQ(ParseJson(R"({"k":"p2"})").MapGetValue("k", key), S_OK);
+  EXPECT_EQ(Get(key), expected);
+}
+
+TEST_F(FlatTableTest, KeyLookupOfAnAbsentKeyAnswersNotFound) {
+  AddVersionGraphs();
+  const struct {
+    const char* name;
+    QOROmxAny key;
+  } cases[] = {
+      {"unknown id", QOROmxAny("p9")},
+      {"a value that is no key", QOROmxAny("g1")},
+      {"another column's text", QOROmxAny("NA")},
+      {"empty text", QOROmxAny("")},
+      {"unset", QOROmxAny()},
+      {"prefix of a key", QOROmxAny("p")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QOROmxKeyValueBlock row;
+    EXPECT_EQ(m_table->GetRowByKey(c.key, row), E_NOTFOUND);
+  }
+}
+
+TEST_F(FlatTableTest, FindRowsByValueYieldsRowsInInsertionOrder) {
+  AddVersionGraphs();
+  const struct {
+    const char* column;
+    const char* value;
+    Ids ids;
+  } cases[] = {
+      {"ancestorPLMID", "NA", {"p1", "p4"}},
+      {"ancestorPLMID", "p2", {"p3"}},
+      {"GraphID", "g1", {"p1", "p2", "p3"}},
+      {"GraphID", "g2", {"p4", "p5"}},
+      {"semantic", "next", {"p2", "p5"}},
+      {"id", "p5", {"p5"}},
+      {"id", "g1", {}},
+      {"GraphID", "g9", {}},
+      {"GraphID", "p1", {}},
+      {"no such column", "g1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + "=" + c.value);
+    EXPECT_EQ(Find(c.column, c.value), c.ids);
+  }
+  EXPECT_EQ(Find("GraphID", QOROmxAny()), Ids{});
+}
+
+TEST_F(FlatTableTest, ValueIndexFollowsLaterRows) {
+  ASSERT_EQ(Add("a1", "NA", "NA", "g1"), S_OK);
+  ASSERT_EQ(Find("GraphID", "g1"), Ids{"a1"});
+  // Rows added after the index was built, with old and new values, across its growth.
+  for (int i = 2; i <= 300; ++i) {
+    const std::string id = "a" + std::to_string(i);
+    ASSERT_EQ(Add(id.c_str(), "x", "s", i % 2 ? "g1" : ("n" + std::to_string(i)).c_str()), S_OK);
+  }
+  const Ids g1 = Find("GraphID", "g1");
+  ASSERT_EQ(g1.size(), 150u);
+  EXPECT_EQ(g1.front(), "a1");
+  EXPECT_EQ(g1[1], "a3");
+  EXPECT_EQ(g1.back(), "a299");
+  EXPECT_EQ(Find("GraphID", "n300"), Ids{"a300"});
+}
+
+TEST_F(FlatTableTest, RefusedRowsLeaveTheTableAsItWas) {
+  ASSERT_EQ(Add("p1", "NA", "first", "g1"), S_OK);
+  const struct {
+    const char* name;
+    Cells cells;
+    HRESULT hr;
+  } cases[] = {
+      {"key already present", {{"id", "p1"}, {"GraphID", "g2"}}, E_FAIL},
+      {"no key cell", {{"ancestorPLMID", "p1"}, {"GraphID", "g2"}}, E_INVALIDARG},
+      {"column the description lacks", {{"id", "p2"}, {"colour", "red"}}, E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AddCells(c.cells), c.hr);
+    EXPECT_EQ(m_table->GetSize(), 1);
+    EXPECT_EQ(Find("GraphID", "g2"), Ids{});
+    EXPECT_EQ(Get("p2"), std::nullopt);
+  }
+  QOROmxKeyValueBlock unsetKey;
+  ASSERT_EQ(unsetKey.SetValue("id", QOROmxAny()), S_OK);
+  EXPECT_EQ(m_table->AddRow(unsetKey), E_INVALIDARG);
+  EXPECT_EQ(Get("p1"), (Cells{{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "first"},
+                              {"GraphID", "g1"}}));
+}
+
+TEST_F(FlatTableTest, OnlyTheKeyCellIsRequired) {
+  ASSERT_EQ(AddCells({{"id", "p1"}, {"GraphID", "g1"}}), S_OK);
+  ASSERT_EQ(AddCells({{"id", "p2"}, {"GraphID", "g1"}, {"semantic", ""}}), S_OK);
+  EXPECT_EQ(Get("p1"), (Cells{{"id", "p1"}, {"GraphID", "g1"}}));
+  QOROmxKeyValueBlock row;
+  ASSERT_EQ(m_table->GetRowByKey("p1", row), S_OK);
+  QOROmxAny value("stale");
+  EXPECT_EQ(row.GetValue("semantic", value), S_FALSE);
+  EXPECT_TRUE(value.IsUnset());
+  // A missing cell is not an empty one.
+  EXPECT_EQ(Find("semantic", ""), Ids{"p2"});
+  EXPECT_EQ(Find("GraphID", "g1"), (Ids{"p1", "p2"}));
+}
+
+TEST_F(FlatTableTest, CellsOfOtherKindsAreStoredAsText) {
+  QOROmxKeyValueBlock row;
+  ASSERT_EQ(row.SetValue("id", ParseJson("42")), S_OK);
+  ASSERT_EQ(row.SetValue("GraphID", ParseJson(R"({"g":[1,2]})")), S_OK);
+  ASSERT_EQ(m_table->AddRow(row), S_OK);
+  EXPECT_EQ(Get("42"), (Cells{{"id", "42"}, {"GraphID", R"({"g":[1,2]})"}}));
+  EXPECT_EQ(Get(ParseJson("42")), Get("42"));
+  EXPECT_EQ(Find("GraphID", R"({"g":[1,2]})"), Ids{"42"});
+}
+
+TEST_F(FlatTableTest, RemoveAllRowsEmptiesRowsAndIndexes) {
+  AddVersionGraphs();
+  ASSERT_EQ(Find("GraphID", "g1").size(), 3u);
+  QORIOmxFlatTable::RowIterator open = m_table->FindRowsByValue("GraphID", "g1");
+  ASSERT_EQ(m_table->RemoveAllRows(), S_OK);
+  EXPECT_EQ(open.nextItem(), nullptr);
+  EXPECT_EQ(m_table->GetSize(), 0);
+  EXPECT_EQ(Get("p1"), std::nullopt);
+  EXPECT_EQ(Find("GraphID", "g1"), Ids{});
+  EXPECT_EQ(Find("id", "p1"), Ids{});
+  EXPECT_EQ(m_table->RemoveAllRows(), S_OK);
+
+  ASSERT_EQ(Add("p1", "NA", "again", "g7"), S_OK);
+  EXPECT_EQ(m_table->GetSize(), 1);
+  EXPECT_EQ(Get("p1"), (Cells{{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "again"},
+                              {"GraphID", "g7"}}));
+  EXPECT_EQ(Find("GraphID", "g7"), Ids{"p1"});
+  EXPECT_EQ(Find("GraphID", "g1"), Ids{});
+}
+
+TEST_F(FlatTableTest, AWalkKeepsItsTableAlive) {
+  AddVersionGraphs();
+  QORIOmxFlatTable::RowIterator rows = m_table->FindRowsByValue("GraphID", "g2");
+  m_table.Reset();
+  QOROmxKeyValueBlock* row = rows.nextItem();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Text(*row, "id"), "p4");
+  row = rows.nextItem();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Text(*row, "id"), "p5");
+  EXPECT_EQ(rows.nextItem(), nullptr);
+  EXPECT_EQ(rows.nextItem(), nullptr);
+}
+
+TEST(FlatTableCreate, RefusesWhatItCannotBuild) {
+  QOROmxSR<QOROmxStructDescription> description = VersionDescription();
+  ASSERT_TRUE(description);
+  EXPECT_FALSE(QORIOmxFlatTable::Create(nullptr, "id", 0));
+  EXPECT_FALSE(QORIOmxFlatTable::Create(description.get(), "nope", 0));
+  EXPECT_FALSE(QORIOmxFlatTable::Create(description.get(), "", 0));
+
+  QORAllocationHooks::FailAllAllocations(true);
+  QOROmxSR<QORIOmxFlatTable> table = QORIOmxFlatTable::Create(description.get(), "id", 0);
+  QORAllocationHooks::FailAllAllocations(false);
+  EXPECT_FALSE(table);
+
+  table = QORIOmxFlatTable::Create(description.get(), "GraphID", 0);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->GetSize(), 0);
+}
+
+// A random version table checked against plain standard containers. The first rows go in
+// before the GraphID index is built, the rest after; the other indexes are built at the end.
+TEST_F(FlatTableTest, RandomRowsAgreeWithAReferenceModel) {
+  constexpr int kRows = 50000;
+  std::mt19937 random(20240601);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto idText = [](int n) { return "5F3A" + std::to_string(n) + "-0000-4C1E-9D2B-" + std::to_string(n * 7); };
+
+  std::unordered_map<std::string, Cells> byKey;
+  std::vector<std::string> order;
+  for (int i = 0; i < kRows; ++i) {
+    if (i == kRows / 5) (void)Find("GraphID", "warm up");
+    Cells cells{{"id", idText(pick(kRows * 2))}, {"GraphID", "G" + std::to_string(pick(1200))}};
+    if (pick(10) > 0) cells["ancestorPLMID"] = pick(4) ? idText(pick(kRows * 2)) : "NA";
+    if (pick(10) > 1) cells["semantic"] = "s" + std::to_string(pick(5));
+    const bool fresh = byKey.find(cells["id"]) == byKey.end();
+    ASSERT_EQ(AddCells(cells), fresh ? S_OK : E_FAIL);
+    if (!fresh) continue;
+    byKey[cells["id"]] = cells;
+    order.push_back(cells["id"]);
+  }
+  ASSERT_EQ(m_table->GetSize(), static_cast<int64_t>(order.size()));
+
+  for (const std::string& id : order) ASSERT_EQ(Get(id.c_str()), byKey[id]) << id;
+  for (int n = 0; n < 2000; ++n) {
+    const std::string id = idText(kRows * 2 + n);
+    ASSERT_EQ(Get(id.c_str()), std::nullopt);
+  }
+
+  for (const char* column : {"GraphID", "ancestorPLMID", "semantic"}) {
+    SCOPED_TRACE(column);
+    std::map<std::string, Ids> expected;
+    for (const std::string& id : order) {
+      const Cells& cells = byKey[id];
+      if (auto it = cells.find(column); it != cells.end()) expected[it->second].push_back(id);
+    }
+    for (const auto& [value, ids] : expected) ASSERT_EQ(Find(column, value.c_str()), ids) << value;
+  }
+}
+
+TEST_F(FlatTableTest, MemoryAndHeapBlocksStaySmallPerRow) {
+  // The service's shape: graphs of 20 versions with 32-character ids, each version's
+  // ancestor the one before it, every graph named by its first version.
+  constexpr int kRows = 100000;
+  auto idText = [](int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08X-%04X-4C1E-9D2B-%08d", n * 2654435761u, n % 7919, n);
+    return std::string(text);
+  };
+  (void)Find("GraphID", "built before the rows");
+  (void)Find("ancestorPLMID", "built before the rows");
+  long allocations = 0;
+  for (int n = 0; n < kRows; ++n) {
+    const int first = n / 20 * 20;
+    QOROmxKeyValueBlock row;
+    ASSERT_EQ(row.SetValue("id", QOROmxAny(idText(n))), S_OK);
+    ASSERT_EQ(row.SetValue("ancestorPLMID", n == first ? QOROmxAny("NA") : QOROmxAny(idText(n - 1))),
+              S_OK);
+    ASSERT_EQ(row.SetValue("semantic", n == first ? "NA" : "VersionOf"), S_OK);
+    ASSERT_EQ(row.SetValue("GraphID", QOROmxAny(idText(first))), S_OK);
+    const long before = g_allocations.load();
+    ASSERT_EQ(m_table->AddRow(row), S_OK);
+    allocations += g_allocations.load() - before;
+  }
+  const double perRow = static_cast<double>(m_table->MemoryUsage()) / kRows;
+  EXPECT_GT(perRow, 32);
+  EXPECT_LT(perRow, 200);
+  // Storage grows in blocks and doubling arrays, never by a heap block per row.
+  EXPECT_LT(allocations, 300);
+  EXPECT_EQ(Find("GraphID", idText(kRows - 20).c_str()).size(), 20u);
+
+  ASSERT_EQ(m_table->RemoveAllRows(), S_OK);
+  EXPECT_LT(m_table->MemoryUsage(), 1024u);
+}
+
+}  // namespace

@@ -1,0 +1,520 @@
+// QORHttpClient against the mock PLM server: what reaches the server, what comes back,
+// the session shared by one thread's clients, refusals, failures and TLS.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MockPlmServer.h"
+#include "QORHttpClient.h"
+#include "TestEnv.h"
+
+namespace {
+
+constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
+constexpr const char* kGraphPath =
+    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+constexpr unsigned kCoalesce = QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA;
+
+mockplm::MockPlmServer* g_server = nullptr;
+
+// One plain server for the whole program.
+class ServerEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    mockplm::Options options;
+    options.dataset = mockplm::SampleDataset();
+    m_server = std::make_unique<mockplm::MockPlmServer>(options);
+    ASSERT_TRUE(m_server->Start());
+    g_server = m_server.get();
+  }
+  void TearDown() override {
+    // Closing our connections first lets the server stop without waiting them out.
+    QORHttpClient::ResetSession();
+    g_server = nullptr;
+    m_server.reset();
+  }
+
+ private:
+  std::unique_ptr<mockplm::MockPlmServer> m_server;
+};
+[[maybe_unused]] testing::Environment* const g_environment =
+    testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+// A buffer handed out by the client, released once.
+struct ClientBuffer {
+  char* data = nullptr;
+  unsigned long length = 0;
+  ~ClientBuffer() { QORHttpFreeBuffer(data); }
+  std::string Text() const { return data != nullptr ? std::string(data, length) : std::string(); }
+};
+
+// Everything a caller can learn from one exchange.
+struct Reply {
+  int sent = -1;
+  std::optional<std::string> statusCode;
+  std::optional<std::string> statusText;
+  std::optional<std::string> rawHeaders;
+  int downloaded = -1;
+  std::string body;
+};
+
+std::optional<std::string> Query(QORHttpClient& client, unsigned level) {
+  ClientBuffer buffer;
+  unsigned long index = 0;
+  if (client.GetResponseHeaders(&buffer.data, &buffer.length, &index, level, nullptr) != 0) {
+    EXPECT_EQ(buffer.data, nullptr);
+    return std::nullopt;
+  }
+  EXPECT_NE(buffer.data, nullptr);
+  if (buffer.data == nullptr) return std::nullopt;
+  EXPECT_EQ(buffer.data[buffer.length], '\0');
+  return buffer.Text();
+}
+
+// Fills `reply` with what the client answers after its exchange.
+void ReadAnswer(QORHttpClient& client, Reply& reply) {
+  reply.statusCode = Query(client, QOR_HTTP_QUERY_STATUS_CODE);
+  reply.statusText = Query(client, QOR_HTTP_QUERY_STATUS_TEXT);
+  reply.rawHeaders = Query(client, QOR_HTTP_QUERY_RAW_HEADERS_CRLF);
+  ClientBuffer body;
+  reply.downloaded = client.Download(&body.length, &body.data);
+  if (reply.downloaded != 0) {
+    EXPECT_EQ(body.data, nullptr);
+    EXPECT_EQ(body.length, 0u);
+    return;
+  }
+  EXPECT_EQ(body.data[body.length], '\0');
+  reply.body = body.Text();
+}
+
+// The module's way: header lines first, then open, then send (with a body: begin, data, close).
+Reply Exchange(const std::string& verb, const std::string& url, const std::string& headerLines = "",
+               const std::optional<std::string>& body = std::nullopt) {
+  QORHttpClient client(nullptr, 1, 1);
+  Reply reply;
+  if (!headerLines.empty()) {
+    EXPECT_EQ(client.AddRequestHeaders(headerLines.c_str(), kCoalesce), 0);
+  }
+  EXPECT_EQ(client.OpenRequest(verb.c_str(), url.c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  if (body) {
+    EXPECT_EQ(client.BeginSendRequest(0, body->size()), 0);
+    EXPECT_EQ(client.SendRawData(body->data(), body->size()), 0);
+    reply.sent = client.CloseRequest();
+  } else {
+    reply.sent = client.SendRequest(nullptr, 0);
+  }
+  ReadAnswer(client, reply);
+  return reply;
+}
+
+// The session id that a CSRF answer set, read from its raw headers.
+std::string SessionIdIn(const std::string& rawHeaders) {
+  const std::string marker = "Set-Cookie: JSESSIONID=";
+  const auto start = rawHeaders.find(marker);
+  if (start == std::string::npos) return {};
+  const auto end = rawHeaders.find(';', start);
+  return rawHeaders.substr(start + marker.size(), end - start - marker.size());
+}
+
+// A loopback port on which nothing listens.
+int UnusedPort() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  close(socket);
+  return ntohs(address.sin_port);
+}
+
+class HttpClientTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QORHttpClient::ResetSession();
+    Server().ClearFaults();
+    Server().ClearRequests();
+  }
+  void TearDown() override {
+    Server().ClearFaults();
+    QORHttpSettings::Set(m_savedSettings);
+    QORHttpClient::SetObserver(nullptr);
+  }
+
+  static mockplm::MockPlmServer& Server() { return *g_server; }
+  static std::string Url(const std::string& path) { return Server().Origin() + path; }
+  static void SetFaults(void (*change)(mockplm::Faults&)) {
+    mockplm::Faults faults;
+    change(faults);
+    Server().SetFaults(faults);
+  }
+  // The headers of an accepted version-graph POST in this thread's session.
+  static std::string AuthorisedHeaders() {
+    return "Accept: application/json\r\nContent-Type: application/json\r\nZEL_CSRF_TOKEN: " +
+           Server().LastToken() + "\r\nSecurityContext: " + Server().GetOptions().securityContext + "\r\n";
+  }
+  std::vector<mockplm::RecordedRequest> Requests() const { return Server().Requests(); }
+
+ private:
+  const QORHttpSettings m_savedSettings = QORHttpSettings::Get();
+};
+
+TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
+  const long acceptedBefore = Server().ConnectionsAccepted();
+  const Reply csrf = Exchange("GET", Url(kCsrfPath), "Cache-control: no-cache\r\n");
+  ASSERT_EQ(csrf.sent, 0);
+  ASSERT_TRUE(csrf.rawHeaders);
+  const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
+  ASSERT_FALSE(sessionId.empty());
+  EXPECT_NE(csrf.body.find(Server().LastToken()), std::string::npos);
+
+  const std::string body = "{ \"graphRequests\":[{\"id\": \"2D6C1A9E00004F1866A1B0C300000102\"}] }";
+  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  EXPECT_EQ(graphs.sent, 0);
+  EXPECT_EQ(graphs.statusCode, "200");
+  EXPECT_NE(graphs.body.find("2D6C1A9E00004F1866A1B0C3000001F0"), std::string::npos);
+
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].Header("Cache-control"), "no-cache");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].target, kGraphPath);
+  EXPECT_EQ(requests[1].Header("Cookie"), "JSESSIONID=" + sessionId);
+  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(requests[1].Header("Content-Type"), "application/json");
+  EXPECT_EQ(requests[1].HeaderCount("Content-Type"), 1);
+  EXPECT_EQ(requests[1].HeaderCount("Expect"), 0);
+  EXPECT_EQ(requests[1].body, body);
+  EXPECT_EQ(Server().ConnectionsAccepted() - acceptedBefore, 1);
+  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
+}
+
+TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
+  // Long enough that libcurl would otherwise ask for a 100-continue first.
+  const std::string body = std::string("line\r\n\0\x01\xff\xc3\xa9 \"end\"", 19) + std::string(std::size_t{1} << 20, 'b');
+  const Reply reply = Exchange("POST", Url("/plm/echo"), "X-Probe: 1\r\n", body);
+  EXPECT_EQ(reply.sent, 0);
+  EXPECT_EQ(reply.statusCode, "404");
+  EXPECT_EQ(reply.downloaded, 0);
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, body);
+  EXPECT_EQ(requests[0].Header("Content-Length"), std::to_string(body.size()));
+  EXPECT_EQ(requests[0].HeaderCount("Content-Type"), 0);
+  EXPECT_EQ(requests[0].HeaderCount("Expect"), 0);
+}
+
+TEST_F(HttpClientTest, ResetSessionDropsCookiesAndConnections) {
+  const long acceptedBefore = Server().ConnectionsAccepted();
+  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
+  QORHttpClient::ResetSession();
+  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 0);
+  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), "{ \"graphRequests\":[] }");
+  EXPECT_EQ(graphs.statusCode, "403");
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].HeaderCount("Cookie"), 0);
+  EXPECT_EQ(Server().ConnectionsAccepted() - acceptedBefore, 2);
+}
+
+TEST_F(HttpClientTest, EachThreadHasASessionOfItsOwn) {
+  TempDir dir;
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.cookieFile = dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tFROMFILE\tyes\n");
+  QORHttpSettings::Set(settings);
+  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
+  std::thread other([] {
+    EXPECT_EQ(Exchange("GET", Url("/plm/other")).statusCode, "404");
+    QORHttpClient::ResetSession();
+  });
+  other.join();
+  ASSERT_EQ(Exchange("GET", Url("/plm/again")).statusCode, "404");
+
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  // Every session starts from the cookie file; only this thread's also holds the server's cookie.
+  EXPECT_EQ(requests[0].Header("Cookie"), "FROMFILE=yes");
+  EXPECT_EQ(requests[1].Header("Cookie"), "FROMFILE=yes");
+  EXPECT_NE(requests[2].Header("Cookie").find("JSESSIONID="), std::string::npos);
+  EXPECT_NE(requests[2].Header("Cookie").find("FROMFILE=yes"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {
+  struct Case {
+    int status;
+    const char* text;
+  };
+  for (const Case& c : {Case{200, "OK"}, Case{404, "Not Found"}, Case{500, "Internal Server Error"}}) {
+    SCOPED_TRACE(c.status);
+    mockplm::Faults faults;
+    faults.forcedStatus = c.status;
+    faults.forcedBody = "{\"status\":" + std::to_string(c.status) + "}";
+    Server().SetFaults(faults);
+    const Reply reply = Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\n", "{}");
+    EXPECT_EQ(reply.sent, 0);
+    EXPECT_EQ(reply.statusCode, std::to_string(c.status));
+    EXPECT_EQ(reply.statusText, c.text);
+    ASSERT_TRUE(reply.rawHeaders);
+    EXPECT_EQ(reply.rawHeaders->rfind("HTTP/1.1 " + std::to_string(c.status) + " " + c.text + "\r\n", 0), 0u);
+    EXPECT_NE(reply.rawHeaders->find("\r\nContent-Length: " + std::to_string(faults.forcedBody.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(reply.rawHeaders->ends_with("\r\n\r\n"));
+    EXPECT_EQ(reply.downloaded, 0);
+    EXPECT_EQ(reply.body, faults.forcedBody);
+  }
+}
+
+TEST_F(HttpClientTest, RefusedHeaderLinesAddNothing) {
+  struct Case {
+    const char* name;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"CR in value", "X-Bad: a\rb\r\n"},
+      {"LF in value", "X-Bad: a\nb\r\n"},
+      {"CR in name", "X-B\rad: a\r\n"},
+      {"LF in name", "X-B\nad: a\r\n"},
+      // A NUL ends the C string, so the line loses its CRLF.
+      {"NUL in value", std::string("X-Bad: a\0b\r\n", 12)},
+      {"NUL in name", std::string("X-B\0ad: a\r\n", 11)},
+      {"empty name", ": a\r\n"},
+      {"blank in name", "X Bad: a\r\n"},
+      {"blank before colon", "X-Bad : a\r\n"},
+      {"separator in name", "X(Bad): a\r\n"},
+      {"non-ASCII name", "X-B\xc3\xa4" "d: a\r\n"},
+      {"missing colon", "X-Bad a\r\n"},
+      {"missing CRLF", "X-Bad: a"},
+      {"blank line", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    QORHttpClient client(nullptr, 1, 1);
+    // The good line in front must not be added either.
+    const std::string lines = "X-Before: 1\r\n" + c.lines;
+    EXPECT_NE(client.AddRequestHeaders(lines.c_str(), kCoalesce), 0);
+    ASSERT_EQ(client.OpenRequest("GET", Url("/plm/probe").c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+    EXPECT_EQ(client.SendRequest(nullptr, 0), 0);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].HeaderCount("X-Before"), 0);
+    EXPECT_EQ(requests[0].HeaderCount("X-Bad"), 0);
+  }
+}
+
+TEST_F(HttpClientTest, AcceptedHeaderLines) {
+  struct Call {
+    std::string lines;
+    unsigned modifiers;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Call> calls;
+    const char* header;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"value without blank", {{"X-V:v\r\n", kCoalesce}}, "X-V", "v"},
+      {"blanks around the value dropped", {{"X-V: \t v w \t\r\n", kCoalesce}}, "X-V", "v w"},
+      {"several lines in one call", {{"X-A: 1\r\nX-V: 2\r\n", kCoalesce}}, "X-V", "2"},
+      {"repeated name coalesced", {{"X-V: a\r\n", kCoalesce}, {"x-v: b\r\n", kCoalesce}}, "X-V", "a, b"},
+      {"coalesced within one call", {{"X-V: a\r\nX-V: b\r\n", kCoalesce}}, "X-V", "a, b"},
+      {"repeated name replaced", {{"X-V: a\r\n", 0}, {"X-v: b\r\n", 0}}, "X-V", "b"},
+      {"token characters in name", {{"X-!#$%&'*+.^_`|~9: t\r\n", kCoalesce}}, "X-!#$%&'*+.^_`|~9", "t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    QORHttpClient client(nullptr, 1, 1);
+    for (const Call& call : c.calls) EXPECT_EQ(client.AddRequestHeaders(call.lines.c_str(), call.modifiers), 0);
+    ASSERT_EQ(client.OpenRequest("GET", Url("/plm/probe").c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+    EXPECT_EQ(client.SendRequest(nullptr, 0), 0);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].HeaderCount(c.header), 1);
+    EXPECT_EQ(requests[0].Header(c.header), c.value);
+  }
+}
+
+TEST_F(HttpClientTest, TrailingProtocolVersionIsRemovedFromTheUrl) {
+  const Reply reply = Exchange("GET", Url(kCsrfPath) + " HTTP/1.1");
+  EXPECT_EQ(reply.statusCode, "200");
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, kCsrfPath);
+}
+
+TEST_F(HttpClientTest, UrlsThatCannotBeSentAreRefused) {
+  const std::string origin = Server().Origin();
+  const std::string cases[] = {
+      "",
+      "ftp://127.0.0.1/file",
+      "file:///etc/hosts",
+      "127.0.0.1" + std::string(kCsrfPath),
+      origin + "/plm/a b",
+      origin + "/plm/a\tb",
+      origin + "/plm/a\x01",
+      origin + "/plm/a\x7f",
+      origin + kCsrfPath + " HTTP/1.0",
+  };
+  for (const std::string& url : cases) {
+    SCOPED_TRACE(url);
+    QORHttpClient client(nullptr, 1, 1);
+    EXPECT_NE(client.OpenRequest("GET", url.c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+    EXPECT_NE(client.SendRequest(nullptr, 0), 0);
+    Reply reply;
+    ReadAnswer(client, reply);
+    EXPECT_FALSE(reply.statusCode);
+    EXPECT_NE(reply.downloaded, 0);
+  }
+  QORHttpClient client(nullptr, 1, 1);
+  EXPECT_NE(client.OpenRequest("GET", nullptr, QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  EXPECT_NE(client.OpenRequest("GE T", Url(kCsrfPath).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(HttpClientTest, BodyMustMatchItsAnnouncedLength) {
+  QORHttpClient client(nullptr, 1, 1);
+  ASSERT_EQ(client.OpenRequest("POST", Url(kGraphPath).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  ASSERT_EQ(client.BeginSendRequest(0, 4), 0);
+  EXPECT_EQ(client.SendRawData("ab", 2), 0);
+  EXPECT_NE(client.SendRawData("cde", 3), 0);
+  EXPECT_NE(client.CloseRequest(), 0);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(HttpClientTest, ConnectionRefusedFailsTheExchange) {
+  const Reply reply = Exchange("GET", "http://127.0.0.1:" + std::to_string(UnusedPort()) + kCsrfPath);
+  EXPECT_NE(reply.sent, 0);
+  EXPECT_FALSE(reply.statusCode);
+  EXPECT_FALSE(reply.rawHeaders);
+  EXPECT_NE(reply.downloaded, 0);
+}
+
+TEST_F(HttpClientTest, ConnectionCutMidBodyFailsTheDownload) {
+  SetFaults([](mockplm::Faults& faults) { faults.closeMidBody = true; });
+  const Reply reply = Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\n", "{}");
+  EXPECT_NE(reply.sent, 0);
+  EXPECT_EQ(reply.statusCode, "200");
+  EXPECT_NE(reply.downloaded, 0);
+}
+
+TEST_F(HttpClientTest, TotalTimeoutEndsASlowExchange) {
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.totalTimeoutMs = 300;
+  QORHttpSettings::Set(settings);
+  SetFaults([](mockplm::Faults& faults) { faults.delayMs = 3000; });
+  const auto start = std::chrono::steady_clock::now();
+  const Reply reply = Exchange("GET", Url(kCsrfPath));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(reply.sent, 0);
+  EXPECT_NE(reply.downloaded, 0);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+}
+
+TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
+  std::vector<QORHttpExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
+  const std::string secret = "header-secret-4711";
+  const Reply csrf = Exchange("GET", Url(kCsrfPath), "X-Secret: " + secret + "\r\n");
+  ASSERT_TRUE(csrf.rawHeaders);
+  const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
+  const std::string body = "{ \"graphRequests\":[] }";
+  Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\nZEL_CSRF_TOKEN: wrong\r\n", body);
+  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/x";
+  Exchange("GET", refusedUrl);
+  QORHttpClient::SetObserver(nullptr);
+  Exchange("GET", Url(kCsrfPath));
+
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].url, Url(kCsrfPath));
+  EXPECT_EQ(seen[0].requestBody, "");
+  EXPECT_EQ(seen[0].statusCode, 200);
+  EXPECT_EQ(seen[0].statusText, "OK");
+  EXPECT_EQ(seen[0].responseBody, csrf.body);
+  EXPECT_TRUE(seen[0].completed);
+  EXPECT_EQ(seen[1].method, "POST");
+  EXPECT_EQ(seen[1].url, Url(kGraphPath));
+  EXPECT_EQ(seen[1].requestBody, body);
+  EXPECT_EQ(seen[1].statusCode, 403);
+  EXPECT_TRUE(seen[1].completed);
+  EXPECT_EQ(seen[2].url, refusedUrl);
+  EXPECT_EQ(seen[2].statusCode, 0);
+  EXPECT_FALSE(seen[2].completed);
+  for (const QORHttpExchange& exchange : seen) {
+    for (const std::string* text : {&exchange.method, &exchange.url, &exchange.requestBody, &exchange.statusText,
+                                    &exchange.responseBody}) {
+      EXPECT_EQ(text->find(secret), std::string::npos);
+      EXPECT_EQ(text->find(sessionId), std::string::npos);
+    }
+  }
+}
+
+// A CA and a server certificate for 127.0.0.1 and localhost, made with the openssl tool.
+class TlsMaterial {
+ public:
+  TlsMaterial() {
+    const std::string d = m_dir.Path();
+    m_dir.Write("server.ext",
+                "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+    const std::string ecKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    m_ok = Run("openssl req -x509" + ecKey + " -keyout " + d + "/ca.key -out " + d +
+               "/ca.pem -days 2 -subj /CN=qor-test-ca -addext basicConstraints=critical,CA:TRUE"
+               " -addext keyUsage=critical,keyCertSign,cRLSign") &&
+           Run("openssl req" + ecKey + " -keyout " + d + "/server.key -out " + d + "/server.csr -subj /CN=localhost") &&
+           Run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
+               "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
+  }
+  bool Ok() const { return m_ok; }
+  std::string File(const char* name) const { return m_dir.Path() + "/" + name; }
+
+ private:
+  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+  TempDir m_dir;
+  bool m_ok = false;
+};
+
+TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok());
+  mockplm::Options options;
+  options.certFile = tls.File("server.pem");
+  options.keyFile = tls.File("server.key");
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  const std::string url = server.Origin() + kCsrfPath;
+  ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u);
+
+  const Reply untrusted = Exchange("GET", url);
+  EXPECT_NE(untrusted.sent, 0);
+  EXPECT_NE(untrusted.downloaded, 0);
+  EXPECT_TRUE(server.Requests().empty());
+
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.caBundle = tls.File("ca.pem");
+  QORHttpSettings::Set(settings);
+  const Reply trusted = Exchange("GET", url);
+  EXPECT_EQ(trusted.sent, 0);
+  EXPECT_EQ(trusted.statusCode, "200");
+  EXPECT_EQ(trusted.downloaded, 0);
+  EXPECT_NE(trusted.body.find(server.LastToken()), std::string::npos);
+  QORHttpClient::ResetSession();
+}
+
+}  // namespace

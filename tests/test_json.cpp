@@ -1,0 +1,286 @@
+// QOROmxAny over parsed JSON: member and element access, text conversion, sharing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QOROmxAny.h"
+
+namespace {
+
+QOROmxAny Parse(std::string_view text) {
+  QOROmxAny root;
+  EXPECT_EQ(QOROmxJson::parse(text, root), S_OK) << text;
+  return root;
+}
+
+QOROmxAny Member(const QOROmxAny& object, std::string_view key) {
+  QOROmxAny out;
+  EXPECT_EQ(object.MapGetValue(key, out), S_OK) << key;
+  return out;
+}
+
+// An array of `count` objects {"i": n} with n = 1..count.
+std::string NumberedObjects(int count) {
+  std::string text = "[";
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) text += ',';
+    text += "{\"i\":" + std::to_string(i) + "}";
+  }
+  return text + "]";
+}
+
+TEST(JsonParse, RefusesAnythingButOneJsonText) {
+  const std::string deep(5000, '[');
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"blank", "  \n"},
+      {"trailing garbage", "[1] x"},
+      {"two texts", "{} {}"},
+      {"unclosed", "{\"a\":1"},
+      {"trailing comma", "[1,]"},
+      {"bare word", "nul"},
+      {"single quotes", "['a']"},
+      {"invalid UTF-8 in a string", "[\"\xff\"]"},
+      {"control character in a string", std::string("[\"a\x01\"]")},
+      {"too deep", deep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QOROmxAny root("set before");
+    EXPECT_LT(QOROmxJson::parse(c.text, root), 0);
+    EXPECT_TRUE(root.IsUnset());
+  }
+}
+
+TEST(JsonParse, AcceptsTheUTF8StringForm) {
+  QOROmxAny root;
+  ASSERT_EQ(QOROmxJson::parse(QOROmxUTF8String(QORUnicodeString("{\"a\":\"\xc3\xa9\"}")), root), S_OK);
+  EXPECT_EQ(Member(root, "a").ToText(), "\xc3\xa9");
+
+  // A string with room behind its bytes is parsed in place; the result is the same.
+  std::string roomy = "[1,2]";
+  roomy.reserve(256);
+  QOROmxUTF8String utf8{QORUnicodeString(roomy)};
+  ASSERT_EQ(QOROmxJson::parse(utf8, root), S_OK);
+  EXPECT_EQ(root.ToText(), "[1,2]");
+}
+
+TEST(JsonAccess, MapGetValue) {
+  const QOROmxAny doc = Parse(R"({"a":1,"b":{"c":"x"},"list":[1],"s":"t","esc\"key":2})");
+  const struct {
+    const char* name;
+    QOROmxAny value;
+    const char* key;
+    bool found;
+    const char* text;
+  } cases[] = {
+      {"member", doc, "a", true, "1"},
+      {"nested object", doc, "b", true, R"({"c":"x"})"},
+      {"escaped key", doc, "esc\"key", true, "2"},
+      {"missing member", doc, "zz", false, ""},
+      {"keys are exact", doc, "A", false, ""},
+      {"array", Member(doc, "list"), "a", false, ""},
+      {"JSON string", Member(doc, "s"), "a", false, ""},
+      {"number", Member(doc, "a"), "a", false, ""},
+      {"plain string", QOROmxAny("text"), "a", false, ""},
+      {"unset", QOROmxAny(), "a", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QOROmxAny out("stale");
+    const HRESULT hr = c.value.MapGetValue(c.key, out);
+    EXPECT_EQ(SUCCEEDED(hr), c.found);
+    if (!c.found) {
+      EXPECT_LT(hr, 0);
+      EXPECT_TRUE(out.IsUnset());
+    }
+    EXPECT_EQ(out.ToText(), c.text);
+  }
+
+  QOROmxAny out;
+  EXPECT_EQ(Member(doc, "b").MapGetValue(QOROmxKeyString("c"), out), S_OK);
+  EXPECT_EQ(out.ToText(), "x");
+}
+
+TEST(JsonAccess, MapGetValueIntoItself) {
+  QOROmxAny value = Parse(R"({"b":{"c":"x"}})");
+  ASSERT_EQ(value.MapGetValue("b", value), S_OK);
+  ASSERT_EQ(value.MapGetValue("c", value), S_OK);
+  EXPECT_EQ(value.ToText(), "x");
+}
+
+TEST(JsonAccess, ElementsCountFromOne) {
+  const QOROmxAny array = Parse("[10,20,30]");
+  const struct {
+    int index;
+    const char* text;
+    bool unset;
+  } cases[] = {{1, "10", false}, {2, "20", false}, {3, "30", false},
+               {0, "", true},    {4, "", true},    {-1, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const QOROmxAny item = array[c.index];
+    EXPECT_EQ(item.IsUnset(), c.unset);
+    EXPECT_EQ(item.ToText(), c.text);
+  }
+}
+
+TEST(JsonAccess, SizeAndElementsOfOtherKinds) {
+  const QOROmxAny doc = Parse(R"({"empty":[],"obj":{"a":1},"s":"abc","n":3})");
+  const struct {
+    const char* name;
+    QOROmxAny value;
+    int size;
+  } cases[] = {
+      {"empty array", Member(doc, "empty"), 0}, {"object", Member(doc, "obj"), 0},
+      {"JSON string", Member(doc, "s"), 0},     {"number", Member(doc, "n"), 0},
+      {"plain string", QOROmxAny("abc"), 0},    {"unset", QOROmxAny(), 0},
+      {"root object", doc, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.value.Size(), c.size);
+    EXPECT_TRUE(c.value[1].IsUnset());
+  }
+}
+
+TEST(JsonAccess, EveryElementOfALargeArray) {
+  // Past the first few elements access goes through a table of positions; both must agree.
+  const int count = 3000;
+  const QOROmxAny array = Parse(NumberedObjects(count));
+  ASSERT_EQ(array.Size(), count);
+  for (int i = count; i >= 1; --i) {
+    ASSERT_EQ(Member(array[i], "i").ToText(), std::to_string(i));
+  }
+  EXPECT_TRUE(array[count + 1].IsUnset());
+  EXPECT_TRUE(array[0].IsUnset());
+}
+
+TEST(JsonText, ConversionOfEveryKind) {
+  const struct {
+    const char* name;
+    const char* json;
+    QOROmxAny::Kind kind;
+    const char* text;
+  } cases[] = {
+      {"string", R"("abc")", QOROmxAny::Kind::StringValue, "abc"},
+      {"escapes", R"("a\"b\\c\n\u00e9")", QOROmxAny::Kind::StringValue, "a\"b\\c\n\xc3\xa9"},
+      {"empty string", R"("")", QOROmxAny::Kind::StringValue, ""},
+      {"integer", "12", QOROmxAny::Kind::Number, "12"},
+      {"negative", "-3", QOROmxAny::Kind::Number, "-3"},
+      {"largest unsigned", "18446744073709551615", QOROmxAny::Kind::Number,
+       "18446744073709551615"},
+      {"smallest signed", "-9223372036854775808", QOROmxAny::Kind::Number,
+       "-9223372036854775808"},
+      {"double", "1.5", QOROmxAny::Kind::Number, "1.5"},
+      {"exponent", "2.5e-7", QOROmxAny::Kind::Number, "2.5e-07"},
+      {"true", "true", QOROmxAny::Kind::Bool, "true"},
+      {"false", "false", QOROmxAny::Kind::Bool, "false"},
+      {"null", "null", QOROmxAny::Kind::Null, ""},
+      {"object", R"( { "a" : [ 1 , 2 ] , "b" : { } , "c" : "x\ny" } )",
+       QOROmxAny::Kind::Object, R"({"a":[1,2],"b":{},"c":"x\ny"})"},
+      {"array", R"([ true , null , "s" , [ ] ])", QOROmxAny::Kind::Array,
+       R"([true,null,"s",[]])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As a root and as a member: both are views into the document.
+    const QOROmxAny root = Parse(c.json);
+    const QOROmxAny member = Member(Parse(std::string("{\"m\":") + c.json + "}"), "m");
+    for (const QOROmxAny& value : {root, member}) {
+      EXPECT_EQ(value.GetKind(), c.kind);
+      EXPECT_EQ(value.ToText(), c.text);
+      EXPECT_EQ(static_cast<QORUnicodeString>(value).Str(), c.text);
+      std::string appended = "pre:";
+      value.AppendText(appended);
+      EXPECT_EQ(appended, std::string("pre:") + c.text);
+    }
+  }
+}
+
+TEST(JsonText, ValuesThatAreNoJson) {
+  const struct {
+    const char* name;
+    QOROmxAny value;
+    QOROmxAny::Kind kind;
+    const char* text;
+  } cases[] = {
+      {"unset", QOROmxAny(), QOROmxAny::Kind::Unset, ""},
+      {"char text", QOROmxAny("abc"), QOROmxAny::Kind::String, "abc"},
+      {"null char pointer", QOROmxAny(static_cast<const char*>(nullptr)), QOROmxAny::Kind::String,
+       ""},
+      {"unicode string", QOROmxAny(QORUnicodeString("uni")), QOROmxAny::Kind::String, "uni"},
+      {"set text", QOROmxAny().SetText("set"), QOROmxAny::Kind::String, "set"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.value.GetKind(), c.kind);
+    EXPECT_EQ(c.value.ToText(), c.text);
+  }
+}
+
+TEST(JsonText, StringViewOnlyForStrings) {
+  const QOROmxAny doc = Parse(R"({"s":"in doc","n":1,"o":{}})");
+  std::string_view view;
+  EXPECT_TRUE(Member(doc, "s").GetStringView(view));
+  EXPECT_EQ(view, "in doc");
+  const QOROmxAny plain("plain");
+  EXPECT_TRUE(plain.GetStringView(view));
+  EXPECT_EQ(view, "plain");
+  for (const QOROmxAny& other : {Member(doc, "n"), Member(doc, "o"), doc, QOROmxAny()}) {
+    EXPECT_FALSE(other.GetStringView(view));
+  }
+}
+
+TEST(JsonText, SetTextLeavesTheDocument) {
+  QOROmxAny value = Member(Parse(R"({"a":[1,2]})"), "a");
+  value.SetText("now text");
+  EXPECT_EQ(value.GetKind(), QOROmxAny::Kind::String);
+  EXPECT_EQ(value.Size(), 0);
+  EXPECT_EQ(value.ToText(), "now text");
+}
+
+TEST(JsonSharing, ACopyKeepsTheDocumentAlive) {
+  QOROmxAny member;
+  QOROmxAny item;
+  {
+    QOROmxAny root = Parse(R"({"list":[{"id":"first"},{"id":"second"}]})");
+    member = Member(root, "list");
+    item = member[2];
+    root = QOROmxAny();
+  }
+  EXPECT_EQ(Member(item, "id").ToText(), "second");
+  const QOROmxAny copy = member;
+  member = QOROmxAny();
+  EXPECT_EQ(copy.Size(), 2);
+  EXPECT_EQ(Member(copy[1], "id").ToText(), "first");
+}
+
+TEST(JsonSharing, ReadConcurrentlyFromManyThreads) {
+  const int count = 2000;
+  QOROmxAny array = Parse(NumberedObjects(count));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    // Each thread gets its own copy; all of them view one document.
+    threads.emplace_back([copy = array, &mismatch = mismatches[t], t] {
+      for (int n = 0; n < count; ++n) {
+        const int i = 1 + static_cast<int>((n * 7 + t * 131) % count);
+        QOROmxAny value;
+        if (FAILED(copy[i].MapGetValue("i", value)) || value.ToText() != std::to_string(i)) {
+          ++mismatch;
+        }
+      }
+    });
+  }
+  array = QOROmxAny();
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << t;
+}
+
+}  // namespace

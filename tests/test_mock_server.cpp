@@ -1,0 +1,474 @@
+// The mock PLM server on its own: sessions and tokens, the rules of the version-graph
+// resource, its answers, its fault modes, its datasets and its program.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <simdjson.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "MockPlmServer.h"
+#include "TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
+constexpr const char* kGraphPath =
+    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+constexpr const char* kContext = "ctx-mock-test";
+// An id that JSON has to escape: quotes, a backslash, control characters.
+const std::string kAwkwardId = std::string("q\"u\\o\x01t\ne") + "\t\x1f";
+
+mockplm::Dataset TestDataset() {
+  mockplm::Dataset data;
+  data.graphs.push_back({"G1", {{"V1", {}}, {"V2", {{"V1", "Revision"}}}, {"V3", {{"V2", "Revision"}, {"V1", "Duplicate"}}}}});
+  data.graphs.push_back({"G2", {{"W1", {}}}});
+  data.graphs.push_back({"G\"3\\", {{kAwkwardId, {}}}});
+  return data;
+}
+
+// The JSON text of a request for `ids`, escaped as a careful client would.
+std::string GraphRequest(const std::vector<std::string>& ids) {
+  std::string body = "{\"graphRequests\":[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) body += ',';
+    body += "{\"id\":\"";
+    for (const char c : ids[i]) {
+      char escaped[8];
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        body += escaped;
+      } else {
+        body += c;
+      }
+    }
+    body += "\"}";
+  }
+  return body + "]}";
+}
+
+struct Session {
+  std::string cookie;
+  std::string token;
+};
+
+class MockServerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    mockplm::Options options;
+    options.securityContext = kContext;
+    options.dataset = TestDataset();
+    s_server = std::make_unique<mockplm::MockPlmServer>(options);
+    ASSERT_TRUE(s_server->Start());
+  }
+  static void TearDownTestSuite() { s_server.reset(); }
+  void SetUp() override {
+    s_server->ClearFaults();
+    s_server->ClearRequests();
+  }
+  void TearDown() override { s_server->ClearFaults(); }
+
+  static mockplm::MockPlmServer& Server() { return *s_server; }
+  static httplib::Client Client() { return httplib::Client(Server().Origin()); }
+
+  // A CSRF GET, in the session of `cookie` when one is given.
+  static Session OpenSession(const std::string& cookie = "") {
+    httplib::Headers headers;
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    const httplib::Result result = Client().Get(kCsrfPath, headers);
+    EXPECT_TRUE(result);
+    if (!result) return {};
+    EXPECT_EQ(result->status, 200);
+    const std::string setCookie = result->get_header_value("Set-Cookie");
+    simdjson::dom::parser parser;
+    std::string_view token;
+    EXPECT_EQ(parser.parse(result->body)["csrf"]["value"].get_string().get(token), simdjson::SUCCESS);
+    return {setCookie.substr(0, setCookie.find(';')), std::string(token)};
+  }
+
+  static httplib::Result PostGraphs(const std::string& body, const Session& session,
+                                    const std::optional<std::string>& context = kContext) {
+    httplib::Headers headers;
+    if (!session.cookie.empty()) headers.emplace("Cookie", session.cookie);
+    if (!session.token.empty()) headers.emplace("ZEL_CSRF_TOKEN", session.token);
+    if (context) headers.emplace("SecurityContext", *context);
+    return Client().Post(kGraphPath, headers, body, "application/json");
+  }
+
+ private:
+  static std::unique_ptr<mockplm::MockPlmServer> s_server;
+};
+std::unique_ptr<mockplm::MockPlmServer> MockServerTest::s_server;
+
+TEST_F(MockServerTest, CsrfKeepsTheSessionAndRenewsTheToken) {
+  const Session first = OpenSession();
+  ASSERT_EQ(first.cookie.rfind("JSESSIONID=", 0), 0u);
+  EXPECT_EQ(first.token.size(), 32u);
+  const Session second = OpenSession(first.cookie);
+  EXPECT_EQ(second.cookie, first.cookie);
+  EXPECT_NE(second.token, first.token);
+  EXPECT_EQ(Server().LastToken(), second.token);
+  EXPECT_NE(OpenSession().cookie, first.cookie);
+
+  const httplib::Result result = Client().Get(kCsrfPath);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
+  EXPECT_NE(result->get_header_value("Set-Cookie").find("; Path=/; HttpOnly"), std::string::npos);
+  simdjson::dom::parser parser;
+  std::string_view name;
+  ASSERT_EQ(parser.parse(result->body)["csrf"]["name"].get_string().get(name), simdjson::SUCCESS);
+  EXPECT_EQ(name, "ZEL_CSRF_TOKEN");
+}
+
+TEST_F(MockServerTest, VersionGraphNeedsCookieCurrentTokenAndContext) {
+  const Session old = OpenSession();
+  const Session current = OpenSession(old.cookie);
+  const std::string body = GraphRequest({"V1"});
+  struct Case {
+    const char* name;
+    Session session;
+    std::optional<std::string> context;
+  };
+  const Case refused[] = {
+      {"no cookie", {"", current.token}, kContext},
+      {"unknown session", {"JSESSIONID=0123456789abcdef", current.token}, kContext},
+      {"no token", {current.cookie, ""}, kContext},
+      {"wrong token", {current.cookie, "not-the-token"}, kContext},
+      {"old token after a new CSRF GET", {current.cookie, old.token}, kContext},
+      {"wrong security context", current, "ctx-other"},
+      {"no security context", current, std::nullopt},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const httplib::Result result = PostGraphs(body, c.session, c.context);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 403);
+    simdjson::dom::parser parser;
+    bool success = true;
+    EXPECT_EQ(parser.parse(result->body)["success"].get_bool().get(success), simdjson::SUCCESS);
+    EXPECT_FALSE(success);
+    EXPECT_EQ(result->body.find(current.token), std::string::npos);
+  }
+  const httplib::Result accepted = PostGraphs(body, current);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 200);
+}
+
+TEST_F(MockServerTest, AnswersEachKnownGraphOnceInRequestOrder) {
+  const httplib::Result result =
+      PostGraphs(GraphRequest({"W1", "unknown", "V2", "G1", "V3", kAwkwardId}), OpenSession());
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200);
+  simdjson::dom::parser parser;
+  simdjson::dom::array graphs;
+  ASSERT_EQ(parser.parse(result->body)["graphs"].get_array().get(graphs), simdjson::SUCCESS);
+
+  std::vector<std::string> vids;
+  for (const simdjson::dom::element graph : graphs) vids.emplace_back(std::string_view(graph["item"]["vid"]));
+  EXPECT_EQ(vids, (std::vector<std::string>{"G2", "G1", "G\"3\\"}));
+
+  const simdjson::dom::element g1 = graphs.at(1);
+  EXPECT_EQ(std::string_view(g1["item"]["type"]), "VPMReference");
+  struct Expected {
+    const char* id;
+    bool last;
+    std::vector<std::pair<std::string, std::string>> ancestors;
+  };
+  const Expected versions[] = {
+      {"V1", false, {}},
+      {"V2", false, {{"V1", "Revision"}}},
+      {"V3", true, {{"V2", "Revision"}, {"V1", "Duplicate"}}},
+  };
+  simdjson::dom::array listed;
+  ASSERT_EQ(g1["versions"].get_array().get(listed), simdjson::SUCCESS);
+  ASSERT_EQ(listed.size(), std::size(versions));
+  for (std::size_t i = 0; i < std::size(versions); ++i) {
+    SCOPED_TRACE(versions[i].id);
+    const simdjson::dom::element version = listed.at(i);
+    EXPECT_EQ(std::string_view(version["id"]), versions[i].id);
+    EXPECT_EQ(version["isLastVersion"].get_bool().value(), versions[i].last);
+    EXPECT_TRUE(version["copyFrom"].is_null());
+    if (versions[i].ancestors.empty()) {
+      EXPECT_EQ(version["ancestors"].error(), simdjson::NO_SUCH_FIELD);
+      continue;
+    }
+    std::vector<std::pair<std::string, std::string>> ancestors;
+    for (const simdjson::dom::element ancestor : version["ancestors"].get_array()) {
+      ancestors.emplace_back(std::string_view(ancestor["id"]), std::string_view(ancestor["semantic"]));
+    }
+    EXPECT_EQ(ancestors, versions[i].ancestors);
+  }
+  EXPECT_EQ(std::string_view(graphs.at(2)["versions"].at(0)["id"]), kAwkwardId);
+}
+
+TEST_F(MockServerTest, EmptyRequestGetsNoGraphs) {
+  const httplib::Result result = PostGraphs("{ \"graphRequests\":[] }", OpenSession());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->body, "{\"graphs\":[]}");
+}
+
+TEST_F(MockServerTest, MalformedRequestBodiesAnswer400) {
+  const Session session = OpenSession();
+  const char* bodies[] = {
+      "",
+      "not json",
+      "{}",
+      "{\"graphRequests\":{}}",
+      "{\"graphRequests\":[\"V1\"]}",
+      "{\"graphRequests\":[{\"id\":1}]}",
+      "{\"graphRequests\":[{\"ref\":\"V1\"}]}",
+      // An unescaped quote, as a client that pastes ids into the text would send it.
+      "{ \"graphRequests\":[{\"id\": \"a\"b\"}] }",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    const httplib::Result result = PostGraphs(body, session);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+  }
+}
+
+TEST_F(MockServerTest, UnknownRoutesAnswer404AndAreRecorded) {
+  struct Case {
+    const char* method;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"GET", "/plm/resources/v1/unknown"},
+      {"GET", "/resources/v1/application/CSRF"},
+      {"POST", kCsrfPath},
+      {"GET", kGraphPath},
+      {"DELETE", kCsrfPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    Server().ClearRequests();
+    httplib::Request request;
+    request.method = c.method;
+    request.path = c.target;
+    const httplib::Result result = Client().send(request);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404);
+    const auto recorded = Server().Requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].method, c.method);
+    EXPECT_EQ(recorded[0].target, c.target);
+  }
+}
+
+TEST_F(MockServerTest, RecordsMethodTargetHeadersAndBody) {
+  const std::string body("exact\0bytes\r\n", 13);
+  const httplib::Result result =
+      Client().Post(kGraphPath, httplib::Headers{{"X-Probe", "one"}, {"x-probe", "two"}}, body, "text/plain");
+  ASSERT_TRUE(result);
+  const auto recorded = Server().Requests();
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].method, "POST");
+  EXPECT_EQ(recorded[0].target, kGraphPath);
+  EXPECT_EQ(recorded[0].body, body);
+  EXPECT_EQ(recorded[0].HeaderCount("X-PROBE"), 2);
+  EXPECT_EQ(recorded[0].Header("content-type"), "text/plain");
+  EXPECT_EQ(recorded[0].HeaderCount("REMOTE_ADDR"), 0);
+  EXPECT_EQ(recorded[0].Header("X-Absent"), "");
+}
+
+TEST_F(MockServerTest, FaultsBreakTheAnswers) {
+  struct Case {
+    const char* name;
+    mockplm::Faults faults;
+    bool csrf;
+    // 0: the connection breaks before a whole answer arrives.
+    int status;
+    std::optional<std::string> body;
+    bool json;
+  };
+  const auto with = [](auto change) {
+    mockplm::Faults faults;
+    change(faults);
+    return faults;
+  };
+  const Case cases[] = {
+      {"forced status", with([](auto& f) { f.forcedStatus = 503; f.forcedBody = "down"; }), false, 503, "down", false},
+      {"not JSON", with([](auto& f) { f.notJson = true; }), false, 200, std::nullopt, false},
+      {"empty body", with([](auto& f) { f.emptyBody = true; }), false, 200, "", false},
+      {"cut mid-body", with([](auto& f) { f.closeMidBody = true; }), false, 0, std::nullopt, false},
+      {"CSRF without csrf", with([](auto& f) { f.csrfWithoutCsrf = true; }), true, 200, "{\"success\":true}", true},
+      {"CSRF fails", with([](auto& f) { f.csrfStatus500 = true; }), true, 500, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFaults(c.faults);
+    const httplib::Result result = c.csrf ? Client().Get(kCsrfPath) : PostGraphs(GraphRequest({"V1"}), {});
+    if (c.status == 0) {
+      EXPECT_FALSE(result);
+      continue;
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    if (c.body) {
+      EXPECT_EQ(result->body, *c.body);
+    }
+    simdjson::dom::parser parser;
+    EXPECT_EQ(parser.parse(result->body).error() == simdjson::SUCCESS, c.json);
+  }
+  // The session still opens when the token is missing from the answer.
+  Server().SetFaults(with([](auto& f) { f.csrfWithoutCsrf = true; }));
+  const httplib::Result result = Client().Get(kCsrfPath);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_header_value("Set-Cookie").rfind("JSESSIONID=", 0), 0u);
+}
+
+TEST_F(MockServerTest, DelayHoldsEveryAnswer) {
+  mockplm::Faults faults;
+  faults.delayMs = 200;
+  Server().SetFaults(faults);
+  const auto start = std::chrono::steady_clock::now();
+  const httplib::Result result = Client().Get("/plm/anything");
+  ASSERT_TRUE(result);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST(MockServerStart, RefusesTlsWithoutReadableCertificate) {
+  mockplm::Options options;
+  options.certFile = "/nonexistent/server.pem";
+  options.keyFile = "/nonexistent/server.key";
+  mockplm::MockPlmServer server(options);
+  EXPECT_FALSE(server.Start());
+}
+
+TEST(MockDataset, LoadsGraphsFromAFile) {
+  TempDir dir;
+  const std::string path = dir.Write("graphs.json", R"({"graphs":[
+      {"vid":"G1","versions":[{"id":"V1"},{"id":"V2","ancestors":[{"id":"V1","semantic":"Revision"}]}]},
+      {"vid":"G2","versions":[]}]})");
+  const mockplm::Dataset data = mockplm::LoadDataset(path);
+  ASSERT_EQ(data.graphs.size(), 2u);
+  EXPECT_EQ(data.graphs[0].vid, "G1");
+  ASSERT_EQ(data.graphs[0].versions.size(), 2u);
+  EXPECT_TRUE(data.graphs[0].versions[0].ancestors.empty());
+  ASSERT_EQ(data.graphs[0].versions[1].ancestors.size(), 1u);
+  EXPECT_EQ(data.graphs[0].versions[1].ancestors[0].id, "V1");
+  EXPECT_EQ(data.graphs[0].versions[1].ancestors[0].semantic, "Revision");
+  EXPECT_TRUE(data.graphs[1].versions.empty());
+}
+
+TEST(MockDataset, RefusesBadFiles) {
+  TempDir dir;
+  const char* contents[] = {
+      "not json",
+      "{}",
+      R"({"graphs":{}})",
+      R"({"graphs":[{"versions":[]}]})",
+      R"({"graphs":[{"vid":"G1"}]})",
+      R"({"graphs":[{"vid":"G1","versions":[{"id":7}]}]})",
+      R"({"graphs":[{"vid":"G1","versions":[{"id":"V1","ancestors":[{"id":"V0"}]}]}]})",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    EXPECT_THROW(mockplm::LoadDataset(dir.Write("bad.json", content)), std::runtime_error);
+  }
+  EXPECT_THROW(mockplm::LoadDataset(dir.Path() + "/missing.json"), std::runtime_error);
+}
+
+TEST(MockDataset, SampleHasAChainACopyAndALoneVersion) {
+  const mockplm::Dataset data = mockplm::SampleDataset();
+  ASSERT_EQ(data.graphs.size(), 3u);
+  EXPECT_EQ(data.graphs[0].versions.size(), 3u);
+  EXPECT_EQ(data.graphs[1].versions.size(), 2u);
+  EXPECT_EQ(data.graphs[2].versions.size(), 1u);
+  const std::regex hex32("[0-9A-F]{32}");
+  for (const mockplm::Graph& graph : data.graphs) {
+    EXPECT_TRUE(std::regex_match(graph.vid, hex32)) << graph.vid;
+    EXPECT_TRUE(graph.versions.front().ancestors.empty());
+    for (std::size_t i = 1; i < graph.versions.size(); ++i) {
+      ASSERT_EQ(graph.versions[i].ancestors.size(), 1u);
+      EXPECT_EQ(graph.versions[i].ancestors[0].id, graph.versions[i - 1].id);
+      EXPECT_TRUE(std::regex_match(graph.versions[i].id, hex32)) << graph.versions[i].id;
+    }
+  }
+}
+
+// The mockplm program, its standard output read through a pipe.
+class MockProgram {
+ public:
+  explicit MockProgram(std::vector<std::string> arguments) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    arguments.insert(arguments.begin(), QOR_BIN_DIR "/mockplm");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    m_output = fdopen(pipeEnds[0], "r");
+  }
+  ~MockProgram() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_output != nullptr) fclose(m_output);
+  }
+  MockProgram(const MockProgram&) = delete;
+  MockProgram& operator=(const MockProgram&) = delete;
+
+  bool Started() const { return m_pid > 0 && m_output != nullptr; }
+  std::string FirstLine() {
+    char line[512] = {};
+    if (fgets(line, sizeof line, m_output) == nullptr) return {};
+    std::string text(line);
+    if (text.ends_with('\n')) text.pop_back();
+    return text;
+  }
+  // Sends `signalNumber` (none: 0) and answers the exit status, -1 unless it exited normally.
+  int Finish(int signalNumber) {
+    if (signalNumber != 0) kill(m_pid, signalNumber);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  FILE* m_output = nullptr;
+};
+
+TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
+  MockProgram program({"--port", "0", "--uri", "/plm", "--security-context", "ctx-cli"});
+  ASSERT_TRUE(program.Started());
+  const std::string line = program.FirstLine();
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/plm)"))) << line;
+  httplib::Client client("http://127.0.0.1:" + match[1].str());
+  const httplib::Result result = client.Get(kCsrfPath);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(program.Finish(SIGTERM), 0);
+}
+
+TEST(MockProgram, FailsOnAnUnreadableDataset) {
+  MockProgram program({"--port", "0", "--data", "/nonexistent/graphs.json"});
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.FirstLine(), "");
+  EXPECT_EQ(program.Finish(0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Requests answered from the simulator file, with no server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "PlmServerFixture.h"
+#include "QORIHvkWebManager.h"
+#include "QORObjectModel.h"
+#include "TestEnv.h"
+
+namespace {
+
+const char* const kPath = "/resources/v1/kvrt/versiongraph HTTP/1.1";
+const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
+
+struct Outcome {
+  HRESULT hr;
+  std::string code;
+  std::string status;
+  std::string content;
+};
+
+class ReplayTest : public PlmServerFixture {
+ protected:
+  void SetUp() override {
+    LoadHvkWebModule();
+    PlmServerFixture::SetUp();
+    ASSERT_EQ(QORCreateComponent("QOREHvkWebManager", m_webManager), S_OK);
+  }
+
+  // Replays one request from a simulator file holding `file`.
+  Outcome Replay(const std::string& file, const std::string& body = kBody) {
+    m_dir.Write("simulator.txt", file);
+    return ReplayFrom(m_dir.Path(), body);
+  }
+
+  Outcome ReplayFrom(const std::optional<std::string>& dir, const std::string& body) {
+    const ScopedEnv in("RBK_ODT_IN", "1");
+    const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "");
+    const ScopedEnv rec("RBK_ODT_REC", dir);
+    QOROmxOHMap headers;
+    QORHvkWebResource request;
+    EXPECT_EQ(request.Initialize(kPath, QORUnicodeString(body), headers, true), S_OK);
+    QORHvkWebResponse response;
+    Outcome outcome{m_webManager->ExecuteRequest(request, response), "", "", ""};
+    QORUnicodeString code, status, content;
+    if (SUCCEEDED(response.GetData(code, status, content)))
+      outcome = {outcome.hr, code.Str(), status.Str(), content.Str()};
+    return outcome;
+  }
+
+  static std::string Exchange(const std::string& code, const std::string& content) {
+    return std::string("JsonInputContent=") + kBody + "\nJsonOutputCode=" + code +
+           "\nJsonOutputStatus=OK\nJsonOutputContent=" + content + "\n";
+  }
+
+  QOROmxSR<QORIHvkWebManager> m_webManager;
+  TempDir m_dir;
+};
+
+TEST_F(ReplayTest, FileFormatCases) {
+  const std::string in = std::string("JsonInputContent=") + kBody + "\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"blanks around the equals sign",
+       std::string("JsonInputContent = ") + kBody + "  \nJsonOutputCode = 200\n JsonOutputStatus =OK\n" +
+           "JsonOutputContent= {\"graphs\":[]}\t\n",
+       {S_OK, "200", "OK", "{\"graphs\":[]}"}},
+      {"a later line wins", in + "JsonOutputCode=404\nJsonOutputCode=200\n",
+       {S_OK, "200", "", ""}},
+      {"blanks only fail even when a later line sets the key",
+       in + "JsonOutputCode =   \nJsonOutputCode=200\n", {E_FAIL, "", "", ""}},
+      {"a value naming another key sets that key too",
+       in + "JsonOutputCode=200\nJsonOutputContent={\"note\":\"JsonOutputCode\"}\n",
+       {S_OK, "JsonOutputContent{\"note\":\"\"}", "", "{\"note\":\"JsonOutputCode\"}"}},
+      {"text before the key stays in the value", in + "recorded: JsonOutputStatus=OK\n",
+       {S_OK, "", "recorded: OK", ""}},
+      {"an equals sign inside the body survives", in + "JsonOutputContent={\"expr\":\"a=b\"}\n",
+       {S_OK, "", "", "{\"expr\":\"a=b\"}"}},
+      {"key names are case-sensitive", in + "jsonoutputcode=500\nJsonOutputCode=201\n",
+       {S_OK, "201", "", ""}},
+      {"CRLF line ends", std::string("JsonInputContent=") + kBody + "\r\nJsonOutputCode=200\r\n",
+       {S_OK, "200", "", ""}},
+      {"lines without a key are ignored", "# recorded by hand\n\n" + in + "garbage\n",
+       {S_OK, "", "", ""}},
+      {"a recorded 404 is handed on", Exchange("404", "{\"error\":1}"),
+       {S_OK, "404", "OK", "{\"error\":1}"}},
+      {"a different recorded body", "JsonInputContent={}\nJsonOutputCode=200\n",
+       {E_FAIL, "", "", ""}},
+      {"no input content answers only an empty body", "JsonOutputCode=200\n",
+       {E_FAIL, "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome got = Replay(c.file);
+    EXPECT_EQ(got.hr, c.expected.hr);
+    EXPECT_EQ(got.code, c.expected.code);
+    EXPECT_EQ(got.status, c.expected.status);
+    EXPECT_EQ(got.content, c.expected.content);
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(ReplayTest, RequestBodiesThatCanNeverMatch) {
+  const std::string file = Exchange("200", "{}");
+  for (const std::string& body : {std::string("{ \"graphRequests\":\n[] }"), std::string(" ") + kBody,
+                                 std::string(kBody) + " "}) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(Replay(file, body).hr, E_FAIL);
+  }
+  // Without "JsonInputContent" only the empty body matches.
+  EXPECT_EQ(Replay("JsonOutputCode=204\n", "").hr, S_OK);
+}
+
+TEST_F(ReplayTest, MissingFileOrFolderFailsWithoutTouchingTheServer) {
+  EXPECT_EQ(ReplayFrom(m_dir.Path(), kBody).hr, E_FAIL);
+  EXPECT_EQ(ReplayFrom(std::nullopt, kBody).hr, E_FAIL);
+  // An empty folder name must not fall back to the working directory.
+  EXPECT_EQ(ReplayFrom(std::string(), kBody).hr, E_FAIL);
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(ReplayTest, ArbitraryBytesAreHandledAsBytes) {
+  std::string file = Exchange("200", "{\"x\":\"\xff\xfe\"}");
+  file += std::string("JsonOutputStatus=O\0K\n", 21);
+  file += "\x80\x81\x82 JsonOutputStatus \xc3\x28=\n";
+  const Outcome got = Replay(file);
+  // Bytes that are no blank are kept as they are, whatever their encoding.
+  EXPECT_EQ(got.hr, S_OK);
+  EXPECT_EQ(got.status, "\x80\x81\x82  \xc3\x28");
+  EXPECT_EQ(got.content, "{\"x\":\"\xff\xfe\"}");
+}
+
+TEST_F(ReplayTest, ReplaysAnAnswerOfTensOfMegabytesOnOneLine) {
+  std::string content = "{\"graphs\":[";
+  while (content.size() < 24u * 1024 * 1024) content += "{\"item\":{\"vid\":\"g\"},\"versions\":[]},";
+  content.back() = ']';
+  content += '}';
+  const Outcome got = Replay(Exchange("200", content));
+  EXPECT_EQ(got.hr, S_OK);
+  EXPECT_EQ(got.content.size(), content.size());
+}
+
+TEST_F(ReplayTest, ThreadsReplayTheSameFileAtOnce) {
+  m_dir.Write("simulator.txt", Exchange("200", "{\"graphs\":[]}"));
+  const ScopedEnv in("RBK_ODT_IN", "1");
+  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
+  const ScopedEnv rec("RBK_ODT_REC", m_dir.Path());
+  std::atomic<int> succeeded{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
+      QOROmxOHMap headers;
+      QORHvkWebResource request;
+      (void)request.Initialize(kPath, kBody, headers, true);
+      for (int i = 0; i < 50; ++i) {
+        QORHvkWebResponse response;
+        if (webManager && webManager->ExecuteRequest(request, response) == S_OK) ++succeeded;
+      }
+      QORHvkReleaseThreadWebManager();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(succeeded.load(), 8 * 50);
+}
+
+}  // namespace

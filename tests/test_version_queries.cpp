@@ -1,0 +1,189 @@
+// The version queries, on the table of the worked example:
+//   p1 (NA, g1), p2 (p1, g1), p3 (p2, g1), p4 (NA, g2), p5 (p4, g2).
+#include <gtest/gtest.h>
+
+#include "QORPLMObjectFactory.h"
+#include "VersionServiceFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Traced = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
+
+class QueryTest : public VersionServiceTest {
+ protected:
+  void Populate() {
+    ASSERT_EQ(m_service->PopulateModelVersionInfo(Ids({"p1", "p4"})), S_OK);
+    QORESCTraceServices::ClearTraces();
+  }
+
+  HRESULT IsFirst(const QOROmxSR<QORBaseUnknown>& object, bool& answer) {
+    answer = true;  // Every path must set it.
+    return m_service->IsFirstVersion(object.get(), answer);
+  }
+};
+
+TEST_F(QueryTest, WorkedExample) {
+  Populate();
+  EXPECT_EQ(AllFirstVersions(), (Strings{"p1", "p4"}));
+  EXPECT_EQ(AllVersions("p2"), (Strings{"p1", "p2", "p3"}));
+  EXPECT_EQ(FirstVersions({"p3", "p5", "p2"}), (Strings{"g1", "g2", "g1"}));
+
+  QOROmxArray<QORPLMID> out;
+  const QOROmxSR<QORBaseUnknown> p5 = QORPLMObjectFactory::MakeReference("p5");
+  EXPECT_EQ(m_service->GetAllVersions(p5.get(), out), S_OK);
+  EXPECT_EQ(PhysicalIds(out), (Strings{"p4", "p5"}));
+
+  struct Case {
+    const char* id;
+    HRESULT hr;
+    bool answer;
+  };
+  for (const Case c : {Case{"p1", S_OK, true}, Case{"p3", S_OK, false}, Case{"p4", S_OK, true},
+                       Case{"p9", E_NOTFOUND, false}}) {
+    SCOPED_TRACE(c.id);
+    bool answer = false;
+    EXPECT_EQ(IsFirst(QORPLMObjectFactory::MakeReference(c.id), answer), c.hr);
+    EXPECT_EQ(answer, c.answer);
+  }
+  EXPECT_TRUE(Traces().empty());
+}
+
+TEST_F(QueryTest, NoFirstVersionStored) {
+  ASSERT_EQ(PopulateByReplay({"p2"}, R"({"graphs":[{"item":{"vid":"g1"},"versions":[)"
+                                     R"({"id":"p2","ancestors":[{"id":"p1","semantic":"s"}]},)"
+                                     R"({"id":"p3","ancestors":[{"id":"p2","semantic":"s"}]}]}]})"),
+            S_OK);
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(AllFirstVersions(&hr).empty());
+  EXPECT_EQ(hr, E_INVALIDARG);
+}
+
+TEST_F(QueryTest, AnswersAreAppendedToWhatTheListHolds) {
+  Populate();
+  QOROmxArray<QORPLMID> out;
+  (void)out.Append(QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any()));
+  QORPLMID_Any kept;
+  ASSERT_EQ(kept.FromString("kept"), S_OK);
+  (void)out.Append(QORAdpQueryPLMIDByPhysicalId(kept));
+  EXPECT_EQ(m_service->GetAllVersions(QORUnicodeString("p5"), out), S_OK);
+  EXPECT_EQ(m_service->GetAllFirstVersions(out), S_OK);
+  EXPECT_EQ(PhysicalIds(out), (Strings{"", "kept", "p4", "p5", "p1", "p4"}));
+}
+
+TEST_F(QueryTest, EmptyTable) {
+  // Every query that tests the table fails there; by string the key lookup fails first.
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(AllVersions("p1", &hr).empty());
+  EXPECT_EQ(hr, E_NOTFOUND);
+  EXPECT_TRUE(Traces().empty());
+
+  const QOROmxSR<QORBaseUnknown> p1 = QORPLMObjectFactory::MakeReference("p1");
+  bool answer = true;
+  EXPECT_EQ(IsFirst(p1, answer), E_FAIL);
+  EXPECT_FALSE(answer);
+  QOROmxArray<QORPLMID> out;
+  EXPECT_EQ(m_service->GetAllVersions(p1.get(), out), E_FAIL);
+  EXPECT_TRUE(AllFirstVersions(&hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_TRUE(FirstVersions({"p1"}, &hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(Traces(), (Traced{{"QOREHvkModelVersionService::IsFirstVersion", kTableTest},
+                              {"QOREHvkModelVersionService::GetAllVersions", kTableTest},
+                              {"QOREHvkModelVersionService::GetAllFirstVersions", kTableTest},
+                              {"QOREHvkModelVersionService::GetFirstVersions", kTableTest}}));
+}
+
+TEST_F(QueryTest, ArgumentChecks) {
+  Populate();
+  QOROmxArray<QORPLMID> out;
+  QORBaseUnknown* const none = nullptr;
+  bool answer = true;
+  EXPECT_EQ(m_service->IsFirstVersion(none, answer), E_INVALIDARG);
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(m_service->GetAllVersions(none, out), E_INVALIDARG);
+  EXPECT_EQ(m_service->GetFirstVersions(QOROmxBaseVector(), out), E_INVALIDARG);
+  EXPECT_TRUE(Traces().empty());
+
+  EXPECT_EQ(m_service->GetAllVersions(QORUnicodeString(), out), E_INVALIDARG);
+  EXPECT_EQ(Traces(), (Traced{{"QOREHvkModelVersionService::GetAllVersions", "iusPhysicalID.IsEmpty()"}}));
+  EXPECT_EQ(out.Size(), 0);
+}
+
+TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
+  Populate();
+  const QOROmxSR<QORBaseUnknown> plain = QORPLMObjectFactory::MakePlainObject();
+  const char* const single = "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
+  bool answer = true;
+  EXPECT_EQ(IsFirst(plain, answer), E_FAIL);
+  EXPECT_FALSE(answer);
+  QOROmxArray<QORPLMID> out;
+  EXPECT_EQ(m_service->GetAllVersions(plain.get(), out), E_FAIL);
+  QOROmxBaseVector objects;
+  (void)objects._Append(plain.get());
+  EXPECT_EQ(m_service->GetFirstVersions(objects, out), E_FAIL);
+  const char* const convert = "QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID";
+  EXPECT_EQ(Traces(),
+            (Traced{{convert, "!qiPLMCompo"},
+                    {"QOREHvkModelVersionService::IsFirstVersion", single},
+                    {convert, "!qiPLMCompo"},
+                    {"QOREHvkModelVersionService::GetAllVersions", single},
+                    {convert, "!qiPLMCompo"},
+                    {"QOREHvkModelVersionService::GetFirstVersions",
+                     "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())"}}));
+  EXPECT_EQ(out.Size(), 0);
+}
+
+TEST_F(QueryTest, FirstVersionsOfSeveralObjects) {
+  Populate();
+  EXPECT_EQ(FirstVersions({"p2", "p3", "p2"}), (Strings{"g1", "g1", "g1"}));
+  // One unknown object: nothing is appended.
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(FirstVersions({"p2", "p9"}, &hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_TRUE(Traces().empty());
+}
+
+TEST_F(QueryTest, StoredCellsThatCannotAnswer) {
+  // A graph id with a blank is no physical id; empty cells fail their queries.
+  ASSERT_EQ(PopulateByReplay({"a1"}, R"({"graphs":[)"
+                                     R"({"item":{"vid":"g1"},"versions":[{"id":"a1"}]},)"
+                                     R"({"item":{"vid":"bad id"},"versions":[{"id":"b1"}]},)"
+                                     R"({"item":{"vid":""},"versions":[{"id":"c1"}]},)"
+                                     R"({"item":{"vid":"g4"},"versions":[{"id":"d1","ancestors":[{"id":"","semantic":"s"}]}]}]})"),
+            S_OK);
+  QOROmxArray<QORPLMID> out;
+  EXPECT_EQ(m_service->GetFirstVersions(References({"a1", "b1", "a1"}), out), E_FAIL);
+  EXPECT_EQ(PhysicalIds(out), (Strings{"g1"}));
+
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(AllVersions("c1", &hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_TRUE(FirstVersions({"c1"}, &hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  bool answer = true;
+  EXPECT_EQ(IsFirst(QORPLMObjectFactory::MakeReference("d1"), answer), E_FAIL);
+  EXPECT_FALSE(answer);
+}
+
+TEST_F(QueryTest, EmptyStoredIdIsTraced) {
+  ASSERT_EQ(PopulateByReplay({"a1"}, R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"a1"},{"id":""}]}]})"),
+            S_OK);
+  QORESCTraceServices::ClearTraces();
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(AllFirstVersions(&hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_TRUE(AllVersions("a1", &hr).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(Traces(), (Traced{{"QOREHvkModelVersionService::GetAllFirstVersions", "rootPLMID.IsEmpty()"},
+                              {"QOREHvkModelVersionService::GetAllVersions", "rootPLMID.IsEmpty()"}}));
+}
+
+TEST_F(QueryTest, AVersionAloneInItsGraph) {
+  ASSERT_EQ(PopulateByReplay({"s1"}, R"({"graphs":[{"item":{"vid":"gs"},"versions":[{"id":"s1"}]}]})"), S_OK);
+  EXPECT_EQ(AllVersions("s1"), (Strings{"s1"}));
+}
+
+}  // namespace

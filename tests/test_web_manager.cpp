@@ -1,0 +1,380 @@
+// Live requests through the web manager against the mock PLM server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "PlmServerFixture.h"
+#include "QORHttpClient.h"
+#include "QORIHvkWebManager.h"
+#include "QORObjectModel.h"
+#include "QORPLMConnectionService.h"
+#include "TestEnv.h"
+
+namespace {
+
+const char* const kGraphPath =
+    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
+    "HTTP/1.1";
+const char* const kGraphTarget =
+    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+const char* const kCsrfTarget = "/plm/resources/v1/application/CSRF";
+const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p2\"}] }";
+
+// Sees the URL of every exchange while it lives.
+class UrlRecorder {
+ public:
+  UrlRecorder() {
+    QORHttpClient::SetObserver([this](const QORHttpExchange& e) {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_urls.push_back(e.method + " " + e.url);
+    });
+  }
+  ~UrlRecorder() { QORHttpClient::SetObserver(nullptr); }
+  std::vector<std::string> Urls() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_urls;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_urls;
+};
+
+class WebManagerTest : public PlmServerFixture {
+ protected:
+  void SetUp() override {
+    LoadHvkWebModule();
+    PlmServerFixture::SetUp();
+    ASSERT_EQ(QORCreateComponent("QOREHvkWebManager", m_webManager), S_OK);
+  }
+
+  HRESULT Execute(const char* path, const char* body, bool withCSRF,
+                  const QOROmxOHMap& headers = DefaultHeaders()) {
+    QORHvkWebResource request;
+    EXPECT_EQ(request.Initialize(path, body, headers, withCSRF), S_OK);
+    return m_webManager->ExecuteRequest(request, m_response);
+  }
+
+  static QOROmxOHMap DefaultHeaders() {
+    QOROmxOHMap headers;
+    (void)headers.InsertItem("Accept", "application/json");
+    (void)headers.InsertItem("Content-Type", "application/json");
+    return headers;
+  }
+
+  void ExpectResponse(const char* code, const char* statusText, const std::string& content) {
+    QORUnicodeString c, s, b;
+    ASSERT_EQ(m_response.GetData(c, s, b), S_OK);
+    EXPECT_EQ(c.Str(), code);
+    EXPECT_EQ(s.Str(), statusText);
+    EXPECT_EQ(b.Str(), content);
+  }
+
+  QOROmxSR<QORIHvkWebManager> m_webManager;
+  QORHvkWebResponse m_response;
+};
+
+TEST_F(WebManagerTest, PostsWithTokenCookieAndSecurityContext) {
+  ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, kCsrfTarget);
+  const mockplm::RecordedRequest& post = requests[1];
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_EQ(post.target, kGraphTarget);
+  EXPECT_EQ(post.body, kBody);
+  EXPECT_EQ(post.HeaderCount("ZEL_CSRF_TOKEN"), 1);
+  EXPECT_EQ(post.Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(post.HeaderCount("SecurityContext"), 1);
+  EXPECT_EQ(post.Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(post.Header("Content-Type"), "application/json");
+  EXPECT_NE(post.Header("Cookie"), "");
+
+  QORUnicodeString code, status, content;
+  ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
+  EXPECT_EQ(code.Str(), "200");
+  EXPECT_EQ(status.Str(), "OK");
+  EXPECT_NE(content.Str().find("\"graphs\""), std::string::npos);
+}
+
+TEST_F(WebManagerTest, FetchesAFreshTokenForEveryRequest) {
+  ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+  const std::string firstToken = Server().LastToken();
+  ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+  const std::string secondToken = Server().LastToken();
+  EXPECT_NE(firstToken, secondToken);
+
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[3].Header("ZEL_CSRF_TOKEN"), secondToken);
+}
+
+TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
+  ASSERT_EQ(Execute(kGraphPath, kBody, false), S_OK);
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].HeaderCount("ZEL_CSRF_TOKEN"), 0);
+  EXPECT_EQ(requests[0].Header("SecurityContext"), "ctx-test");
+  // The server insists on its token; whatever the status, the answer arrived.
+  QORUnicodeString code, status, content;
+  ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
+  EXPECT_EQ(code.Str(), "403");
+}
+
+TEST_F(WebManagerTest, HandsOnErrorStatusesWithTheirBodies) {
+  struct Case {
+    int status;
+    const char* text;
+  };
+  for (const Case c : {Case{404, "Not Found"}, Case{500, "Internal Server Error"}}) {
+    SCOPED_TRACE(c.status);
+    mockplm::Faults faults;
+    faults.forcedStatus = c.status;
+    faults.forcedBody = "{\"error\":\"forced\"}";
+    Server().SetFaults(faults);
+    ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+    ExpectResponse(std::to_string(c.status).c_str(), c.text, "{\"error\":\"forced\"}");
+  }
+}
+
+TEST_F(WebManagerTest, EmptyPathOrBodyFailsWithoutTraffic) {
+  struct Case {
+    const char* path;
+    const char* body;
+  };
+  for (const Case c : {Case{"", kBody}, Case{kGraphPath, ""}, Case{"", ""}}) {
+    SCOPED_TRACE(std::string(c.path) + "|" + c.body);
+    EXPECT_EQ(Execute(c.path, c.body, true), E_FAIL);
+    EXPECT_FALSE(m_response.IsInitialized());
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(WebManagerTest, RefusedHeaderLineFailsBeforeThePost) {
+  const char* const badHeaders[][2] = {
+      {"X-Bad", "one\r\nX-Injected: 1"},
+      {"Bad Name", "value"},
+      {"", "value"},
+  };
+  for (const auto& header : badHeaders) {
+    SCOPED_TRACE(header[0]);
+    Server().ClearRequests();
+    QOROmxOHMap headers = DefaultHeaders();
+    (void)headers.InsertItem(header[0], header[1]);
+    EXPECT_EQ(Execute(kGraphPath, kBody, true, headers), E_FAIL);
+    EXPECT_FALSE(m_response.IsInitialized());
+    for (const auto& request : Server().Requests()) {
+      EXPECT_NE(request.method, "POST");
+      EXPECT_EQ(request.HeaderCount("X-Injected"), 0);
+    }
+  }
+}
+
+TEST_F(WebManagerTest, SecurityContextWithLineBreakIsNeverSent) {
+  ForgetConnections();
+  ConnectionParams params = Params();
+  params.securityContext = "ctx-test\r\nX-Injected: 1";
+  RegisterPLM1(params);
+  EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
+  for (const auto& request : Server().Requests()) {
+    EXPECT_NE(request.method, "POST");
+    EXPECT_EQ(request.HeaderCount("X-Injected"), 0);
+  }
+}
+
+TEST_F(WebManagerTest, CallersSecurityContextAndTokenAreReplaced) {
+  QOROmxOHMap headers = DefaultHeaders();
+  (void)headers.InsertItem("SecurityContext", "forged");
+  (void)headers.InsertItem("ZEL_CSRF_TOKEN", "forged");
+  ASSERT_EQ(Execute(kGraphPath, kBody, true, headers), S_OK);
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+}
+
+TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
+  struct Case {
+    const char* name;
+    bool emptyPort;
+    const char* uri;
+    std::vector<std::string> urls;
+  };
+  const std::string origin = "http://127.0.0.1:" + Params().port;
+  const Case cases[] = {
+      {"empty uri", false, "",
+       {"GET " + origin + "//resources/v1/application/CSRF", "POST " + origin + "/" + kGraphPath}},
+      {"empty port", true, "plm",
+       {"GET http://127.0.0.1:/plm/resources/v1/application/CSRF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetConnections();
+    ConnectionParams params = Params();
+    params.uri = c.uri;
+    if (c.emptyPort) params.port = "";
+    RegisterPLM1(params);
+    const UrlRecorder recorder;
+    (void)Execute(kGraphPath, kBody, true);
+    std::vector<std::string> urls = recorder.Urls();
+    ASSERT_GE(urls.size(), c.urls.size());
+    for (std::size_t i = 0; i < c.urls.size(); ++i) {
+      // The client drops the trailing protocol version before it sends.
+      std::string expected = c.urls[i];
+      const std::string version = " HTTP/1.1";
+      if (expected.size() > version.size() &&
+          expected.compare(expected.size() - version.size(), version.size(), version) == 0)
+        expected.resize(expected.size() - version.size());
+      EXPECT_EQ(urls[i], expected);
+    }
+  }
+}
+
+TEST_F(WebManagerTest, ConnectionLookupFailuresSendNothing) {
+  QOROmxSR<QORIPLMCompConnectionService> service;
+  ASSERT_EQ(QORPLMComponentServices::GetConnectionService(service.put()), S_OK);
+  const QORPLMRepositoryName plm1("PLM1");
+  const QOROmxOHMap full = Params().ToMap();
+  QOROmxOHMap withoutContext = full;
+  withoutContext.RemoveAll();
+  for (const QORUnicodeString* key : {&ENV_SERVERNAME, &ENV_SERVERPROTOCOL, &ENV_SERVERPORT, &ENV_URI})
+    (void)withoutContext.InsertItem(*key, *full.Find(*key));
+
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"no service", [] { QORPLMComponentServices::SetConnectionServiceAvailable(false); }},
+      {"no PLM1 repository",
+       [&] { (void)service->RegisterConnection(QORPLMRepositoryName("PLM2"), 0, &full); }},
+      {"empty list", [&] { (void)service->RegisterRepository(plm1); }},
+      {"no connection answers 0",
+       [&] {
+         (void)service->RegisterConnection(plm1, 1, &full);
+         (void)service->RegisterNullConnection(plm1);
+         (void)service->RegisterConnection(plm1, -1, &full);
+       }},
+      {"no parameters object", [&] { (void)service->RegisterConnection(plm1, 0, nullptr); }},
+      {"a parameter missing", [&] { (void)service->RegisterConnection(plm1, 0, &withoutContext); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetConnections();
+    c.setUp();
+    EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
+    QORPLMComponentServices::SetConnectionServiceAvailable(true);
+    EXPECT_FALSE(m_response.IsInitialized());
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(WebManagerTest, ChoosesTheFirstConnectionThatAnswersZero) {
+  ForgetConnections();
+  QOROmxSR<QORIPLMCompConnectionService> service;
+  ASSERT_EQ(QORPLMComponentServices::GetConnectionService(service.put()), S_OK);
+  ConnectionParams wrong = Params();
+  wrong.securityContext = "wrong";
+  const QOROmxOHMap wrongMap = wrong.ToMap();
+  const QOROmxOHMap rightMap = Params().ToMap();
+  const QORPLMRepositoryName plm1("PLM1");
+  (void)service->RegisterNullConnection(plm1);
+  (void)service->RegisterConnection(plm1, 3, &wrongMap);
+  (void)service->RegisterConnection(plm1, 0, &rightMap);
+  (void)service->RegisterConnection(plm1, 0, &wrongMap);
+  ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
+}
+
+TEST_F(WebManagerTest, BrokenExchangesFailWithTheStatusObtained) {
+  struct Case {
+    const char* name;
+    mockplm::Faults faults;
+    const char* code;
+  };
+  mockplm::Faults cut;
+  cut.closeMidBody = true;
+  mockplm::Faults csrf500;
+  csrf500.csrfStatus500 = true;
+  mockplm::Faults noCsrf;
+  noCsrf.csrfWithoutCsrf = true;
+  const Case cases[] = {
+      {"cut mid body", cut, "200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFaults(c.faults);
+    EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
+    ExpectResponse(c.code, "OK", "");
+  }
+  // A CSRF answer of another shape or status still lets the request go, with an empty
+  // token, which the server refuses.
+  for (const mockplm::Faults& faults : {csrf500, noCsrf}) {
+    Server().SetFaults(faults);
+    Server().ClearRequests();
+    EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+    const auto requests = Server().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), "");
+    QORUnicodeString code, status, content;
+    ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
+    EXPECT_EQ(code.Str(), "403");
+  }
+}
+
+TEST_F(WebManagerTest, RefusedConnectionFailsWithEmptyAnswer) {
+  ForgetConnections();
+  ConnectionParams params = Params();
+  params.port = "1";  // Nothing listens on port 1 of loopback.
+  RegisterPLM1(params);
+  EXPECT_EQ(Execute(kGraphPath, kBody, false), E_FAIL);
+  ExpectResponse("", "", "");
+  // With the token asked for, the CSRF exchange fails first.
+  QORHvkWebResponse untouched;
+  QORHvkWebResource request;
+  ASSERT_EQ(request.Initialize(kGraphPath, kBody, DefaultHeaders(), true), S_OK);
+  EXPECT_EQ(m_webManager->ExecuteRequest(request, untouched), E_FAIL);
+  EXPECT_FALSE(untouched.IsInitialized());
+}
+
+TEST_F(WebManagerTest, SilentServerEndsWithinTheTimeout) {
+  const QORHttpSettings saved = QORHttpSettings::Get();
+  QORHttpSettings quick = saved;
+  quick.totalTimeoutMs = 500;
+  QORHttpSettings::Set(quick);
+  mockplm::Faults faults;
+  faults.delayMs = 3000;
+  Server().SetFaults(faults);
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Execute(kGraphPath, kBody, false), E_FAIL);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  QORHttpSettings::Set(saved);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+}
+
+TEST_F(WebManagerTest, OnlyBothReplayVariablesSwitchToReplay) {
+  const TempDir emptyDir;  // No simulator file: a replay would fail.
+  const ScopedEnv rec("RBK_ODT_REC", emptyDir.Path());
+  for (const char* variable : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT"}) {
+    SCOPED_TRACE(variable);
+    const ScopedEnv onlyOne(variable, "");
+    Server().ClearRequests();
+    EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+    EXPECT_EQ(Server().Requests().size(), 2u);
+  }
+  const ScopedEnv in("RBK_ODT_IN", "");
+  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "");
+  Server().ClearRequests();
+  EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+}  // namespace

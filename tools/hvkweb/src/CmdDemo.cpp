@@ -1,0 +1,73 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "Commands.h"
+#include "Errors.h"
+#include "ExchangeLog.h"
+#include "MockPlmServer.h"
+#include "Session.h"
+
+namespace hvkweb {
+
+namespace {
+
+// The last version of every graph: a chain's tip, a copy, a version alone.
+std::vector<std::string> SampleIds(const mockplm::Dataset& dataset) {
+  std::vector<std::string> ids;
+  for (const mockplm::Graph& graph : dataset.graphs) {
+    if (!graph.versions.empty()) ids.push_back(graph.versions.back().id);
+  }
+  return ids;
+}
+
+std::string Joined(const std::vector<std::string>& ids) {
+  std::string text;
+  for (const std::string& id : ids) text += " " + id;
+  return text;
+}
+
+void PrintNextSteps(const std::string& securityContext, const std::vector<std::string>& ids) {
+  const std::string ask = "  hvkweb versions --server http://127.0.0.1:8080/plm --security-context " + securityContext;
+  std::cout << "\nThe server is gone with the demo. To ask one that stays, start it and ask again:\n"
+            << "  hvkweb mock-server --port 8080 &\n"
+            << ask << " --format json" << Joined(ids) << "\n"
+            << ask << " --format dot" << Joined(ids) << " | dot -Tsvg -o versions.svg\n";
+}
+
+int RunDemo() {
+  // The demo asks its own server, whatever replay the environment selects.
+  for (const char* name : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT", "RBK_ODT_REC"}) unsetenv(name);
+
+  mockplm::Options serverOptions;
+  serverOptions.dataset = mockplm::SampleDataset();
+  mockplm::MockPlmServer server(serverOptions);
+  if (!server.Start()) return ReportError(kExitFailed, "cannot start the mock PLM server on loopback", E_FAIL);
+
+  ConnectionOptions connection;
+  connection.server = MockServerUrl(server);
+  connection.securityContext = serverOptions.securityContext;
+  ExchangeLog log;
+  Session session;
+  if (const int opened = session.Open(connection); opened != kExitOk) return opened;
+
+  const std::vector<std::string> ids = SampleIds(serverOptions.dataset);
+  std::cout << "A mock PLM server with " << serverOptions.dataset.graphs.size() << " version graphs listens on "
+            << connection.server << ".\n\n"
+            << "$ hvkweb versions --server " << connection.server << " --security-context "
+            << connection.securityContext << Joined(ids) << "\n";
+  const int answered = PrintVersions(ids, VersionFormat::kTable, log);
+  PrintNextSteps(connection.securityContext, ids);
+  return answered;
+}
+
+}  // namespace
+
+Command AddDemoCommand(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "demo", "Start the mock PLM server on a free loopback port and ask it about a few sample versions");
+  return {command, [] { return RunDemo(); }};
+}
+
+}  // namespace hvkweb

@@ -1,0 +1,86 @@
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "Commands.h"
+#include "Errors.h"
+#include "MockPlmServer.h"
+
+namespace hvkweb {
+
+namespace {
+
+struct MockServerOptions {
+  mockplm::Options server;
+  std::string dataFile;
+};
+
+int Serve(MockServerOptions& options) {
+  try {
+    options.server.dataset =
+        options.dataFile.empty() ? mockplm::SampleDataset() : mockplm::LoadDataset(options.dataFile);
+  } catch (const std::exception& error) {
+    return ReportError(kExitFailed, error.what(), E_FAIL);
+  }
+
+  // Blocked before the server's threads start, so they inherit the mask and only the
+  // sigwait below takes the signals.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  mockplm::MockPlmServer server(options.server);
+  if (!server.Start()) {
+    return ReportError(kExitFailed,
+                       "cannot listen on " + options.server.host + ":" + std::to_string(options.server.port),
+                       E_FAIL);
+  }
+  std::cout << "listening on " << MockServerUrl(server) << std::endl;
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server.Stop();
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string MockServerUrl(const mockplm::MockPlmServer& server) {
+  std::string_view uri = server.GetOptions().uri;
+  while (uri.starts_with('/')) uri.remove_prefix(1);
+  while (uri.ends_with('/')) uri.remove_suffix(1);
+  return server.Origin() + "/" + std::string(uri);
+}
+
+Command AddMockServerCommand(CLI::App& app) {
+  auto options = std::make_shared<MockServerOptions>();
+  mockplm::Options& server = options->server;
+  CLI::App* command = app.add_subcommand(
+      "mock-server", "Serve the mock PLM server (CSRF and version-graph resources) until SIGINT or SIGTERM");
+  command->add_option("--host", server.host, "Address to listen on (loopback unless told otherwise)")
+      ->capture_default_str();
+  command->add_option("--port", server.port, "Port to listen on; 0 picks a free one")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  command->add_option("--data", options->dataFile,
+                      "JSON file of version graphs, {\"graphs\":[{\"vid\":..,\"versions\":[..]}]}; "
+                      "the bundled sample otherwise")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+  command->add_option("--uri", server.uri, "URI of the server application")->capture_default_str();
+  command->add_option("--security-context", server.securityContext, "The SecurityContext to accept")
+      ->capture_default_str();
+  command->add_option("--cert", server.certFile, "PEM certificate: serve https (with --key)")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+  command->add_option("--key", server.keyFile, "PEM private key of --cert")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+  return {command, [options] { return Serve(*options); }};
+}
+
+}  // namespace hvkweb

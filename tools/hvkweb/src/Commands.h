@@ -1,0 +1,44 @@
+// hvkweb's commands. Each adds its subcommand, with its options, to the application and
+// answers the function that runs it once the command line is parsed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VersionFormats.h"
+
+namespace CLI {
+class App;
+}
+namespace mockplm {
+class MockPlmServer;
+}
+
+namespace hvkweb {
+
+class ExchangeLog;
+
+struct Command {
+  CLI::App* app = nullptr;
+  // Answers the exit code.
+  std::function<int()> run;
+};
+
+Command AddDemoCommand(CLI::App& app);
+Command AddVersionsCommand(CLI::App& app);
+Command AddRequestCommand(CLI::App& app);
+Command AddRecordCommand(CLI::App& app);
+Command AddMockServerCommand(CLI::App& app);
+
+// Shared by the commands that ask about versions.
+// The ID... arguments, each checked to be a physical id.
+void AddIdsArgument(CLI::App& command, std::vector<std::string>& ids);
+// Asks about `ids`, prints the answers and reports a failed population (explained by
+// `log`). Answers kExitOk when the population succeeded, else kExitFailed.
+int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log);
+
+// The URL that reaches the mock server's application, as --server takes it.
+std::string MockServerUrl(const mockplm::MockPlmServer& server);
+
+}  // namespace hvkweb

@@ -1,0 +1,39 @@
+#include "ConnectionOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "QORGetEnv.h"
+#include "ServerUrl.h"
+
+namespace hvkweb {
+
+void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
+  command
+      .add_option("--server", options.server,
+                  "The PLM server, protocol://host:port/uri (the uri may be empty)")
+      ->envname("HVKWEB_SERVER")
+      ->type_name("URL")
+      ->check([](const std::string& text) {
+        ServerUrl url;
+        std::string error;
+        return ParseServerUrl(text, url, error) ? std::string() : error;
+      });
+  command.add_option("--security-context", options.securityContext, "The SecurityContext header's value")
+      ->envname("HVKWEB_SECURITY_CONTEXT")
+      ->type_name("TEXT");
+  command.add_option("--timeout", options.timeoutSeconds, "Bound on each HTTP exchange, in seconds")
+      ->check(CLI::PositiveNumber)
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+  command.add_option("--cookie-file", options.cookieFile,
+                     "Netscape-format cookie file loaded into the session (a browser login)")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+}
+
+bool ReplaySelected() { return QORGetEnv("RBK_ODT_IN") && QORGetEnv("TST_WEBMANAGER_CREATEFORODT"); }
+
+}  // namespace hvkweb

@@ -1,0 +1,29 @@
+// The options of every command that talks to a PLM server, and where they come from.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace hvkweb {
+
+struct ConnectionOptions {
+  // protocol://host:port/uri; empty when replaying.
+  std::string server;
+  std::string securityContext;
+  // Bound on each HTTP exchange.
+  double timeoutSeconds = 30;
+  std::string caBundle;
+  std::string cookieFile;
+};
+
+// Adds --server, --security-context, --timeout, --cacert and --cookie-file (with their
+// environment fallbacks) to `command`, storing into `options`.
+void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
+
+// Whether the module answers every request from the simulator file instead of a server.
+bool ReplaySelected();
+
+}  // namespace hvkweb

@@ -1,0 +1,25 @@
+// How hvkweb ends: its exit codes and the one shape of its error lines on stderr.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "QORResult.h"
+
+namespace hvkweb {
+
+constexpr int kExitOk = 0;
+// The command ran but its main step failed (the answers may still have been printed).
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// A result code as "0x" and 8 hex digits, such as "0x80004005".
+std::string HexCode(HRESULT hr);
+
+// Writes "hvkweb: error: <what> (0x...)" to stderr and answers `exitCode`.
+int ReportError(int exitCode, std::string_view what, HRESULT hr);
+
+// Reports a usage error (as an invalid argument) and answers kExitUsage.
+int ReportUsageError(std::string_view what);
+
+}  // namespace hvkweb

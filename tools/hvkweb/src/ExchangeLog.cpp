@@ -1,0 +1,40 @@
+#include "ExchangeLog.h"
+
+#include <mutex>
+
+namespace hvkweb {
+
+struct ExchangeLog::State {
+  mutable std::mutex mutex;
+  std::vector<QORHttpExchange> exchanges;
+};
+
+ExchangeLog::ExchangeLog() : m_state(std::make_shared<State>()) {
+  QORHttpClient::SetObserver([state = m_state](const QORHttpExchange& exchange) {
+    std::lock_guard lock(state->mutex);
+    state->exchanges.push_back(exchange);
+  });
+}
+
+ExchangeLog::~ExchangeLog() { QORHttpClient::SetObserver(nullptr); }
+
+std::vector<QORHttpExchange> ExchangeLog::Exchanges() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->exchanges;
+}
+
+std::string ExchangeLog::DescribeLast() const {
+  const std::vector<QORHttpExchange> exchanges = Exchanges();
+  if (exchanges.empty()) return {};
+  const QORHttpExchange& last = exchanges.back();
+  // The URL holds the server address and path only (the secrets travel in headers);
+  // its query adds nothing for a person.
+  const std::string request = last.method + " " + last.url.substr(0, last.url.find('?'));
+  if (!last.completed) return "no complete answer to " + request;
+  const std::string status =
+      std::to_string(last.statusCode) + (last.statusText.empty() ? "" : " " + last.statusText);
+  if (last.statusCode != 200) return "the server answered " + status + " to " + request;
+  return "the answer to " + request + " (" + status + ") could not be used";
+}
+
+}  // namespace hvkweb

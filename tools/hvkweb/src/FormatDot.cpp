@@ -1,0 +1,79 @@
+#include <algorithm>
+#include <set>
+
+#include "VersionFormats.h"
+
+namespace hvkweb {
+
+namespace {
+
+// A DOT quoted string; control characters would break the line, so they become blanks.
+std::string DotQuote(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  return quoted + "\"";
+}
+
+struct Cluster {
+  // The graph's first version; empty when the service could not tell it.
+  std::string graph;
+  std::vector<std::string> versions;
+};
+
+void AddVersions(Cluster& cluster, const std::vector<std::string>& versions) {
+  for (const std::string& version : versions) {
+    if (std::find(cluster.versions.begin(), cluster.versions.end(), version) == cluster.versions.end())
+      cluster.versions.push_back(version);
+  }
+}
+
+// Ids of one graph share a cluster; an id with neither graph nor versions has none.
+void Gather(const VersionReport& report, std::vector<Cluster>& clusters, std::vector<std::string>& lone) {
+  for (const IdAnswers& answers : report.ids) {
+    if (!answers.firstVersionOfGraph.Ok() && !answers.versions.Ok()) {
+      lone.push_back(answers.id);
+      continue;
+    }
+    const std::string graph = answers.firstVersionOfGraph.Ok() ? answers.firstVersionOfGraph.value : "";
+    auto cluster = std::find_if(clusters.begin(), clusters.end(),
+                                [&](const Cluster& c) { return !graph.empty() && c.graph == graph; });
+    if (cluster == clusters.end()) cluster = clusters.insert(clusters.end(), Cluster{graph, {}});
+    AddVersions(*cluster, answers.versions.Ok() ? answers.versions.value : std::vector<std::string>{answers.id});
+  }
+}
+
+std::set<std::string> FirstVersions(const VersionReport& report) {
+  std::set<std::string> first;
+  if (report.allFirstVersions.Ok()) first.insert(report.allFirstVersions.value.begin(), report.allFirstVersions.value.end());
+  for (const IdAnswers& answers : report.ids) {
+    if (answers.isFirstVersion.Ok() && answers.isFirstVersion.value) first.insert(answers.id);
+  }
+  return first;
+}
+
+}  // namespace
+
+std::string FormatVersionsDot(const VersionReport& report) {
+  std::vector<Cluster> clusters;
+  std::vector<std::string> lone;
+  Gather(report, clusters, lone);
+  const std::set<std::string> first = FirstVersions(report);
+
+  std::string dot = "digraph versions {\n  node [shape=box, fontname=\"monospace\"];\n";
+  dot += "  // double border: a first version (no ancestor); dashed: an id without answers\n";
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const Cluster& cluster = clusters[i];
+    dot += "  subgraph cluster_" + std::to_string(i + 1) + " {\n";
+    dot += "    label=" + DotQuote("graph " + (cluster.graph.empty() ? std::string("(unknown)") : cluster.graph)) + ";\n";
+    for (const std::string& version : cluster.versions)
+      dot += "    " + DotQuote(version) + (first.contains(version) ? " [peripheries=2]" : "") + ";\n";
+    dot += "  }\n";
+  }
+  for (const std::string& id : lone) dot += "  " + DotQuote(id) + " [style=dashed];\n";
+  return dot + "}\n";
+}
+
+}  // namespace hvkweb

@@ -1,0 +1,47 @@
+#include "Errors.h"
+#include "TextTable.h"
+#include "VersionFormats.h"
+
+namespace hvkweb {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : separator) + items[i];
+  return text;
+}
+
+template <class T, class Show>
+std::string Cell(const Answer<T>& answer, Show show) {
+  return answer.Ok() ? show(answer.value) : "error " + HexCode(answer.hr);
+}
+
+}  // namespace
+
+std::string FormatVersionsTable(const VersionReport& report) {
+  std::string text = "populate: " + HexCode(report.populate) + (SUCCEEDED(report.populate) ? " (ok)" : " (failed)");
+  text += "\n\n";
+
+  TextTable table({"ID", "FIRST VERSION OF GRAPH", "IS FIRST", "VERSIONS"});
+  for (const IdAnswers& answers : report.ids) {
+    table.AddRow({answers.id, Cell(answers.firstVersionOfGraph, [](const std::string& id) { return id; }),
+                  Cell(answers.isFirstVersion, [](bool first) { return std::string(first ? "yes" : "no"); }),
+                  Cell(answers.versions, [](const std::vector<std::string>& ids) { return Joined(ids, "\n"); })});
+  }
+  text += table.Render();
+  text += "\nversions without ancestor: ";
+  text += Cell(report.allFirstVersions, [](const std::vector<std::string>& ids) { return Joined(ids, ", "); });
+  return text + "\n";
+}
+
+std::string FormatVersions(const VersionReport& report, VersionFormat format) {
+  switch (format) {
+    case VersionFormat::kJson: return FormatVersionsJson(report);
+    case VersionFormat::kDot: return FormatVersionsDot(report);
+    case VersionFormat::kTable: break;
+  }
+  return FormatVersionsTable(report);
+}
+
+}  // namespace hvkweb

@@ -1,0 +1,74 @@
+#include "Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Errors.h"
+#include "ModuleLocation.h"
+#include "QORHttpClient.h"
+#include "QORIHvkWebManager.h"
+#include "QOROmxOHMap.h"
+#include "QOROmxSR.h"
+#include "QORPLMConnectionService.h"
+#include "ServerUrl.h"
+
+namespace hvkweb {
+
+namespace {
+
+constexpr long kMaxConnectTimeoutMs = 10000;
+
+void ApplyHttpSettings(const ConnectionOptions& options) {
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.totalTimeoutMs = std::max(1L, std::lround(options.timeoutSeconds * 1000));
+  settings.connectTimeoutMs = std::min(kMaxConnectTimeoutMs, settings.totalTimeoutMs);
+  settings.caBundle = options.caBundle;
+  settings.cookieFile = options.cookieFile;
+  QORHttpSettings::Set(settings);
+}
+
+QOROmxOHMap ConnectionParameters(const ServerUrl& url, const std::string& securityContext) {
+  QOROmxOHMap parameters;
+  (void)parameters.InsertItem(ENV_SERVERNAME, QORUnicodeString(url.host));
+  (void)parameters.InsertItem(ENV_SERVERPROTOCOL, QORUnicodeString(url.protocol));
+  (void)parameters.InsertItem(ENV_SERVERPORT, QORUnicodeString(url.port));
+  (void)parameters.InsertItem(ENV_URI, QORUnicodeString(url.uri));
+  (void)parameters.InsertItem(SECURITY_CONTEXT, QORUnicodeString(securityContext));
+  return parameters;
+}
+
+}  // namespace
+
+Session::~Session() {
+  QORHvkReleaseThreadWebManager();
+  if (!m_registered) return;
+  QOROmxSR<QORIPLMCompConnectionService> service;
+  if (SUCCEEDED(QORPLMComponentServices::GetConnectionService(service.put())) && service)
+    (void)service->RemoveAllConnections();
+}
+
+int Session::Open(const ConnectionOptions& options) {
+  if (options.server.empty() && !ReplaySelected())
+    return ReportUsageError("no server: give --server URL or set HVKWEB_SERVER (or select a replay)");
+  ServerUrl url;
+  std::string error;
+  if (!options.server.empty() && !ParseServerUrl(options.server, url, error))
+    return ReportUsageError("--server: " + error);
+
+  const HRESULT loaded = LoadHvkWebModule(error);
+  if (FAILED(loaded)) return ReportError(kExitFailed, "cannot load the module libQORHvkWeb.so: " + error, loaded);
+  ApplyHttpSettings(options);
+  if (options.server.empty()) return kExitOk;
+
+  QOROmxSR<QORIPLMCompConnectionService> service;
+  HRESULT hr = QORPLMComponentServices::GetConnectionService(service.put());
+  if (FAILED(hr) || !service) return ReportError(kExitFailed, "the platform has no connection service", FAILED(hr) ? hr : E_FAIL);
+  const QOROmxOHMap parameters = ConnectionParameters(url, options.securityContext);
+  hr = service->RegisterConnection(QORPLMRepositoryName("PLM1"), 0, &parameters);
+  if (FAILED(hr)) return ReportError(kExitFailed, "cannot register the connection to PLM1", hr);
+  m_registered = true;
+  return kExitOk;
+}
+
+}  // namespace hvkweb

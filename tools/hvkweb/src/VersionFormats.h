@@ -1,0 +1,24 @@
+// The three ways `versions` prints its answers.
+#pragma once
+
+#include <string>
+
+#include "VersionQueries.h"
+
+namespace hvkweb {
+
+enum class VersionFormat { kTable, kJson, kDot };
+
+// An aligned table for people, with the population's code above it and the versions
+// without ancestor below it.
+std::string FormatVersionsTable(const VersionReport& report);
+// One JSON object on one line: populate, versions, firstVersionOfGraph, isFirstVersion,
+// allFirstVersions and errors; null where a query failed.
+std::string FormatVersionsJson(const VersionReport& report);
+// A Graphviz digraph: one cluster per version graph, its versions as nodes, first
+// versions with a double border, ids without answers dashed outside the clusters.
+std::string FormatVersionsDot(const VersionReport& report);
+
+std::string FormatVersions(const VersionReport& report, VersionFormat format);
+
+}  // namespace hvkweb

@@ -1,0 +1,100 @@
+#include "VersionQueries.h"
+
+#include <algorithm>
+
+#include "QORIHvkModelVersionService.h"
+#include "QORObjectModel.h"
+#include "QOROmxArray.h"
+#include "QOROmxBaseVector.h"
+#include "QOROmxSR.h"
+#include "QORPLMObjectFactory.h"
+
+namespace hvkweb {
+
+namespace {
+
+constexpr const char* kServiceClass = "QOREHvkModelVersionService";
+
+std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= ids.Size(); ++i) texts.push_back(ids[i].GetPhysicalId().ToString().Str());
+  return texts;
+}
+
+std::vector<std::string> WithoutRepeats(const std::vector<std::string>& ids) {
+  std::vector<std::string> unique;
+  for (const std::string& id : ids) {
+    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+  }
+  return unique;
+}
+
+HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
+  QOROmxArray<QORUnicodeString> physicalIds;
+  for (const std::string& id : ids) (void)physicalIds.Append(QORUnicodeString(id));
+  return service.PopulateModelVersionInfo(physicalIds);
+}
+
+IdAnswers AskAbout(QORIHvkModelVersionService& service, const std::string& id) {
+  IdAnswers answers{.id = id};
+  const QOROmxSR<QORBaseUnknown> reference = QORPLMObjectFactory::MakeReference(QORUnicodeString(id));
+  QORBaseUnknown* const object = reference.get();
+
+  QOROmxArray<QORPLMID> versions;
+  answers.versions.hr = service.GetAllVersions(object, versions);
+  if (answers.versions.Ok()) answers.versions.value = PhysicalIds(versions);
+
+  answers.isFirstVersion.hr = service.IsFirstVersion(object, answers.isFirstVersion.value);
+
+  QOROmxBaseVector objects;
+  (void)objects._Append(object);
+  QOROmxArray<QORPLMID> firstVersions;
+  answers.firstVersionOfGraph.hr = service.GetFirstVersions(objects, firstVersions);
+  // One object asked about gives one identifier.
+  if (answers.firstVersionOfGraph.Ok() && firstVersions.Size() != 1) answers.firstVersionOfGraph.hr = E_FAIL;
+  if (answers.firstVersionOfGraph.Ok())
+    answers.firstVersionOfGraph.value = firstVersions[1].GetPhysicalId().ToString().Str();
+  return answers;
+}
+
+}  // namespace
+
+std::string CheckPhysicalId(const std::string& id) {
+  if (id.empty()) return "an id is empty";
+  const bool plain = std::none_of(id.begin(), id.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f || c == '"' || c == '\\';
+  });
+  if (!plain) return "id \"" + id + "\" holds a blank, a control character, a quote or a backslash";
+  return {};
+}
+
+HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report) {
+  report = VersionReport{};
+  QOROmxSR<QORIHvkModelVersionService> service;
+  const HRESULT created = QORCreateComponent(kServiceClass, service);
+  if (FAILED(created) || !service) return FAILED(created) ? created : E_FAIL;
+
+  const std::vector<std::string> unique = WithoutRepeats(ids);
+  report.populate = Populate(*service, unique);
+  for (const std::string& id : unique) report.ids.push_back(AskAbout(*service, id));
+
+  QOROmxArray<QORPLMID> firstVersions;
+  report.allFirstVersions.hr = service->GetAllFirstVersions(firstVersions);
+  if (report.allFirstVersions.Ok()) report.allFirstVersions.value = PhysicalIds(firstVersions);
+  return S_OK;
+}
+
+std::vector<std::pair<std::string, HRESULT>> FailedQueries(const VersionReport& report) {
+  std::vector<std::pair<std::string, HRESULT>> failed;
+  for (const IdAnswers& answers : report.ids) {
+    if (!answers.versions.Ok()) failed.emplace_back("GetAllVersions:" + answers.id, answers.versions.hr);
+    if (!answers.isFirstVersion.Ok()) failed.emplace_back("IsFirstVersion:" + answers.id, answers.isFirstVersion.hr);
+    if (!answers.firstVersionOfGraph.Ok())
+      failed.emplace_back("GetFirstVersions:" + answers.id, answers.firstVersionOfGraph.hr);
+  }
+  if (!report.allFirstVersions.Ok()) failed.emplace_back("GetAllFirstVersions", report.allFirstVersions.hr);
+  return failed;
+}
+
+}  // namespace hvkweb

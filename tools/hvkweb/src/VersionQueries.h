@@ -1,0 +1,52 @@
+// The version questions that hvkweb asks the module's version service, and its answers.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QORResult.h"
+
+namespace hvkweb {
+
+// One query's result code and, when it succeeded, its value.
+template <class T>
+struct Answer {
+  HRESULT hr = E_FAIL;
+  T value{};
+  bool Ok() const { return SUCCEEDED(hr); }
+};
+
+// The answers about one physical id.
+struct IdAnswers {
+  std::string id;
+  // GetAllVersions: every version of the id's graph.
+  Answer<std::vector<std::string>> versions;
+  // GetFirstVersions: the first version of the id's graph.
+  Answer<std::string> firstVersionOfGraph;
+  // IsFirstVersion: whether the id's version has no ancestor.
+  Answer<bool> isFirstVersion;
+};
+
+struct VersionReport {
+  // PopulateModelVersionInfo for all ids at once.
+  HRESULT populate = E_FAIL;
+  std::vector<IdAnswers> ids;
+  // GetAllFirstVersions: every stored version without ancestor.
+  Answer<std::vector<std::string>> allFirstVersions;
+};
+
+// Why `id` cannot be asked about (it would break the request body, which carries ids
+// as they are); empty when it can.
+std::string CheckPhysicalId(const std::string& id);
+
+// Makes a version service through the object model, populates it once with `ids` and
+// asks every question, the per-id ones of objects made by the platform's PLM object
+// factory. Repeated ids are asked about once. Fails only when no service can be made.
+HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report);
+
+// The failed queries in the order they were asked, named "<query>:<id>" (and
+// "GetAllFirstVersions" alone), with their codes.
+std::vector<std::pair<std::string, HRESULT>> FailedQueries(const VersionReport& report);
+
+}  // namespace hvkweb

@@ -1,0 +1,50 @@
+// mockplm: serves the mock PLM server until SIGINT or SIGTERM.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <exception>
+#include <iostream>
+
+#include "MockPlmServer.h"
+
+int main(int argc, char** argv) {
+  mockplm::Options options;
+  std::string dataFile;
+  CLI::App app("A mock PLM server: the CSRF and version-graph resources, on loopback by default.");
+  app.add_option("--host", options.host, "Address to listen on")->capture_default_str();
+  app.add_option("--port", options.port, "Port to listen on; 0 picks a free one")->capture_default_str();
+  app.add_option("--uri", options.uri, "URI of the server application")->capture_default_str();
+  app.add_option("--data", dataFile, "JSON file of version graphs; the built-in sample otherwise");
+  app.add_option("--security-context", options.securityContext, "The SecurityContext to accept")
+      ->capture_default_str();
+  app.add_option("--cert", options.certFile, "PEM certificate: serve HTTPS (with --key)");
+  app.add_option("--key", options.keyFile, "PEM private key of --cert");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    options.dataset = dataFile.empty() ? mockplm::SampleDataset() : mockplm::LoadDataset(dataFile);
+  } catch (const std::exception& error) {
+    std::cerr << "mockplm: " << error.what() << '\n';
+    return 1;
+  }
+
+  // Blocked before the server's threads start, so they inherit the mask and only
+  // sigwait below sees the signals.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  mockplm::MockPlmServer server(options);
+  if (!server.Start()) {
+    std::cerr << "mockplm: cannot listen on " << options.host << ":" << options.port << '\n';
+    return 1;
+  }
+  std::cout << "listening on " << server.Origin() << options.uri << std::endl;
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server.Stop();
+  return 0;
+}
