@@ -18,13 +18,30 @@
 // Counts heap blocks, so a test can tell whether storage allocates per row.
 std::atomic<long> g_allocations{0};
 
-void* operator new(std::size_t size) {
+// GCC takes the malloc/free pair behind a replaced operator new for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Every unaligned form is replaced, so that no block is taken by one allocator and freed
+// by another.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size) {
+  if (void* p = operator new(size, std::nothrow)) return p;
   throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -278,7 +295,8 @@ TEST(FlatTableCreate, RefusesWhatItCannotBuild) {
 }
 
 // A random version table checked against plain standard containers. The first rows go in
-// before the GraphID index is built, the rest after; the other indexes are built at the end.
+// before the GraphID and ancestorPLMID indexes are built, the rest after (some without an
+// ancestor); the semantic index is built at the end.
 TEST_F(FlatTableTest, RandomRowsAgreeWithAReferenceModel) {
   constexpr int kRows = 50000;
   std::mt19937 random(20240601);
@@ -288,7 +306,10 @@ TEST_F(FlatTableTest, RandomRowsAgreeWithAReferenceModel) {
   std::unordered_map<std::string, Cells> byKey;
   std::vector<std::string> order;
   for (int i = 0; i < kRows; ++i) {
-    if (i == kRows / 5) (void)Find("GraphID", "warm up");
+    if (i == kRows / 5) {
+      (void)Find("GraphID", "warm up");
+      (void)Find("ancestorPLMID", "warm up");
+    }
     Cells cells{{"id", idText(pick(kRows * 2))}, {"GraphID", "G" + std::to_string(pick(1200))}};
     if (pick(10) > 0) cells["ancestorPLMID"] = pick(4) ? idText(pick(kRows * 2)) : "NA";
     if (pick(10) > 1) cells["semantic"] = "s" + std::to_string(pick(5));

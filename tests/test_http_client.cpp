@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
 constexpr const char* kGraphPath =
     "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
@@ -32,6 +34,8 @@ mockplm::MockPlmServer* g_server = nullptr;
 class ServerEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    // Proxies come from the environment; loopback must never go through one here.
+    m_noProxy.emplace("no_proxy", "127.0.0.1,localhost");
     mockplm::Options options;
     options.dataset = mockplm::SampleDataset();
     m_server = std::make_unique<mockplm::MockPlmServer>(options);
@@ -43,9 +47,11 @@ class ServerEnvironment : public testing::Environment {
     QORHttpClient::ResetSession();
     g_server = nullptr;
     m_server.reset();
+    m_noProxy.reset();
   }
 
  private:
+  std::optional<ScopedEnv> m_noProxy;
   std::unique_ptr<mockplm::MockPlmServer> m_server;
 };
 [[maybe_unused]] testing::Environment* const g_environment =
@@ -204,7 +210,7 @@ TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
 
 TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
   // Long enough that libcurl would otherwise ask for a 100-continue first.
-  const std::string body = std::string("line\r\n\0\x01\xff\xc3\xa9 \"end\"", 19) + std::string(std::size_t{1} << 20, 'b');
+  const std::string body = "line\r\n\0\x01\xff\xc3\xa9 \"end\""s + std::string(std::size_t{1} << 20, 'b');
   const Reply reply = Exchange("POST", Url("/plm/echo"), "X-Probe: 1\r\n", body);
   EXPECT_EQ(reply.sent, 0);
   EXPECT_EQ(reply.statusCode, "404");
@@ -256,25 +262,34 @@ TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {
   struct Case {
     int status;
     const char* text;
+    // A 204 answer has no body, whatever the server was told to send.
+    bool body;
   };
-  for (const Case& c : {Case{200, "OK"}, Case{404, "Not Found"}, Case{500, "Internal Server Error"}}) {
+  // One connection for all: a body sent with the 204 would spoil the answer after it.
+  const Case cases[] = {{200, "OK", true}, {204, "No Content", false}, {404, "Not Found", true},
+                        {500, "Internal Server Error", true}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     mockplm::Faults faults;
     faults.forcedStatus = c.status;
     faults.forcedBody = "{\"status\":" + std::to_string(c.status) + "}";
     Server().SetFaults(faults);
+    if (!c.body) faults.forcedBody.clear();
     const Reply reply = Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\n", "{}");
     EXPECT_EQ(reply.sent, 0);
     EXPECT_EQ(reply.statusCode, std::to_string(c.status));
     EXPECT_EQ(reply.statusText, c.text);
     ASSERT_TRUE(reply.rawHeaders);
     EXPECT_EQ(reply.rawHeaders->rfind("HTTP/1.1 " + std::to_string(c.status) + " " + c.text + "\r\n", 0), 0u);
-    EXPECT_NE(reply.rawHeaders->find("\r\nContent-Length: " + std::to_string(faults.forcedBody.size()) + "\r\n"),
-              std::string::npos);
+    if (c.body) {
+      EXPECT_NE(reply.rawHeaders->find("\r\nContent-Length: " + std::to_string(faults.forcedBody.size()) + "\r\n"),
+                std::string::npos);
+    }
     EXPECT_TRUE(reply.rawHeaders->ends_with("\r\n\r\n"));
     EXPECT_EQ(reply.downloaded, 0);
     EXPECT_EQ(reply.body, faults.forcedBody);
   }
+  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
 }
 
 TEST_F(HttpClientTest, RefusedHeaderLinesAddNothing) {
@@ -288,8 +303,8 @@ TEST_F(HttpClientTest, RefusedHeaderLinesAddNothing) {
       {"CR in name", "X-B\rad: a\r\n"},
       {"LF in name", "X-B\nad: a\r\n"},
       // A NUL ends the C string, so the line loses its CRLF.
-      {"NUL in value", std::string("X-Bad: a\0b\r\n", 12)},
-      {"NUL in name", std::string("X-B\0ad: a\r\n", 11)},
+      {"NUL in value", "X-Bad: a\0b\r\n"s},
+      {"NUL in name", "X-B\0ad: a\r\n"s},
       {"empty name", ": a\r\n"},
       {"blank in name", "X Bad: a\r\n"},
       {"blank before colon", "X-Bad : a\r\n"},
@@ -347,6 +362,24 @@ TEST_F(HttpClientTest, AcceptedHeaderLines) {
     EXPECT_EQ(requests[0].HeaderCount(c.header), 1);
     EXPECT_EQ(requests[0].Header(c.header), c.value);
   }
+}
+
+TEST_F(HttpClientTest, SendRequestTakesExtraHeaderLines) {
+  const std::string url = Url("/plm/probe");
+  const std::string accepted = "X-Extra: 1\r\n";
+  const std::string refused = "X-Refused: a\0b\r\n"s;
+  QORHttpClient refusing(nullptr, 1, 1);
+  ASSERT_EQ(refusing.OpenRequest("GET", url.c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  // With a length given, the NUL itself is seen and refused.
+  EXPECT_NE(refusing.SendRequest(refused.data(), refused.size()), 0);
+  EXPECT_TRUE(Requests().empty());
+
+  QORHttpClient client(nullptr, 1, 1);
+  ASSERT_EQ(client.OpenRequest("GET", url.c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  EXPECT_EQ(client.SendRequest(accepted.data(), accepted.size()), 0);
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("X-Extra"), "1");
 }
 
 TEST_F(HttpClientTest, TrailingProtocolVersionIsRemovedFromTheUrl) {

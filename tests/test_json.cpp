@@ -57,17 +57,33 @@ TEST(JsonParse, RefusesAnythingButOneJsonText) {
   }
 }
 
-TEST(JsonParse, AcceptsTheUTF8StringForm) {
+TEST(JsonParse, TheUTF8FormIsReadInPlaceAndAgreesWithText) {
+  const std::string longArray = "[\"" + std::string(120, 'x') + "\",\"" + std::string(7, 'y') + "\"]";
+  const struct {
+    const char* name;
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"object", "{\"a\":\"\xc3\xa9\"}", true},
+      {"short array", "[1,2]", true},
+      {"longer than a block", longArray, true},
+      {"trailing garbage", "[1] x", false},
+      {"invalid UTF-8", "[\"\xff\"]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QOROmxUTF8String utf8{QORUnicodeString(c.text)};
+    EXPECT_GE(utf8.Str().capacity() - utf8.size(), QOROmxUTF8String::kParsePadding);
+    QOROmxAny fromUtf8;
+    QOROmxAny fromText;
+    EXPECT_EQ(SUCCEEDED(QOROmxJson::parse(utf8, fromUtf8)), c.valid);
+    EXPECT_EQ(SUCCEEDED(QOROmxJson::parse(c.text, fromText)), c.valid);
+    EXPECT_EQ(fromUtf8.ToText(), fromText.ToText());
+  }
   QOROmxAny root;
-  ASSERT_EQ(QOROmxJson::parse(QOROmxUTF8String(QORUnicodeString("{\"a\":\"\xc3\xa9\"}")), root), S_OK);
-  EXPECT_EQ(Member(root, "a").ToText(), "\xc3\xa9");
-
-  // A string with room behind its bytes is parsed in place; the result is the same.
-  std::string roomy = "[1,2]";
-  roomy.reserve(256);
-  QOROmxUTF8String utf8{QORUnicodeString(roomy)};
-  ASSERT_EQ(QOROmxJson::parse(utf8, root), S_OK);
-  EXPECT_EQ(root.ToText(), "[1,2]");
+  QOROmxJson json;
+  EXPECT_EQ(json.ParseString(QOROmxUTF8String(QORUnicodeString("[true]")), root), S_OK);
+  EXPECT_EQ(root.ToText(), "[true]");
 }
 
 TEST(JsonAccess, MapGetValue) {

@@ -2,9 +2,11 @@
 // resource, its answers, its fault modes, its datasets and its program.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <simdjson.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,14 @@ extern char** environ;
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
 constexpr const char* kGraphPath =
     "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
 constexpr const char* kContext = "ctx-mock-test";
 // An id that JSON has to escape: quotes, a backslash, control characters.
-const std::string kAwkwardId = std::string("q\"u\\o\x01t\ne") + "\t\x1f";
+const std::string kAwkwardId = "q\"u\\o\x01t\ne\t\x1f"s;
 
 mockplm::Dataset TestDataset() {
   mockplm::Dataset data;
@@ -269,7 +272,7 @@ TEST_F(MockServerTest, UnknownRoutesAnswer404AndAreRecorded) {
 }
 
 TEST_F(MockServerTest, RecordsMethodTargetHeadersAndBody) {
-  const std::string body("exact\0bytes\r\n", 13);
+  const std::string body = "exact\0bytes\r\n"s;
   const httplib::Result result =
       Client().Post(kGraphPath, httplib::Headers{{"X-Probe", "one"}, {"x-probe", "two"}}, body, "text/plain");
   ASSERT_TRUE(result);
@@ -330,6 +333,39 @@ TEST_F(MockServerTest, FaultsBreakTheAnswers) {
   EXPECT_EQ(result->get_header_value("Set-Cookie").rfind("JSESSIONID=", 0), 0u);
 }
 
+// Sends `request` on a connection of its own and reads until the server closes it.
+std::string RawExchange(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char chunk[4096];
+    for (ssize_t got; (got = recv(fd, chunk, sizeof chunk, 0)) > 0;) answer.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return answer;
+}
+
+TEST_F(MockServerTest, AnswersWithoutBodyStatusSendNoBody) {
+  const std::string request = std::string("POST ") + kGraphPath +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}";
+  for (const int status : {200, 204, 304}) {
+    SCOPED_TRACE(status);
+    mockplm::Faults faults;
+    faults.forcedStatus = status;
+    faults.forcedBody = "{\"leftover\":true}";
+    Server().SetFaults(faults);
+    const std::string answer = RawExchange(Server().Port(), request);
+    ASSERT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(status), 0), 0u) << answer;
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    EXPECT_EQ(body, status == 200 ? faults.forcedBody : "");
+  }
+}
+
 TEST_F(MockServerTest, DelayHoldsEveryAnswer) {
   mockplm::Faults faults;
   faults.delayMs = 200;
@@ -382,20 +418,23 @@ TEST(MockDataset, RefusesBadFiles) {
   EXPECT_THROW(mockplm::LoadDataset(dir.Path() + "/missing.json"), std::runtime_error);
 }
 
+bool IsHexId(const std::string& id) {
+  return id.size() == 32 && id.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
 TEST(MockDataset, SampleHasAChainACopyAndALoneVersion) {
   const mockplm::Dataset data = mockplm::SampleDataset();
   ASSERT_EQ(data.graphs.size(), 3u);
   EXPECT_EQ(data.graphs[0].versions.size(), 3u);
   EXPECT_EQ(data.graphs[1].versions.size(), 2u);
   EXPECT_EQ(data.graphs[2].versions.size(), 1u);
-  const std::regex hex32("[0-9A-F]{32}");
   for (const mockplm::Graph& graph : data.graphs) {
-    EXPECT_TRUE(std::regex_match(graph.vid, hex32)) << graph.vid;
+    EXPECT_TRUE(IsHexId(graph.vid)) << graph.vid;
     EXPECT_TRUE(graph.versions.front().ancestors.empty());
     for (std::size_t i = 1; i < graph.versions.size(); ++i) {
       ASSERT_EQ(graph.versions[i].ancestors.size(), 1u);
       EXPECT_EQ(graph.versions[i].ancestors[0].id, graph.versions[i - 1].id);
-      EXPECT_TRUE(std::regex_match(graph.versions[i].id, hex32)) << graph.versions[i].id;
+      EXPECT_TRUE(IsHexId(graph.versions[i].id)) << graph.versions[i].id;
     }
   }
 }
@@ -455,9 +494,12 @@ TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
   MockProgram program({"--port", "0", "--uri", "/plm", "--security-context", "ctx-cli"});
   ASSERT_TRUE(program.Started());
   const std::string line = program.FirstLine();
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/plm)"))) << line;
-  httplib::Client client("http://127.0.0.1:" + match[1].str());
+  const std::string prefix = "listening on http://127.0.0.1:";
+  ASSERT_TRUE(line.starts_with(prefix) && line.ends_with("/plm")) << line;
+  const std::string port = line.substr(prefix.size(), line.size() - prefix.size() - 4);
+  ASSERT_FALSE(port.empty());
+  ASSERT_EQ(port.find_first_not_of("0123456789"), std::string::npos) << line;
+  httplib::Client client("http://127.0.0.1:" + port);
   const httplib::Result result = client.Get(kCsrfPath);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);

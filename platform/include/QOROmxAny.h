@@ -92,11 +92,17 @@ class QOROmxKeyString {
 // The UTF-8 form of a QORUnicodeString.
 class QOROmxUTF8String {
  public:
-  explicit QOROmxUTF8String(const QORUnicodeString& text) : m_bytes(text.Str()) {}
+  // Spare bytes kept behind the text, so that the JSON parser can read it in place.
+  static constexpr std::size_t kParsePadding = 64;
+
+  explicit QOROmxUTF8String(const QORUnicodeString& text) {
+    m_bytes.reserve(text.GetLengthInByte() + kParsePadding);
+    m_bytes.assign(text.Str());
+  }
   const char* data() const { return m_bytes.data(); }
   std::size_t size() const { return m_bytes.size(); }
   std::string_view View() const { return m_bytes; }
-  // The bytes with their spare capacity, which lets a parser skip copying them.
+  // The bytes with their spare capacity.
   const std::string& Str() const { return m_bytes; }
 
  private:

@@ -17,6 +17,8 @@ static_assert(sizeof(dom::element) <= kElementBytes && alignof(dom::element) <= 
               "a document element must fit the value's element storage");
 static_assert(std::is_trivially_copyable_v<dom::element>,
               "a document element is copied bytewise");
+static_assert(QOROmxUTF8String::kParsePadding >= simdjson::SIMDJSON_PADDING,
+              "UTF-8 text keeps the room the parser reads past its end");
 
 dom::element ElementOf(const unsigned char* bytes) {
   dom::element element;
@@ -161,7 +163,8 @@ QOROmxAny& QOROmxAny::SetText(std::string_view text) {
 
 HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {
   const std::string& bytes = text.Str();
-  return ParseText(bytes, bytes.capacity() - bytes.size() >= simdjson::SIMDJSON_PADDING, root);
+  const bool padded = bytes.capacity() - bytes.size() >= simdjson::SIMDJSON_PADDING;
+  return ParseText(bytes, padded, root);
 }
 
 HRESULT QOROmxJson::parse(std::string_view text, QOROmxAny& root) {

@@ -228,7 +228,7 @@ HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
 HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
   QOR_RETURN_IF_FAILED(ReadCells(row));
   if (!m_texts[m_key]) return E_INVALIDARG;
-  if (RowOfKey(*m_texts[m_key]) != kNone) return E_FAIL;
+  if (m_keyIndex.Find(m_hashes[m_key], *m_texts[m_key], ColumnText(m_key)) != kNone) return E_FAIL;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
   // Everything that may fail comes before the first change to the rows; texts stored for
   // a row that then fails are merely unused bytes.

@@ -101,9 +101,14 @@ RecordedRequest Record(const httplib::Request& request) {
   return recorded;
 }
 
+// cpp-httplib would send a body with any status. Clients read none after these, so
+// the bytes would be taken for the start of the next answer on the connection.
+bool MayHaveBody(int status) { return status >= 200 && status != 204 && status != 304; }
+
 void Write(Answer answer, httplib::Response& response) {
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+  if (!MayHaveBody(answer.status)) return;
   if (!answer.cutShort) {
     response.set_content(answer.body, answer.contentType);
     return;

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     std::cerr << "mockplm: cannot listen on " << options.host << ":" << options.port << '\n';
     return 1;
   }
-  std::cout << "listening on " << server.Origin() << options.uri << std::endl;
+  const std::string uri = options.uri.empty() || options.uri.front() == '/' ? options.uri : "/" + options.uri;
+  std::cout << "listening on " << server.Origin() << uri << std::endl;
 
   int received = 0;
   sigwait(&stopSignals, &received);

@@ -86,13 +86,18 @@ inline HRESULT Document::Parse(std::string_view text, bool padded,
   if (text.empty()) return E_FAIL;
   try {
     auto doc = std::make_shared<Document>();
-    simdjson::dom::parser local;
-    simdjson::dom::parser& parser =
-        text.size() <= detail::kReusableParserLimit ? detail::ThreadParser() : local;
     simdjson::dom::element root;
-    if (parser.parse_into_document(doc->m_dom, text.data(), text.size(), !padded).get(root)) {
-      return E_FAIL;
+    auto parse = [&](simdjson::dom::parser& parser) {
+      return parser.parse_into_document(doc->m_dom, text.data(), text.size(), !padded).get(root);
+    };
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (text.size() <= detail::kReusableParserLimit) {
+      error = parse(detail::ThreadParser());
+    } else {
+      simdjson::dom::parser own;
+      error = parse(own);
     }
+    if (error) return E_FAIL;
     out = std::move(doc);
     return S_OK;
   } catch (const std::bad_alloc&) {
@@ -102,6 +107,7 @@ inline HRESULT Document::Parse(std::string_view text, bool padded,
 
 inline const Document::Elements& Document::ElementsOf(
     const simdjson::dom::array& array, const simdjson::dom::element& arrayElement) const {
+  static_assert(sizeof(ElementKey::words) == sizeof(simdjson::dom::element));
   ElementKey key;
   std::memcpy(key.words, &arrayElement, sizeof key.words);
   std::lock_guard lock(m_mutex);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "MockPlmServer.h"
@@ -69,16 +70,16 @@ Command AddMockServerCommand(CLI::App& app) {
   command->add_option("--data", options->dataFile,
                       "JSON file of version graphs, {\"graphs\":[{\"vid\":..,\"versions\":[..]}]}; "
                       "the bundled sample otherwise")
-      ->check(CLI::ExistingFile)
+      ->check(ExistingFileCheck())
       ->type_name("FILE");
   command->add_option("--uri", server.uri, "URI of the server application")->capture_default_str();
   command->add_option("--security-context", server.securityContext, "The SecurityContext to accept")
       ->capture_default_str();
   command->add_option("--cert", server.certFile, "PEM certificate: serve https (with --key)")
-      ->check(CLI::ExistingFile)
+      ->check(ExistingFileCheck())
       ->type_name("FILE");
   command->add_option("--key", server.keyFile, "PEM private key of --cert")
-      ->check(CLI::ExistingFile)
+      ->check(ExistingFileCheck())
       ->type_name("FILE");
   return {command, [options] { return Serve(*options); }};
 }

@@ -1,9 +1,9 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <map>
 #include <memory>
 
+#include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
@@ -95,11 +95,8 @@ Command AddRequestCommand(CLI::App& app) {
         HeaderLine header;
         return SplitHeader(line, header) ? std::string() : "\"" + line + "\" is not 'Name: value'";
       });
-  const std::map<std::string, RequestFormat> formats = {{"text", RequestFormat::kText},
-                                                        {"json", RequestFormat::kJson}};
-  command->add_option("--format", options->format, "Output: text (the default) or json")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-      ->type_name("FORMAT");
+  AddFormatOption<RequestFormat>(*command, options->format,
+                                 {{"text", RequestFormat::kText}, {"json", RequestFormat::kJson}});
   command->add_option("PATH", options->path, "Path after the server URL, such as /resources/v1/...")->required();
   command->add_option("BODY", options->body, "The request body (sent by POST)")->required();
   return {command, [options] {

@@ -1,9 +1,9 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
-#include <map>
 #include <memory>
 
+#include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
@@ -48,11 +48,9 @@ Command AddVersionsCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "versions", "Populate the version service with the ids' version graphs (one request) and ask every query");
   AddConnectionOptions(*command, options->connection);
-  const std::map<std::string, VersionFormat> formats = {
-      {"table", VersionFormat::kTable}, {"json", VersionFormat::kJson}, {"dot", VersionFormat::kDot}};
-  command->add_option("--format", options->format, "Output: table (the default), json or dot (Graphviz)")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-      ->type_name("FORMAT");
+  AddFormatOption<VersionFormat>(
+      *command, options->format,
+      {{"table", VersionFormat::kTable}, {"json", VersionFormat::kJson}, {"dot", VersionFormat::kDot}});
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
             ExchangeLog log;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CliChecks.h"
 #include "QORGetEnv.h"
 #include "ServerUrl.h"
 
@@ -22,15 +23,15 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->type_name("TEXT");
   command.add_option("--timeout", options.timeoutSeconds, "Bound on each HTTP exchange, in seconds")
-      ->check(CLI::PositiveNumber)
+      ->check(PositiveSecondsCheck())
       ->type_name("SECONDS")
       ->capture_default_str();
   command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
-      ->check(CLI::ExistingFile)
+      ->check(ExistingFileCheck())
       ->type_name("FILE");
   command.add_option("--cookie-file", options.cookieFile,
                      "Netscape-format cookie file loaded into the session (a browser login)")
-      ->check(CLI::ExistingFile)
+      ->check(ExistingFileCheck())
       ->type_name("FILE");
 }
 

@@ -23,11 +23,9 @@ struct Cluster {
   std::vector<std::string> versions;
 };
 
-void AddVersions(Cluster& cluster, const std::vector<std::string>& versions) {
-  for (const std::string& version : versions) {
-    if (std::find(cluster.versions.begin(), cluster.versions.end(), version) == cluster.versions.end())
-      cluster.versions.push_back(version);
-  }
+void AddVersion(Cluster& cluster, const std::string& version) {
+  if (std::find(cluster.versions.begin(), cluster.versions.end(), version) == cluster.versions.end())
+    cluster.versions.push_back(version);
 }
 
 // Ids of one graph share a cluster; an id with neither graph nor versions has none.
@@ -41,7 +39,11 @@ void Gather(const VersionReport& report, std::vector<Cluster>& clusters, std::ve
     auto cluster = std::find_if(clusters.begin(), clusters.end(),
                                 [&](const Cluster& c) { return !graph.empty() && c.graph == graph; });
     if (cluster == clusters.end()) cluster = clusters.insert(clusters.end(), Cluster{graph, {}});
-    AddVersions(*cluster, answers.versions.Ok() ? answers.versions.value : std::vector<std::string>{answers.id});
+    if (!answers.versions.Ok()) {
+      AddVersion(*cluster, answers.id);
+      continue;
+    }
+    for (const std::string& version : answers.versions.value) AddVersion(*cluster, version);
   }
 }
 

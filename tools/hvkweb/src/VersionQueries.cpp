@@ -36,7 +36,8 @@ HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<std::str
 }
 
 IdAnswers AskAbout(QORIHvkModelVersionService& service, const std::string& id) {
-  IdAnswers answers{.id = id};
+  IdAnswers answers;
+  answers.id = id;
   const QOROmxSR<QORBaseUnknown> reference = QORPLMObjectFactory::MakeReference(QORUnicodeString(id));
   QORBaseUnknown* const object = reference.get();
 

@@ -1,0 +1,36 @@
+# What `cmake --install` puts under the prefix: the platform and the sibling library
+# (exported as QORHvkWeb::qorplatform and QORHvkWeb::QORHvkPLMServices), the module, their
+# public headers in include/QORHvkWeb, the hvkweb program, a CMake package and a
+# pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QORHvkWeb)
+set(QOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QORHvkWeb)
+
+install(TARGETS qorplatform QORHvkPLMServices EXPORT QORHvkWebTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${QOR_INSTALL_INCLUDEDIR})
+# The module is loaded with dlopen, never linked, so it stays out of the exported targets.
+install(TARGETS QORHvkWeb LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS hvkweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/include/ ${PROJECT_SOURCE_DIR}/QORHvkPLMServices/PublicInterfaces/
+  DESTINATION ${QOR_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+
+install(EXPORT QORHvkWebTargets NAMESPACE QORHvkWeb:: DESTINATION ${QOR_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QORHvkWebConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QORHvkWebConfig.cmake
+  INSTALL_DESTINATION ${QOR_INSTALL_CMAKEDIR}
+  PATH_VARS CMAKE_INSTALL_LIBDIR)
+# Before 1.0 a minor release may change the interfaces.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QORHvkWebConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/QORHvkWebConfig.cmake ${PROJECT_BINARY_DIR}/QORHvkWebConfigVersion.cmake
+  DESTINATION ${QOR_INSTALL_CMAKEDIR})
+
+# The prefix is found from the file's own place, so the package may be moved or staged.
+file(RELATIVE_PATH QOR_PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" QOR_PC_PREFIX_FROM_PCFILEDIR "${QOR_PC_PREFIX_FROM_PCFILEDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/qorhvkweb.pc.in ${PROJECT_BINARY_DIR}/qorhvkweb.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qorhvkweb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

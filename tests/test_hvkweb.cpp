@@ -1,0 +1,401 @@
+// hvkweb as a person runs it: the built program against the suite's mock PLM server
+// (g1 = p1 <- p2 <- p3, g2 = p4 <- p5), a simulator file, or nothing at all.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "PlmServerFixture.h"
+#include "TestEnv.h"
+#include "test_hvkweb_run.h"
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+// The documented answer for p2 and p5 on the example graphs.
+constexpr const char* kP2P5Json =
+    "{\"populate\": \"0x00000000\", \"versions\": {\"p2\": [\"p1\", \"p2\", \"p3\"], \"p5\": [\"p4\", \"p5\"]}, "
+    "\"firstVersionOfGraph\": {\"p2\": \"g1\", \"p5\": \"g2\"}, \"isFirstVersion\": {\"p2\": false, \"p5\": false}, "
+    "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
+
+constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
+constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
+
+// A port bound on loopback but not listening: every connection to it is refused.
+class RefusingPort {
+ public:
+  RefusingPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    (void)bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
+    (void)getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { close(m_fd); }
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd;
+  int m_port = 0;
+};
+
+class HvkwebTest : public PlmServerFixture {
+ protected:
+  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
+  static std::vector<std::string> Live(std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
+    return args;
+  }
+  static EnvChanges Replay(const std::string& dir) {
+    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
+  }
+  // How many requests of `method` on `path` the server saw.
+  static int Seen(const std::string& method, const std::string& path) {
+    int count = 0;
+    for (const mockplm::RecordedRequest& request : Server().Requests()) {
+      if (request.method == method && request.target.starts_with(path)) ++count;
+    }
+    return count;
+  }
+  static void ExpectOneExchange() {
+    EXPECT_EQ(Seen("GET", kCsrfPath), 1);
+    EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
+    EXPECT_EQ(Server().Requests().size(), 2u);
+  }
+};
+
+TEST_F(HvkwebTest, VersionsJsonIsTheDocumentedAnswer) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p2", "p5"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kP2P5Json);
+  EXPECT_EQ(run.err, "");
+  ExpectOneExchange();
+  ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
+  EXPECT_EQ(Server().Requests().back().body, R"({ "graphRequests":[{"id": "p2"},{"id": "p5"}] })");
+}
+
+TEST_F(HvkwebTest, VersionsOfUnknownAndRepeatedIdsFailOnlyTheirQueries) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p4", "p9", "p4"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"populate\": \"0x00000000\", \"versions\": {\"p4\": [\"p4\", \"p5\"], \"p9\": null}, "
+            "\"firstVersionOfGraph\": {\"p4\": \"g2\", \"p9\": null}, \"isFirstVersion\": {\"p4\": true, \"p9\": null}, "
+            "\"allFirstVersions\": [\"p4\"], \"errors\": {\"GetAllVersions:p9\": \"0x80070490\", "
+            "\"IsFirstVersion:p9\": \"0x80070490\", \"GetFirstVersions:p9\": \"0x80004005\"}}\n");
+}
+
+TEST_F(HvkwebTest, TableAlignsColumnsForPeople) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "p2", "p5"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "populate: 0x00000000 (ok)\n"
+            "\n"
+            "ID  FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
+            "p2  g1                      no        p1\n"
+            "                                      p2\n"
+            "                                      p3\n"
+            "p5  g2                      no        p4\n"
+            "                                      p5\n"
+            "\n"
+            "versions without ancestor: p1, p4\n");
+}
+
+TEST_F(HvkwebTest, DotHasOneClusterPerGraphAndMarksFirstVersions) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "dot", "p2", "p5", "p3"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, StartsWith("digraph versions {\n"));
+  const std::string& dot = run.out;
+  int clusters = 0;
+  for (auto at = dot.find("subgraph cluster_"); at != std::string::npos; at = dot.find("subgraph cluster_", at + 1))
+    ++clusters;
+  EXPECT_EQ(clusters, 2);
+  EXPECT_THAT(dot, HasSubstr("label=\"graph g1\";\n    \"p1\" [peripheries=2];\n    \"p2\";\n    \"p3\";\n  }"));
+  EXPECT_THAT(dot, HasSubstr("label=\"graph g2\";\n    \"p4\" [peripheries=2];\n    \"p5\";\n  }"));
+}
+
+TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
+  TempDir dir;
+  const std::vector<std::string> ids = {"p3", "p4", "p9"};
+  std::vector<std::string> record = {"record", "--out", dir.Path()};
+  record.insert(record.end(), ids.begin(), ids.end());
+  const ProcessResult recorded = RunHvkweb(Live(record));
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  ExpectOneExchange();
+
+  const std::string file = ReadFile(dir.Path() + "/simulator.txt");
+  EXPECT_THAT(file, StartsWith("JsonInputContent={ \"graphRequests\":[{\"id\": \"p3\"},{\"id\": \"p4\"},{\"id\": \"p9\"}] }\n"
+                               "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent={"));
+  EXPECT_THAT(file, testing::Not(HasSubstr(Params().securityContext)));
+  EXPECT_THAT(file, testing::Not(HasSubstr(Server().LastToken())));
+
+  std::vector<std::string> versions = {"versions", "--format", "json"};
+  versions.insert(versions.end(), ids.begin(), ids.end());
+  const ProcessResult live = RunHvkweb(Live(versions));
+  Server().ClearRequests();
+  const ProcessResult replayed = RunHvkweb(versions, Replay(dir.Path()));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(replayed.out, live.out);
+  EXPECT_THAT(replayed.out, StartsWith("{\"populate\": \"0x00000000\""));
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebTest, RecordMinifiesAMultiLineJsonAnswer) {
+  mockplm::Faults faults;
+  faults.forcedStatus = 200;
+  faults.forcedBody = "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n";
+  Server().SetFaults(faults);
+  TempDir dir;
+  const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  EXPECT_THAT(ReadFile(dir.Path() + "/simulator.txt"),
+              HasSubstr("\nJsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n"));
+  const ProcessResult replayed = RunHvkweb({"versions", "--format", "json", "p4"}, Replay(dir.Path()));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_THAT(replayed.out, HasSubstr("\"versions\": {\"p4\": [\"p4\"]}"));
+}
+
+TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"key name inside", R"({"graphs":[],"note":"JsonOutputCode"})", "holds the key name JsonOutputCode"},
+      {"line feed, not JSON", "first line\nsecond line", "holds a line break"},
+      {"outer blank, not JSON", " not json", "begins or ends with a blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mockplm::Faults faults;
+    faults.forcedStatus = 200;
+    faults.forcedBody = c.body;
+    Server().SetFaults(faults);
+    TempDir dir;
+    const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
+    EXPECT_EQ(recorded.exitCode, 1);
+    EXPECT_THAT(recorded.err, HasSubstr("hvkweb: error: cannot write the JsonOutputContent value on one line: "));
+    EXPECT_THAT(recorded.err, HasSubstr(c.why));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/simulator.txt"));
+  }
+}
+
+TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
+  const RefusingPort refusing;
+  struct Case {
+    const char* name;
+    mockplm::Faults faults;
+    std::string server;
+    std::vector<std::string> extra;
+    std::string why;
+  };
+  mockplm::Faults status500;
+  status500.forcedStatus = 500;
+  status500.forcedBody = R"({"message":"boom"})";
+  mockplm::Faults notJson;
+  notJson.notJson = true;
+  mockplm::Faults slow;
+  slow.delayMs = 5000;
+  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/plm";
+  const Case cases[] = {
+      {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
+      {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
+      {"refused", {}, refusedUrl, {}, "no complete answer to GET " + refusedUrl + "/resources/v1/application/CSRF"},
+      {"slower than --timeout", slow, ServerUrl(), {"--timeout", "1"}, "no complete answer to GET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFaults(c.faults);
+    std::vector<std::string> args = {"versions", "--format", "json", "--server", c.server, "--security-context",
+                                     Params().securityContext};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back("p2");
+    const ProcessResult run = RunHvkweb(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: the version graphs could not be fetched: "));
+    EXPECT_THAT(run.err, HasSubstr(c.why));
+    EXPECT_THAT(run.err, testing::EndsWith(" (0x80004005)\n"));
+    // The answers are still printed, every query failed.
+    EXPECT_THAT(run.out, StartsWith("{\"populate\": \"0x80004005\", \"versions\": {\"p2\": null}"));
+    EXPECT_THAT(run.out, HasSubstr("\"allFirstVersions\": null, \"errors\": {\"GetAllVersions:p2\": \"0x80004005\""));
+    EXPECT_LT(run.seconds, 4.0);
+  }
+}
+
+TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no command", {}, "A subcommand is required"},
+      {"no ids", Live({"versions"}), "ID is required"},
+      {"no protocol", {"versions", "--server", "127.0.0.1:8080/plm", "p1"}, "names no protocol"},
+      {"bad port", {"versions", "--server", "http://127.0.0.1:80x/plm", "p1"}, "port \"80x\" is not a number"},
+      {"query in URL", {"versions", "--server", "http://127.0.0.1:8080/plm?x=1", "p1"}, "no query or fragment"},
+      {"unknown option", Live({"versions", "--bogus", "p1"}), "--bogus"},
+      {"unknown format", Live({"versions", "--format", "xml", "p1"}), "xml"},
+      {"id with a quote", Live({"versions", "p\"1"}), "holds a blank, a control character, a quote"},
+      {"no server", {"versions", "p1"}, "no server: give --server URL or set HVKWEB_SERVER"},
+      {"missing CA bundle", Live({"versions", "--cacert", "/nonexistent/ca.pem", "p1"}), "/nonexistent/ca.pem"},
+      {"zero timeout", Live({"versions", "--timeout", "0", "p1"}), "--timeout"},
+      {"request without body", Live({"request", "/x"}), "BODY is required"},
+      {"malformed header", Live({"request", "--header", "NoColon", "/x", "{}"}), "is not 'Name: value'"},
+      {"record without --out", Live({"record", "p1"}), "--out is required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {
+  const ProcessResult run = RunHvkweb({"versions", "--format", "json", "p2", "p5"},
+                                      {{"HVKWEB_SERVER", ServerUrl()}, {"HVKWEB_SECURITY_CONTEXT", Params().securityContext}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kP2P5Json);
+  ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
+  EXPECT_EQ(Server().Requests().back().Header("SecurityContext"), Params().securityContext);
+}
+
+TEST_F(HvkwebTest, CookieFileJoinsTheSession) {
+  TempDir dir;
+  const std::string cookies = dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbrowser\tsess42\n");
+  const ProcessResult run = RunHvkweb(Live({"versions", "--cookie-file", cookies, "p2"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_FALSE(Server().Requests().empty());
+  EXPECT_THAT(Server().Requests().front().Header("Cookie"), HasSubstr("browser=sess42"));
+}
+
+TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n{\"graphs\":["},
+      // The server refuses it, yet the exchange itself succeeded.
+      {"without the token", {}, "403 Forbidden\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    std::vector<std::string> args = {"request"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[{"id": "p1"}] })"});
+    const ProcessResult run = RunHvkweb(Live(args));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, StartsWith(c.firstLine));
+  }
+  ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
+  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), "");
+}
+
+TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
+  const ProcessResult run = RunHvkweb(
+      Live({"request", "--csrf", "--format", "json", "/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[] })"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, StartsWith(R"({"result": "0x00000000", "code": "200", "status": "OK", "body": "{\"graphs\":[)"));
+  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+}
+
+TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
+  const RefusingPort refusing;
+  const ProcessResult run = RunHvkweb({"request", "--server", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/",
+                                       "/resources/v1/kvrt/versiongraph", "{}"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
+  EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
+}
+
+TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
+  // A self-signed certificate for 127.0.0.1 is its own CA.
+  TempDir dir;
+  const ProcessResult made = RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir.Path() + "/key.pem",
+                                         "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                                         "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  mockplm::Options options;
+  options.dataset = ExampleDataset();
+  options.certFile = dir.Path() + "/cert.pem";
+  options.keyFile = dir.Path() + "/key.pem";
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  const std::vector<std::string> ask = {"versions", "--server", server.Origin() + "/plm", "--security-context",
+                                        options.securityContext, "p5"};
+
+  std::vector<std::string> trusting = ask;
+  trusting.insert(trusting.begin() + 1, {"--cacert", options.certFile});
+  const ProcessResult trusted = RunHvkweb(trusting);
+  EXPECT_EQ(trusted.exitCode, 0) << trusted.err;
+  EXPECT_THAT(trusted.out, HasSubstr("p5  g2"));
+
+  const ProcessResult untrusted = RunHvkweb(ask);
+  EXPECT_EQ(untrusted.exitCode, 1);
+  EXPECT_THAT(untrusted.err, HasSubstr("no complete answer to GET https://127.0.0.1:"));
+}
+
+TEST(HvkwebProgram, DemoAnswersTheSampleVersions) {
+  const ProcessResult run = RunHvkweb({"demo"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("populate: 0x00000000 (ok)"));
+  for (const mockplm::Graph& graph : mockplm::SampleDataset().graphs) {
+    SCOPED_TRACE(graph.vid);
+    // Each graph's last version is asked about: its row names its graph and is not first
+    // unless it stands alone.
+    const std::string& asked = graph.versions.back().id;
+    const bool alone = graph.versions.size() == 1;
+    EXPECT_THAT(run.out, testing::ContainsRegex(asked + " +" + graph.vid + " +" + (alone ? "yes" : "no") + " +" +
+                                                graph.versions.front().id));
+  }
+  EXPECT_THAT(run.out, HasSubstr("--format json"));
+  EXPECT_THAT(run.out, HasSubstr("--format dot"));
+}
+
+TEST(HvkwebProgram, VersionAndHelp) {
+  const ProcessResult version = RunHvkweb({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.out, testing::MatchesRegex("hvkweb [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  for (const char* command : {"demo", "versions", "request", "record", "mock-server"}) {
+    SCOPED_TRACE(command);
+    const ProcessResult help = RunHvkweb({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out, HasSubstr(std::string("Usage: hvkweb ") + command));
+  }
+}
+
+TEST(HvkwebProgram, MockServerServesUntilSignalled) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    BackgroundProcess server({QOR_BIN_DIR "/hvkweb", "mock-server", "--port", "0", "--security-context", "s3",
+                              "--data", QOR_TESTDATA_DIR "/hvkweb_graphs.json"});
+    const std::optional<std::string> line = server.ReadLine();
+    ASSERT_TRUE(line);
+    ASSERT_THAT(*line, testing::MatchesRegex("listening on http://127\\.0\\.0\\.1:[0-9]+/plm"));
+    const std::string url = line->substr(std::string("listening on ").size());
+
+    const ProcessResult run = RunHvkweb({"versions", "--format", "json", "--server", url, "--security-context", "s3", "q2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\"versions\": {\"q2\": [\"q1\", \"q2\"]}"));
+    server.Signal(signal);
+    EXPECT_EQ(server.Wait(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Simulator files written by the recorder, read back by the module's own replay: what
+// was recorded is what the web manager answers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "QORIHvkWebManager.h"
+#include "QOROmxSR.h"
+#include "Recorder.h"
+#include "TestEnv.h"
+
+namespace {
+
+using hvkweb::RecordedExchange;
+using hvkweb::Secret;
+
+constexpr const char* kRequest = R"({ "graphRequests":[{"id": "p1"}] })";
+
+class RecorderTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { LoadHvkWebModule(); }
+
+  // Writes the exchange and replays kRequest from it; false when the recorder refused.
+  bool RecordAndReplay(const RecordedExchange& exchange, RecordedExchange& replayed, std::string& error) {
+    std::string text;
+    if (!hvkweb::SimulatorText(exchange, {}, text, error)) return false;
+    EXPECT_TRUE(hvkweb::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
+    const ScopedEnv in("RBK_ODT_IN", "1");
+    const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
+    const ScopedEnv rec("RBK_ODT_REC", m_dir.Path() + "/sub");
+    QORHvkWebResource request;
+    EXPECT_EQ(request.Initialize(kRequest, exchange.requestBody.c_str(), QOROmxOHMap(), true), S_OK);
+    const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
+    QORHvkWebResponse response;
+    EXPECT_EQ(manager->ExecuteRequest(request, response), S_OK);
+    QORUnicodeString code, status, content;
+    (void)response.GetData(code, status, content);
+    replayed = {exchange.requestBody, code.Str(), status.Str(), content.Str()};
+    return true;
+  }
+
+  TempDir m_dir;
+};
+
+TEST_F(RecorderTest, FaithfulValuesReplayAsTheyWere) {
+  const RecordedExchange cases[] = {
+      {kRequest, "200", "OK", R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"}]}]})"},
+      // An "=" inside a value survives: the replay removes only the first one.
+      {kRequest, "500", "Internal Server Error", R"({"message":"a=b"})"},
+      {kRequest, "404", "", "not JSON, but on one line"},
+      {kRequest, "200", "OK", ""},
+  };
+  for (const RecordedExchange& c : cases) {
+    SCOPED_TRACE(c.responseBody);
+    RecordedExchange replayed;
+    std::string error;
+    ASSERT_TRUE(RecordAndReplay(c, replayed, error)) << error;
+    EXPECT_EQ(replayed.code, c.code);
+    EXPECT_EQ(replayed.statusText, c.statusText);
+    EXPECT_EQ(replayed.responseBody, c.responseBody);
+  }
+}
+
+TEST_F(RecorderTest, JsonThatSpansLinesIsMinified) {
+  const RecordedExchange exchange{kRequest, "200", "OK", " {\n  \"graphs\": [ ],\r\n  \"note\": \"a b\"\n}\n"};
+  RecordedExchange replayed;
+  std::string error;
+  ASSERT_TRUE(RecordAndReplay(exchange, replayed, error)) << error;
+  EXPECT_EQ(replayed.responseBody, R"({"graphs":[],"note":"a b"})");
+}
+
+TEST_F(RecorderTest, UnfaithfulValuesAreRefused) {
+  struct Case {
+    const char* name;
+    RecordedExchange exchange;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"request body with a line feed", {"{ \"a\":\n1 }", "200", "OK", "{}"}, "JsonInputContent value on one line: it holds a line break"},
+      // Minifying would change the bytes that the replay compares.
+      {"request body with outer blanks", {" {} ", "200", "OK", "{}"}, "JsonInputContent value on one line: it begins or ends"},
+      {"status text naming a key", {kRequest, "200", "JsonOutputCode", "{}"}, "holds the key name JsonOutputCode"},
+      {"answer naming a key", {kRequest, "200", "OK", R"({"k":"JsonInputContent"})"}, "holds the key name JsonInputContent"},
+      {"answer not JSON, two lines", {kRequest, "200", "OK", "one\ntwo"}, "JsonOutputContent value on one line: it holds a line break"},
+      {"answer with a NUL", {kRequest, "200", "OK", std::string("{}\0{}", 5)}, "holds a line break or a NUL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::string error;
+    EXPECT_FALSE(hvkweb::SimulatorText(c.exchange, {}, text, error));
+    EXPECT_THAT(error, testing::HasSubstr(c.why));
+  }
+}
+
+TEST_F(RecorderTest, SecretsNeverReachTheFile) {
+  const std::vector<Secret> secrets = {{"security context", "ctx-secret"}, {"CSRF token", "tok-123"}, {"empty", ""}};
+  const RecordedExchange leaks[] = {
+      {kRequest, "200", "OK", R"({"echo":"ctx-secret"})"},
+      {kRequest, "200", "OK", R"({"csrf":"tok-123"})"},
+  };
+  for (const RecordedExchange& leak : leaks) {
+    SCOPED_TRACE(leak.responseBody);
+    std::string text;
+    std::string error;
+    EXPECT_FALSE(hvkweb::SimulatorText(leak, secrets, text, error));
+    EXPECT_THAT(error, testing::HasSubstr("nothing was recorded"));
+  }
+  std::string text;
+  std::string error;
+  EXPECT_TRUE(hvkweb::SimulatorText({kRequest, "200", "OK", "{}"}, secrets, text, error)) << error;
+}
+
+TEST(CsrfTokens, FoundInTheTokenAnswersOnly) {
+  std::vector<QORHttpExchange> exchanges(3);
+  exchanges[0].url = "http://127.0.0.1:1/plm/resources/v1/application/CSRF";
+  exchanges[0].responseBody = R"({"success":true,"csrf":{"name":"ZEL_CSRF_TOKEN","value":"tok-1"}})";
+  exchanges[1].url = "http://127.0.0.1:1/plm/resources/v1/application/CSRF";
+  exchanges[1].responseBody = "not json";
+  exchanges[2].url = "http://127.0.0.1:1/plm/resources/v1/kvrt/versiongraph";
+  exchanges[2].responseBody = R"({"csrf":{"value":"not-a-token"}})";
+  EXPECT_EQ(hvkweb::CsrfTokens(exchanges), std::vector<std::string>{"tok-1"});
+}
+
+}  // namespace

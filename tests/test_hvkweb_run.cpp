@@ -1,0 +1,184 @@
+#include "test_hvkweb_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "RBK_ODT_IN",
+                                     "TST_WEBMANAGER_CREATEFORODT", "RBK_ODT_REC", "NO_COLOR"};
+
+std::vector<std::string> Environment(const EnvChanges& changes) {
+  std::map<std::string, std::string> values;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) {
+      values[name] = *value;
+    } else {
+      values.erase(name);
+    }
+  }
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : values) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  }
+  ~Pipe() {
+    for (const int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  int Take(int end) { return std::exchange(fds[end], -1); }
+};
+
+// Starts `argv` with stdout and stderr on the given pipes' write ends (stderr may share).
+pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int outFd, int errFd,
+            const std::string& workDir) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> entries = Environment(env);
+  std::vector<char*> argPointers = Pointers(args);
+  std::vector<char*> envPointers = Pointers(entries);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
+  return pid;
+}
+
+// Reads both streams to their ends; they are drained together so neither pipe fills up.
+void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      fds[i].fd = -1;
+      --open;
+    }
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env, const std::string& workDir) {
+  const auto start = std::chrono::steady_clock::now();
+  Pipe out;
+  Pipe err;
+  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir);
+  close(out.Take(1));
+  close(err.Take(1));
+  ProcessResult result;
+  Drain(out.fds[0], err.fds[0], result.out, result.err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = ExitCodeOf(status);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
+  EnvChanges changes;
+  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
+  changes.insert(changes.end(), env.begin(), env.end());
+  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, changes);
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
+  Pipe out;
+  // stderr goes to the test's own, where a failure shows it.
+  m_pid = Spawn(argv, {}, out.fds[1], 2, "");
+  close(out.Take(1));
+  m_out = out.Take(0);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  if (m_out >= 0) close(m_out);
+}
+
+std::optional<std::string> BackgroundProcess::ReadLine(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
+      std::string line = m_buffer.substr(0, end);
+      m_buffer.erase(0, end + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd fd = {m_out, POLLIN, 0};
+    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+    char buffer[1024];
+    const ssize_t n = read(m_out, buffer, sizeof buffer);
+    if (n <= 0) return std::nullopt;
+    m_buffer.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void BackgroundProcess::Signal(int signal) const { kill(m_pid, signal); }
+
+int BackgroundProcess::Wait(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  m_pid = -1;
+  return ExitCodeOf(status);
+}

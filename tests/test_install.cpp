@@ -1,0 +1,93 @@
+// `cmake --install` into a staging prefix gives a package that another team can build
+// against, with CMake's find_package and with a plain compiler line through pkg-config,
+// and whose programs find the installed module.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestEnv.h"
+#include "test_hvkweb_run.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr const char* kCreated = "created QOREHvkWebManager and QOREHvkModelVersionService\n";
+
+// A consumer of sanitized libraries is built with the same sanitizers.
+std::string SanitizeFlags() {
+  const std::string sanitize = QOR_SANITIZE;
+  return sanitize.empty() ? "" : "-fsanitize=" + sanitize;
+}
+
+class InstallTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_stage = std::make_unique<TempDir>();
+    const ProcessResult installed =
+        RunProgram({QOR_CMAKE_COMMAND, "--install", QOR_BUILD_DIR, "--prefix", Prefix()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  }
+  static void TearDownTestSuite() { s_stage.reset(); }
+
+  static std::string Prefix() { return s_stage->Path() + "/prefix"; }
+  static std::string Work() { return s_stage->Path(); }
+
+ private:
+  static std::unique_ptr<TempDir> s_stage;
+};
+
+std::unique_ptr<TempDir> InstallTest::s_stage;
+
+TEST_F(InstallTest, PutsEveryPartUnderThePrefix) {
+  for (const char* file : {"bin/hvkweb", "lib/libqorplatform.so", "lib/libQORHvkPLMServices.so", "lib/libQORHvkWeb.so",
+                           "include/QORHvkWeb/QORObjectModel.h", "include/QORHvkWeb/QORIHvkWebManager.h",
+                           "include/QORHvkWeb/QORIHvkModelVersionService.h",
+                           "lib/cmake/QORHvkWeb/QORHvkWebConfig.cmake",
+                           "lib/cmake/QORHvkWeb/QORHvkWebConfigVersion.cmake",
+                           "lib/cmake/QORHvkWeb/QORHvkWebTargets.cmake", "lib/pkgconfig/qorhvkweb.pc"}) {
+    EXPECT_TRUE(std::filesystem::exists(Prefix() + "/" + file)) << file;
+  }
+  // Nothing of the build's private parts.
+  EXPECT_FALSE(std::filesystem::exists(Prefix() + "/include/QORHvkWeb/internal"));
+}
+
+TEST_F(InstallTest, ConsumerBuiltWithFindPackageLoadsTheModule) {
+  const std::string build = Work() + "/cmake-consumer";
+  const ProcessResult configured =
+      RunProgram({QOR_CMAKE_COMMAND, "-S", QOR_TESTDATA_DIR "/install_consumer", "-B", build,
+                  "-DCMAKE_PREFIX_PATH=" + Prefix(), "-DCMAKE_CXX_COMPILER=" QOR_CXX_COMPILER,
+                  "-DCMAKE_CXX_FLAGS=" + SanitizeFlags(), "-DCMAKE_EXE_LINKER_FLAGS=" + SanitizeFlags()});
+  ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
+  const ProcessResult built = RunProgram({QOR_CMAKE_COMMAND, "--build", build});
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+
+  const ProcessResult run = RunProgram({build + "/consumer"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kCreated);
+}
+
+TEST_F(InstallTest, ConsumerBuiltWithPkgConfigLoadsTheModule) {
+  const EnvChanges env = {{"PKG_CONFIG_PATH", Prefix() + "/lib/pkgconfig"}};
+  const std::string line = std::string(QOR_CXX_COMPILER) + " -std=c++20 " + SanitizeFlags() +
+                           " " QOR_TESTDATA_DIR "/install_consumer/consumer.cpp -o " + Work() +
+                           "/pc-consumer $(pkg-config --cflags --libs qorhvkweb)"
+                           " -DQORHVKWEB_MODULE=\\\"$(pkg-config --variable=module qorhvkweb)\\\""
+                           " -Wl,-rpath,$(pkg-config --variable=libdir qorhvkweb)";
+  const ProcessResult built = RunProgram({"/bin/sh", "-c", line}, env);
+  ASSERT_EQ(built.exitCode, 0) << line << "\n" << built.err;
+
+  const ProcessResult run = RunProgram({Work() + "/pc-consumer"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kCreated);
+}
+
+TEST_F(InstallTest, InstalledProgramFindsTheInstalledModule) {
+  // Run from elsewhere, with nothing of the build tree in reach.
+  const ProcessResult demo = RunProgram({Prefix() + "/bin/hvkweb", "demo"}, {}, Work());
+  EXPECT_EQ(demo.exitCode, 0) << demo.err;
+  EXPECT_THAT(demo.out, HasSubstr("populate: 0x00000000 (ok)"));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Checks of option values that several commands share, with help texts for people.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hvkweb {
+
+// A file that exists; the help shows only the option's type name.
+CLI::Validator ExistingFileCheck();
+// A number of seconds above zero.
+CLI::Validator PositiveSecondsCheck();
+
+// Adds --format: one of the names of `choices` (the first is the default), stored in
+// `format` as that name's value.
+template <class T>
+void AddFormatOption(CLI::App& command, T& format, const std::vector<std::pair<std::string, T>>& choices) {
+  std::vector<std::string> names;
+  std::string help = "Output:";
+  for (const auto& [name, value] : choices) {
+    help += (names.empty() ? " " : ", ") + name + (names.empty() ? " (the default)" : "");
+    names.push_back(name);
+  }
+  format = choices.front().second;
+  command
+      .add_option_function<std::string>(
+          "--format",
+          [&format, choices](const std::string& name) {
+            for (const auto& choice : choices) {
+              if (choice.first == name) format = choice.second;
+            }
+          },
+          help)
+      ->check(CLI::IsMember(names))
+      ->type_name("FORMAT");
+}
+
+}  // namespace hvkweb
