@@ -20,8 +20,10 @@ namespace {
 
 // The documented answer for p2 and p5 on the example graphs.
 constexpr const char* kP2P5Json =
-    "{\"populate\": \"0x00000000\", \"versions\": {\"p2\": [\"p1\", \"p2\", \"p3\"], \"p5\": [\"p4\", \"p5\"]}, "
-    "\"firstVersionOfGraph\": {\"p2\": \"g1\", \"p5\": \"g2\"}, \"isFirstVersion\": {\"p2\": false, \"p5\": false}, "
+    "{\"populate\": \"0x00000000\", \"versions\": {\"p2\": [\"p1\", \"p2\", \"p3\"], \"p5\": [\"p4\", "
+    "\"p5\"]}, "
+    "\"firstVersionOfGraph\": {\"p2\": \"g1\", \"p5\": \"g2\"}, \"isFirstVersion\": {\"p2\": false, \"p5\": "
+    "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
 
 constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
@@ -87,7 +89,8 @@ TEST_F(HvkwebTest, VersionsOfUnknownAndRepeatedIdsFailOnlyTheirQueries) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "{\"populate\": \"0x00000000\", \"versions\": {\"p4\": [\"p4\", \"p5\"], \"p9\": null}, "
-            "\"firstVersionOfGraph\": {\"p4\": \"g2\", \"p9\": null}, \"isFirstVersion\": {\"p4\": true, \"p9\": null}, "
+            "\"firstVersionOfGraph\": {\"p4\": \"g2\", \"p9\": null}, \"isFirstVersion\": {\"p4\": true, "
+            "\"p9\": null}, "
             "\"allFirstVersions\": [\"p4\"], \"errors\": {\"GetAllVersions:p9\": \"0x80070490\", "
             "\"IsFirstVersion:p9\": \"0x80070490\", \"GetFirstVersions:p9\": \"0x80004005\"}}\n");
 }
@@ -114,10 +117,12 @@ TEST_F(HvkwebTest, DotHasOneClusterPerGraphAndMarksFirstVersions) {
   EXPECT_THAT(run.out, StartsWith("digraph versions {\n"));
   const std::string& dot = run.out;
   int clusters = 0;
-  for (auto at = dot.find("subgraph cluster_"); at != std::string::npos; at = dot.find("subgraph cluster_", at + 1))
+  for (auto at = dot.find("subgraph cluster_"); at != std::string::npos;
+       at = dot.find("subgraph cluster_", at + 1))
     ++clusters;
   EXPECT_EQ(clusters, 2);
-  EXPECT_THAT(dot, HasSubstr("label=\"graph g1\";\n    \"p1\" [peripheries=2];\n    \"p2\";\n    \"p3\";\n  }"));
+  EXPECT_THAT(dot,
+              HasSubstr("label=\"graph g1\";\n    \"p1\" [peripheries=2];\n    \"p2\";\n    \"p3\";\n  }"));
   EXPECT_THAT(dot, HasSubstr("label=\"graph g2\";\n    \"p4\" [peripheries=2];\n    \"p5\";\n  }"));
 }
 
@@ -131,8 +136,11 @@ TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
   ExpectOneExchange();
 
   const std::string file = ReadFile(dir.Path() + "/simulator.txt");
-  EXPECT_THAT(file, StartsWith("JsonInputContent={ \"graphRequests\":[{\"id\": \"p3\"},{\"id\": \"p4\"},{\"id\": \"p9\"}] }\n"
-                               "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent={"));
+  EXPECT_THAT(
+      file,
+      StartsWith(
+          "JsonInputContent={ \"graphRequests\":[{\"id\": \"p3\"},{\"id\": \"p4\"},{\"id\": \"p9\"}] }\n"
+          "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent={"));
   EXPECT_THAT(file, testing::Not(HasSubstr(Params().securityContext)));
   EXPECT_THAT(file, testing::Not(HasSubstr(Server().LastToken())));
 
@@ -150,13 +158,16 @@ TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
 TEST_F(HvkwebTest, RecordMinifiesAMultiLineJsonAnswer) {
   mockplm::Faults faults;
   faults.forcedStatus = 200;
-  faults.forcedBody = "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n";
+  faults.forcedBody =
+      "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n";
   Server().SetFaults(faults);
   TempDir dir;
   const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-  EXPECT_THAT(ReadFile(dir.Path() + "/simulator.txt"),
-              HasSubstr("\nJsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n"));
+  EXPECT_THAT(
+      ReadFile(dir.Path() + "/simulator.txt"),
+      HasSubstr(
+          "\nJsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n"));
   const ProcessResult replayed = RunHvkweb({"versions", "--format", "json", "p4"}, Replay(dir.Path()));
   EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
   EXPECT_THAT(replayed.out, HasSubstr("\"versions\": {\"p4\": [\"p4\"]}"));
@@ -182,7 +193,8 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
     TempDir dir;
     const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
     EXPECT_EQ(recorded.exitCode, 1);
-    EXPECT_THAT(recorded.err, HasSubstr("hvkweb: error: cannot write the JsonOutputContent value on one line: "));
+    EXPECT_THAT(recorded.err,
+                HasSubstr("hvkweb: error: cannot write the JsonOutputContent value on one line: "));
     EXPECT_THAT(recorded.err, HasSubstr(c.why));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/simulator.txt"));
   }
@@ -208,14 +220,18 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   const Case cases[] = {
       {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
       {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
-      {"refused", {}, refusedUrl, {}, "no complete answer to GET " + refusedUrl + "/resources/v1/application/CSRF"},
+      {"refused",
+       {},
+       refusedUrl,
+       {},
+       "no complete answer to GET " + refusedUrl + "/resources/v1/application/CSRF"},
       {"slower than --timeout", slow, ServerUrl(), {"--timeout", "1"}, "no complete answer to GET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Server().SetFaults(c.faults);
-    std::vector<std::string> args = {"versions", "--format", "json", "--server", c.server, "--security-context",
-                                     Params().securityContext};
+    std::vector<std::string> args = {
+        "versions", "--format", "json", "--server", c.server, "--security-context", Params().securityContext};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     args.push_back("p2");
     const ProcessResult run = RunHvkweb(args);
@@ -225,7 +241,8 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
     EXPECT_THAT(run.err, testing::EndsWith(" (0x80004005)\n"));
     // The answers are still printed, every query failed.
     EXPECT_THAT(run.out, StartsWith("{\"populate\": \"0x80004005\", \"versions\": {\"p2\": null}"));
-    EXPECT_THAT(run.out, HasSubstr("\"allFirstVersions\": null, \"errors\": {\"GetAllVersions:p2\": \"0x80004005\""));
+    EXPECT_THAT(run.out,
+                HasSubstr("\"allFirstVersions\": null, \"errors\": {\"GetAllVersions:p2\": \"0x80004005\""));
     EXPECT_LT(run.seconds, 4.0);
   }
 }
@@ -235,26 +252,35 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     const char* name;
     std::vector<std::string> args;
     const char* message;
+    EnvChanges env = {};
   };
   const Case cases[] = {
       {"no command", {}, "A subcommand is required"},
       {"no ids", Live({"versions"}), "ID is required"},
       {"no protocol", {"versions", "--server", "127.0.0.1:8080/plm", "p1"}, "names no protocol"},
-      {"bad port", {"versions", "--server", "http://127.0.0.1:80x/plm", "p1"}, "port \"80x\" is not a number"},
-      {"query in URL", {"versions", "--server", "http://127.0.0.1:8080/plm?x=1", "p1"}, "no query or fragment"},
+      {"bad port",
+       {"versions", "--server", "http://127.0.0.1:80x/plm", "p1"},
+       "port \"80x\" is not a number"},
+      {"query in URL",
+       {"versions", "--server", "http://127.0.0.1:8080/plm?x=1", "p1"},
+       "no query or fragment"},
       {"unknown option", Live({"versions", "--bogus", "p1"}), "--bogus"},
       {"unknown format", Live({"versions", "--format", "xml", "p1"}), "xml"},
       {"id with a quote", Live({"versions", "p\"1"}), "holds a blank, a control character, a quote"},
       {"no server", {"versions", "p1"}, "no server: give --server URL or set HVKWEB_SERVER"},
-      {"missing CA bundle", Live({"versions", "--cacert", "/nonexistent/ca.pem", "p1"}), "/nonexistent/ca.pem"},
+      {"missing CA bundle", Live({"versions", "--cacert", "/nonexistent/ca.pem", "p1"}),
+       "/nonexistent/ca.pem"},
       {"zero timeout", Live({"versions", "--timeout", "0", "p1"}), "--timeout"},
       {"request without body", Live({"request", "/x"}), "BODY is required"},
       {"malformed header", Live({"request", "--header", "NoColon", "/x", "{}"}), "is not 'Name: value'"},
       {"record without --out", Live({"record", "p1"}), "--out is required"},
+      {"record while replaying", Live({"record", "--out", "/nonexistent/rec", "p1"}),
+       "record needs a live server", Replay("/nonexistent/rec")},
+      {"bad URL from the environment", {"versions", "p1"}, "--server: ", {{"HVKWEB_SERVER", "http//x"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProcessResult run = RunHvkweb(c.args);
+    const ProcessResult run = RunHvkweb(c.args, c.env);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
     EXPECT_THAT(run.err, HasSubstr(c.message));
@@ -264,8 +290,9 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
 }
 
 TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {
-  const ProcessResult run = RunHvkweb({"versions", "--format", "json", "p2", "p5"},
-                                      {{"HVKWEB_SERVER", ServerUrl()}, {"HVKWEB_SECURITY_CONTEXT", Params().securityContext}});
+  const ProcessResult run =
+      RunHvkweb({"versions", "--format", "json", "p2", "p5"},
+                {{"HVKWEB_SERVER", ServerUrl()}, {"HVKWEB_SECURITY_CONTEXT", Params().securityContext}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kP2P5Json);
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
@@ -307,17 +334,20 @@ TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
 }
 
 TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
-  const ProcessResult run = RunHvkweb(
-      Live({"request", "--csrf", "--format", "json", "/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[] })"}));
+  const ProcessResult run = RunHvkweb(Live({"request", "--csrf", "--format", "json",
+                                            "/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[] })"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_THAT(run.out, StartsWith(R"({"result": "0x00000000", "code": "200", "status": "OK", "body": "{\"graphs\":[)"));
+  EXPECT_THAT(
+      run.out,
+      StartsWith(R"({"result": "0x00000000", "code": "200", "status": "OK", "body": "{\"graphs\":[)"));
   EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), Server().LastToken());
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
   const RefusingPort refusing;
-  const ProcessResult run = RunHvkweb({"request", "--server", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/",
-                                       "/resources/v1/kvrt/versiongraph", "{}"});
+  const ProcessResult run =
+      RunHvkweb({"request", "--server", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/",
+                 "/resources/v1/kvrt/versiongraph", "{}"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
@@ -326,10 +356,10 @@ TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
 TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
   // A self-signed certificate for 127.0.0.1 is its own CA.
   TempDir dir;
-  const ProcessResult made = RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir.Path() + "/key.pem",
-                                         "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
-                                         "-addext", "subjectAltName=IP:127.0.0.1"});
+  const ProcessResult made = RunProgram(
+      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+       "-nodes", "-keyout", dir.Path() + "/key.pem", "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj",
+       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   mockplm::Options options;
   options.dataset = ExampleDataset();
@@ -337,8 +367,8 @@ TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
   options.keyFile = dir.Path() + "/key.pem";
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
-  const std::vector<std::string> ask = {"versions", "--server", server.Origin() + "/plm", "--security-context",
-                                        options.securityContext, "p5"};
+  const std::vector<std::string> ask = {
+      "versions", "--server", server.Origin() + "/plm", "--security-context", options.securityContext, "p5"};
 
   std::vector<std::string> trusting = ask;
   trusting.insert(trusting.begin() + 1, {"--cacert", options.certFile});
@@ -361,8 +391,8 @@ TEST(HvkwebProgram, DemoAnswersTheSampleVersions) {
     // unless it stands alone.
     const std::string& asked = graph.versions.back().id;
     const bool alone = graph.versions.size() == 1;
-    EXPECT_THAT(run.out, testing::ContainsRegex(asked + " +" + graph.vid + " +" + (alone ? "yes" : "no") + " +" +
-                                                graph.versions.front().id));
+    EXPECT_THAT(run.out, testing::ContainsRegex(asked + " +" + graph.vid + " +" + (alone ? "yes" : "no") +
+                                                " +" + graph.versions.front().id));
   }
   EXPECT_THAT(run.out, HasSubstr("--format json"));
   EXPECT_THAT(run.out, HasSubstr("--format dot"));
@@ -390,7 +420,8 @@ TEST(HvkwebProgram, MockServerServesUntilSignalled) {
     ASSERT_THAT(*line, testing::MatchesRegex("listening on http://127\\.0\\.0\\.1:[0-9]+/plm"));
     const std::string url = line->substr(std::string("listening on ").size());
 
-    const ProcessResult run = RunHvkweb({"versions", "--format", "json", "--server", url, "--security-context", "s3", "q2"});
+    const ProcessResult run =
+        RunHvkweb({"versions", "--format", "json", "--server", url, "--security-context", "s3", "q2"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("\"versions\": {\"q2\": [\"q1\", \"q2\"]}"));
     server.Signal(signal);

@@ -12,7 +12,8 @@ using hvkweb::IdAnswers;
 using hvkweb::VersionReport;
 
 // Texts that a JSON string must escape.
-const std::vector<std::string> kAwkward = {"quote\"d", "back\\slash", "line\nfeed", "tab\tcr\r", "bell\x07", "caf\xc3\xa9"};
+const std::vector<std::string> kAwkward = {"quote\"d",  "back\\slash", "line\nfeed",
+                                           "tab\tcr\r", "bell\x07",    "caf\xc3\xa9"};
 
 VersionReport AwkwardReport() {
   VersionReport report;

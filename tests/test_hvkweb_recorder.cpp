@@ -61,7 +61,8 @@ TEST_F(RecorderTest, FaithfulValuesReplayAsTheyWere) {
 }
 
 TEST_F(RecorderTest, JsonThatSpansLinesIsMinified) {
-  const RecordedExchange exchange{kRequest, "200", "OK", " {\n  \"graphs\": [ ],\r\n  \"note\": \"a b\"\n}\n"};
+  const RecordedExchange exchange{kRequest, "200", "OK",
+                                  " {\n  \"graphs\": [ ],\r\n  \"note\": \"a b\"\n}\n"};
   RecordedExchange replayed;
   std::string error;
   ASSERT_TRUE(RecordAndReplay(exchange, replayed, error)) << error;
@@ -75,12 +76,22 @@ TEST_F(RecorderTest, UnfaithfulValuesAreRefused) {
     const char* why;
   };
   const Case cases[] = {
-      {"request body with a line feed", {"{ \"a\":\n1 }", "200", "OK", "{}"}, "JsonInputContent value on one line: it holds a line break"},
+      {"request body with a line feed",
+       {"{ \"a\":\n1 }", "200", "OK", "{}"},
+       "JsonInputContent value on one line: it holds a line break"},
       // Minifying would change the bytes that the replay compares.
-      {"request body with outer blanks", {" {} ", "200", "OK", "{}"}, "JsonInputContent value on one line: it begins or ends"},
-      {"status text naming a key", {kRequest, "200", "JsonOutputCode", "{}"}, "holds the key name JsonOutputCode"},
-      {"answer naming a key", {kRequest, "200", "OK", R"({"k":"JsonInputContent"})"}, "holds the key name JsonInputContent"},
-      {"answer not JSON, two lines", {kRequest, "200", "OK", "one\ntwo"}, "JsonOutputContent value on one line: it holds a line break"},
+      {"request body with outer blanks",
+       {" {} ", "200", "OK", "{}"},
+       "JsonInputContent value on one line: it begins or ends"},
+      {"status text naming a key",
+       {kRequest, "200", "JsonOutputCode", "{}"},
+       "holds the key name JsonOutputCode"},
+      {"answer naming a key",
+       {kRequest, "200", "OK", R"({"k":"JsonInputContent"})"},
+       "holds the key name JsonInputContent"},
+      {"answer not JSON, two lines",
+       {kRequest, "200", "OK", "one\ntwo"},
+       "JsonOutputContent value on one line: it holds a line break"},
       {"answer with a NUL", {kRequest, "200", "OK", std::string("{}\0{}", 5)}, "holds a line break or a NUL"},
   };
   for (const Case& c : cases) {
@@ -93,7 +104,8 @@ TEST_F(RecorderTest, UnfaithfulValuesAreRefused) {
 }
 
 TEST_F(RecorderTest, SecretsNeverReachTheFile) {
-  const std::vector<Secret> secrets = {{"security context", "ctx-secret"}, {"CSRF token", "tok-123"}, {"empty", ""}};
+  const std::vector<Secret> secrets = {
+      {"security context", "ctx-secret"}, {"CSRF token", "tok-123"}, {"empty", ""}};
   const RecordedExchange leaks[] = {
       {kRequest, "200", "OK", R"({"echo":"ctx-secret"})"},
       {kRequest, "200", "OK", R"({"csrf":"tok-123"})"},

@@ -16,8 +16,9 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "RBK_ODT_IN",
-                                     "TST_WEBMANAGER_CREATEFORODT", "RBK_ODT_REC", "NO_COLOR"};
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
+                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
+                                     "RBK_ODT_REC",   "NO_COLOR"};
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
   std::map<std::string, std::string> values;
@@ -78,7 +79,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
+  const int failed =
+      posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
   return pid;
@@ -107,7 +109,8 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 }  // namespace
 
-ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env, const std::string& workDir) {
+ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
+                         const std::string& workDir) {
   const auto start = std::chrono::steady_clock::now();
   Pipe out;
   Pipe err;
@@ -156,7 +159,8 @@ std::optional<std::string> BackgroundProcess::ReadLine(int timeoutMs) {
       m_buffer.erase(0, end + 1);
       return line;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd fd = {m_out, POLLIN, 0};
     if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
     char buffer[1024];

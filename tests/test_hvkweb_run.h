@@ -20,7 +20,8 @@ struct ProcessResult {
 };
 
 // Runs `argv` (argv[0] is the program's path) to its end, stdin from /dev/null.
-ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {}, const std::string& workDir = "");
+ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
+                         const std::string& workDir = "");
 
 // Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
 // unless `env` sets it.

@@ -41,12 +41,12 @@ class InstallTest : public testing::Test {
 std::unique_ptr<TempDir> InstallTest::s_stage;
 
 TEST_F(InstallTest, PutsEveryPartUnderThePrefix) {
-  for (const char* file : {"bin/hvkweb", "lib/libqorplatform.so", "lib/libQORHvkPLMServices.so", "lib/libQORHvkWeb.so",
-                           "include/QORHvkWeb/QORObjectModel.h", "include/QORHvkWeb/QORIHvkWebManager.h",
-                           "include/QORHvkWeb/QORIHvkModelVersionService.h",
-                           "lib/cmake/QORHvkWeb/QORHvkWebConfig.cmake",
-                           "lib/cmake/QORHvkWeb/QORHvkWebConfigVersion.cmake",
-                           "lib/cmake/QORHvkWeb/QORHvkWebTargets.cmake", "lib/pkgconfig/qorhvkweb.pc"}) {
+  for (const char* file :
+       {"bin/hvkweb", "lib/libqorplatform.so", "lib/libQORHvkPLMServices.so", "lib/libQORHvkWeb.so",
+        "include/QORHvkWeb/QORObjectModel.h", "include/QORHvkWeb/QORIHvkWebManager.h",
+        "include/QORHvkWeb/QORIHvkModelVersionService.h", "lib/cmake/QORHvkWeb/QORHvkWebConfig.cmake",
+        "lib/cmake/QORHvkWeb/QORHvkWebConfigVersion.cmake", "lib/cmake/QORHvkWeb/QORHvkWebTargets.cmake",
+        "lib/pkgconfig/qorhvkweb.pc"}) {
     EXPECT_TRUE(std::filesystem::exists(Prefix() + "/" + file)) << file;
   }
   // Nothing of the build's private parts.

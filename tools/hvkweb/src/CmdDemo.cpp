@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -29,7 +28,8 @@ std::string Joined(const std::vector<std::string>& ids) {
 }
 
 void PrintNextSteps(const std::string& securityContext, const std::vector<std::string>& ids) {
-  const std::string ask = "  hvkweb versions --server http://127.0.0.1:8080/plm --security-context " + securityContext;
+  const std::string ask =
+      "  hvkweb versions --server http://127.0.0.1:8080/plm --security-context " + securityContext;
   std::cout << "\nThe server is gone with the demo. To ask one that stays, start it and ask again:\n"
             << "  hvkweb mock-server --port 8080 &\n"
             << ask << " --format json" << Joined(ids) << "\n"
@@ -43,7 +43,8 @@ int RunDemo() {
   mockplm::Options serverOptions;
   serverOptions.dataset = mockplm::SampleDataset();
   mockplm::MockPlmServer server(serverOptions);
-  if (!server.Start()) return ReportError(kExitFailed, "cannot start the mock PLM server on loopback", E_FAIL);
+  if (!server.Start())
+    return ReportError(kExitFailed, "cannot start the mock PLM server on loopback", E_FAIL);
 
   ConnectionOptions connection;
   connection.server = MockServerUrl(server);
@@ -53,8 +54,8 @@ int RunDemo() {
   if (const int opened = session.Open(connection); opened != kExitOk) return opened;
 
   const std::vector<std::string> ids = SampleIds(serverOptions.dataset);
-  std::cout << "A mock PLM server with " << serverOptions.dataset.graphs.size() << " version graphs listens on "
-            << connection.server << ".\n\n"
+  std::cout << "A mock PLM server with " << serverOptions.dataset.graphs.size()
+            << " version graphs listens on " << connection.server << ".\n\n"
             << "$ hvkweb versions --server " << connection.server << " --security-context "
             << connection.securityContext << Joined(ids) << "\n";
   const int answered = PrintVersions(ids, VersionFormat::kTable, log);

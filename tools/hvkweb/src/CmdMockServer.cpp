@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -67,9 +66,10 @@ Command AddMockServerCommand(CLI::App& app) {
   command->add_option("--port", server.port, "Port to listen on; 0 picks a free one")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
-  command->add_option("--data", options->dataFile,
-                      "JSON file of version graphs, {\"graphs\":[{\"vid\":..,\"versions\":[..]}]}; "
-                      "the bundled sample otherwise")
+  command
+      ->add_option("--data", options->dataFile,
+                   "JSON file of version graphs, {\"graphs\":[{\"vid\":..,\"versions\":[..]}]}; "
+                   "the bundled sample otherwise")
       ->check(ExistingFileCheck())
       ->type_name("FILE");
   command->add_option("--uri", server.uri, "URI of the server application")->capture_default_str();

@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -48,7 +47,8 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
     return ReportError(kExitFailed, error, E_FAIL);
 
   std::cout << "\nrecorded in " << options.outDir << "/simulator.txt; replay with:\n"
-            << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir << " hvkweb versions";
+            << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
+            << " hvkweb versions";
   for (const std::string& id : options.ids) std::cout << ' ' << id;
   std::cout << std::endl;
   return kExitOk;
@@ -65,7 +65,8 @@ Command AddRecordCommand(CLI::App& app) {
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
-              return ReportUsageError("record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
+              return ReportUsageError(
+                  "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
             ExchangeLog log;
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;

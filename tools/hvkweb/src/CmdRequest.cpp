@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -46,7 +45,8 @@ QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
   QOROmxOHMap headers;
   for (const std::string& line : lines) {
     HeaderLine header;
-    if (SplitHeader(line, header)) (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
+    if (SplitHeader(line, header))
+      (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
   }
   return headers;
 }
@@ -58,7 +58,8 @@ void PrintResponse(const RequestOptions& options, HRESULT result, const QORHvkWe
   if (response.IsInitialized()) (void)response.GetData(code, status, body);
   if (options.format == RequestFormat::kJson) {
     std::cout << "{\"result\": " << JsonQuote(HexCode(result)) << ", \"code\": " << JsonQuote(code.View())
-              << ", \"status\": " << JsonQuote(status.View()) << ", \"body\": " << JsonQuote(body.View()) << "}\n";
+              << ", \"status\": " << JsonQuote(status.View()) << ", \"body\": " << JsonQuote(body.View())
+              << "}\n";
     return;
   }
   std::cout << (code.IsEmpty() ? std::string("(no answer)") : code.Str() + " " + status.Str()) << '\n';
@@ -77,7 +78,8 @@ int Execute(const RequestOptions& options, const ExchangeLog& log) {
   hr = manager->ExecuteRequest(request, response);
   PrintResponse(options, hr, response);
   if (SUCCEEDED(hr)) return kExitOk;
-  const std::string why = ReplaySelected() ? "the simulator file in RBK_ODT_REC does not answer it" : log.DescribeLast();
+  const std::string why =
+      ReplaySelected() ? "the simulator file in RBK_ODT_REC does not answer it" : log.DescribeLast();
   return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
 }
 
@@ -97,7 +99,8 @@ Command AddRequestCommand(CLI::App& app) {
       });
   AddFormatOption<RequestFormat>(*command, options->format,
                                  {{"text", RequestFormat::kText}, {"json", RequestFormat::kJson}});
-  command->add_option("PATH", options->path, "Path after the server URL, such as /resources/v1/...")->required();
+  command->add_option("PATH", options->path, "Path after the server URL, such as /resources/v1/...")
+      ->required();
   command->add_option("BODY", options->body, "The request body (sent by POST)")->required();
   return {command, [options] {
             ExchangeLog log;

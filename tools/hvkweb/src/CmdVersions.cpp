@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -46,7 +45,8 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
 Command AddVersionsCommand(CLI::App& app) {
   auto options = std::make_shared<VersionsOptions>();
   CLI::App* command = app.add_subcommand(
-      "versions", "Populate the version service with the ids' version graphs (one request) and ask every query");
+      "versions",
+      "Populate the version service with the ids' version graphs (one request) and ask every query");
   AddConnectionOptions(*command, options->connection);
   AddFormatOption<VersionFormat>(
       *command, options->format,

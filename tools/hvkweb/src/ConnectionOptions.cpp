@@ -29,8 +29,9 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
   command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
       ->check(ExistingFileCheck())
       ->type_name("FILE");
-  command.add_option("--cookie-file", options.cookieFile,
-                     "Netscape-format cookie file loaded into the session (a browser login)")
+  command
+      .add_option("--cookie-file", options.cookieFile,
+                  "Netscape-format cookie file loaded into the session (a browser login)")
       ->check(ExistingFileCheck())
       ->type_name("FILE");
 }

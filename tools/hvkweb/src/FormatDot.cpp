@@ -49,7 +49,8 @@ void Gather(const VersionReport& report, std::vector<Cluster>& clusters, std::ve
 
 std::set<std::string> FirstVersions(const VersionReport& report) {
   std::set<std::string> first;
-  if (report.allFirstVersions.Ok()) first.insert(report.allFirstVersions.value.begin(), report.allFirstVersions.value.end());
+  if (report.allFirstVersions.Ok())
+    first.insert(report.allFirstVersions.value.begin(), report.allFirstVersions.value.end());
   for (const IdAnswers& answers : report.ids) {
     if (answers.isFirstVersion.Ok() && answers.isFirstVersion.value) first.insert(answers.id);
   }
@@ -69,7 +70,8 @@ std::string FormatVersionsDot(const VersionReport& report) {
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const Cluster& cluster = clusters[i];
     dot += "  subgraph cluster_" + std::to_string(i + 1) + " {\n";
-    dot += "    label=" + DotQuote("graph " + (cluster.graph.empty() ? std::string("(unknown)") : cluster.graph)) + ";\n";
+    dot += "    label=" +
+           DotQuote("graph " + (cluster.graph.empty() ? std::string("(unknown)") : cluster.graph)) + ";\n";
     for (const std::string& version : cluster.versions)
       dot += "    " + DotQuote(version) + (first.contains(version) ? " [peripheries=2]" : "") + ";\n";
     dot += "  }\n";

@@ -42,11 +42,13 @@ std::string FormatVersionsJson(const VersionReport& report) {
   const Members members = {
       {"populate", JsonQuote(HexCode(report.populate))},
       {"versions", PerId(report, [](const IdAnswers& a) { return JsonAnswer(a.versions, JsonStringArray); })},
-      {"firstVersionOfGraph",
-       PerId(report, [](const IdAnswers& a) {
-         return JsonAnswer(a.firstVersionOfGraph, [](const std::string& id) { return JsonQuote(id); });
-       })},
-      {"isFirstVersion", PerId(report, [](const IdAnswers& a) { return JsonAnswer(a.isFirstVersion, JsonBool); })},
+      {"firstVersionOfGraph", PerId(report,
+                                    [](const IdAnswers& a) {
+                                      return JsonAnswer(a.firstVersionOfGraph,
+                                                        [](const std::string& id) { return JsonQuote(id); });
+                                    })},
+      {"isFirstVersion",
+       PerId(report, [](const IdAnswers& a) { return JsonAnswer(a.isFirstVersion, JsonBool); })},
       {"allFirstVersions", JsonAnswer(report.allFirstVersions, JsonStringArray)},
       {"errors", JsonObject(errors)},
   };

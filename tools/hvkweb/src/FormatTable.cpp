@@ -20,26 +20,32 @@ std::string Cell(const Answer<T>& answer, Show show) {
 }  // namespace
 
 std::string FormatVersionsTable(const VersionReport& report) {
-  std::string text = "populate: " + HexCode(report.populate) + (SUCCEEDED(report.populate) ? " (ok)" : " (failed)");
+  std::string text =
+      "populate: " + HexCode(report.populate) + (SUCCEEDED(report.populate) ? " (ok)" : " (failed)");
   text += "\n\n";
 
   TextTable table({"ID", "FIRST VERSION OF GRAPH", "IS FIRST", "VERSIONS"});
   for (const IdAnswers& answers : report.ids) {
-    table.AddRow({answers.id, Cell(answers.firstVersionOfGraph, [](const std::string& id) { return id; }),
-                  Cell(answers.isFirstVersion, [](bool first) { return std::string(first ? "yes" : "no"); }),
-                  Cell(answers.versions, [](const std::vector<std::string>& ids) { return Joined(ids, "\n"); })});
+    table.AddRow(
+        {answers.id, Cell(answers.firstVersionOfGraph, [](const std::string& id) { return id; }),
+         Cell(answers.isFirstVersion, [](bool first) { return std::string(first ? "yes" : "no"); }),
+         Cell(answers.versions, [](const std::vector<std::string>& ids) { return Joined(ids, "\n"); })});
   }
   text += table.Render();
   text += "\nversions without ancestor: ";
-  text += Cell(report.allFirstVersions, [](const std::vector<std::string>& ids) { return Joined(ids, ", "); });
+  text +=
+      Cell(report.allFirstVersions, [](const std::vector<std::string>& ids) { return Joined(ids, ", "); });
   return text + "\n";
 }
 
 std::string FormatVersions(const VersionReport& report, VersionFormat format) {
   switch (format) {
-    case VersionFormat::kJson: return FormatVersionsJson(report);
-    case VersionFormat::kDot: return FormatVersionsDot(report);
-    case VersionFormat::kTable: break;
+    case VersionFormat::kJson:
+      return FormatVersionsJson(report);
+    case VersionFormat::kDot:
+      return FormatVersionsDot(report);
+    case VersionFormat::kTable:
+      break;
   }
   return FormatVersionsTable(report);
 }

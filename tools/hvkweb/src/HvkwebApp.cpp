@@ -1,7 +1,6 @@
 #include "HvkwebApp.h"
 
 #include <CLI/CLI.hpp>
-
 #include <exception>
 
 #include "Commands.h"
@@ -19,9 +18,10 @@ std::string UsageFailure(const CLI::App*, const CLI::Error& error) {
 }  // namespace
 
 int RunHvkweb(int argc, char** argv) {
-  CLI::App app("Drives the QORHvkWeb module the way the platform does: against a PLM server, the bundled "
-               "mock server or a simulator file.",
-               "hvkweb");
+  CLI::App app(
+      "Drives the QORHvkWeb module the way the platform does: against a PLM server, the bundled "
+      "mock server or a simulator file.",
+      "hvkweb");
   app.set_version_flag("--version", "hvkweb " HVKWEB_VERSION);
   // Subcommands copy the failure message when they are added, so it comes first.
   app.failure_message(UsageFailure);

@@ -23,7 +23,8 @@ constexpr std::string_view kCsrfPath = "/resources/v1/application/CSRF";
 std::string Unfaithful(std::string_view value) {
   if (value.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
     return "it holds a line break or a NUL";
-  if (kBlanks.find(value.front()) != std::string_view::npos || kBlanks.find(value.back()) != std::string_view::npos)
+  if (kBlanks.find(value.front()) != std::string_view::npos ||
+      kBlanks.find(value.back()) != std::string_view::npos)
     return "it begins or ends with a blank";
   for (const std::string_view key : kKeys) {
     if (value.find(key) != std::string_view::npos) return "it holds the key name " + std::string(key);
@@ -53,7 +54,8 @@ bool AddLine(std::string_view key, std::string value, bool mayMinify, const std:
   }
   std::string why = Unfaithful(value);
   std::string minified;
-  if (!why.empty() && mayMinify && Minified(value, minified) && !minified.empty() && Unfaithful(minified).empty()) {
+  if (!why.empty() && mayMinify && Minified(value, minified) && !minified.empty() &&
+      Unfaithful(minified).empty()) {
     value = std::move(minified);
     why.clear();
   }
@@ -83,7 +85,8 @@ std::vector<std::string> CsrfTokens(const std::vector<QORHttpExchange>& exchange
   for (const QORHttpExchange& exchange : exchanges) {
     if (exchange.url.find(kCsrfPath) == std::string::npos) continue;
     std::string_view token;
-    if (parser.parse(exchange.responseBody)["csrf"]["value"].get_string().get(token) != simdjson::SUCCESS) continue;
+    if (parser.parse(exchange.responseBody)["csrf"]["value"].get_string().get(token) != simdjson::SUCCESS)
+      continue;
     if (!token.empty()) tokens.emplace_back(token);
   }
   return tokens;

@@ -57,13 +57,15 @@ int Session::Open(const ConnectionOptions& options) {
     return ReportUsageError("--server: " + error);
 
   const HRESULT loaded = LoadHvkWebModule(error);
-  if (FAILED(loaded)) return ReportError(kExitFailed, "cannot load the module libQORHvkWeb.so: " + error, loaded);
+  if (FAILED(loaded))
+    return ReportError(kExitFailed, "cannot load the module libQORHvkWeb.so: " + error, loaded);
   ApplyHttpSettings(options);
   if (options.server.empty()) return kExitOk;
 
   QOROmxSR<QORIPLMCompConnectionService> service;
   HRESULT hr = QORPLMComponentServices::GetConnectionService(service.put());
-  if (FAILED(hr) || !service) return ReportError(kExitFailed, "the platform has no connection service", FAILED(hr) ? hr : E_FAIL);
+  if (FAILED(hr) || !service)
+    return ReportError(kExitFailed, "the platform has no connection service", FAILED(hr) ? hr : E_FAIL);
   const QOROmxOHMap parameters = ConnectionParameters(url, options.securityContext);
   hr = service->RegisterConnection(QORPLMRepositoryName("PLM1"), 0, &parameters);
   if (FAILED(hr)) return ReportError(kExitFailed, "cannot register the connection to PLM1", hr);

@@ -90,7 +90,8 @@ std::vector<std::pair<std::string, HRESULT>> FailedQueries(const VersionReport& 
   std::vector<std::pair<std::string, HRESULT>> failed;
   for (const IdAnswers& answers : report.ids) {
     if (!answers.versions.Ok()) failed.emplace_back("GetAllVersions:" + answers.id, answers.versions.hr);
-    if (!answers.isFirstVersion.Ok()) failed.emplace_back("IsFirstVersion:" + answers.id, answers.isFirstVersion.hr);
+    if (!answers.isFirstVersion.Ok())
+      failed.emplace_back("IsFirstVersion:" + answers.id, answers.isFirstVersion.hr);
     if (!answers.firstVersionOfGraph.Ok())
       failed.emplace_back("GetFirstVersions:" + answers.id, answers.firstVersionOfGraph.hr);
   }
