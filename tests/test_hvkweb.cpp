@@ -266,7 +266,7 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
        "no query or fragment"},
       {"unknown option", Live({"versions", "--bogus", "p1"}), "--bogus"},
       {"unknown format", Live({"versions", "--format", "xml", "p1"}), "xml"},
-      {"id with a quote", Live({"versions", "p\"1"}), "holds a blank, a control character, a quote"},
+      {"id with a blank", Live({"versions", "p 1"}), "holds a blank or a control character"},
       {"no server", {"versions", "p1"}, "no server: give --server URL or set HVKWEB_SERVER"},
       {"missing CA bundle", Live({"versions", "--cacert", "/nonexistent/ca.pem", "p1"}),
        "/nonexistent/ca.pem"},

@@ -9,4 +9,8 @@ namespace mockplm {
 // the stream at once. Listening sockets and client sockets are left alone.
 void ShutDownAcceptedSockets(int port);
 
+// The descriptor of the accepted socket on local port `port` whose peer is on `peerPort`,
+// or -1: the server's side of one client's connection.
+int AcceptedSocketOf(int port, int peerPort);
+
 }  // namespace mockplm

@@ -2,8 +2,10 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -36,14 +39,29 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
                                                 std::tolower(static_cast<unsigned char>(y)); });
 }
 
-// What a route answers; Write puts it on the wire.
+// How an answer's body goes on the wire.
+enum class Delivery {
+  Whole,
+  // Announce more bytes than the body holds, send the body, then close.
+  CutShort,
+  // Chunked, closing before the last chunk.
+  ChunkedCutShort,
+  // Half of the body, then a TCP reset.
+  ResetMidBody,
+  // The body at a few bytes a second.
+  Drip,
+  // The whole body, then the connection dropped without notice.
+  ThenClose,
+};
+
+// What a route answers; Impl::Write puts it on the wire.
 struct Answer {
   int status = 200;
   std::string body;
   std::string contentType = kJson;
   httplib::Headers headers;
-  // Announce more bytes than `body` holds, send `body`, then drop the connection.
-  bool cutShort = false;
+  Delivery delivery = Delivery::Whole;
+  int dripBytesPerSecond = 0;
 };
 
 Answer Reply(int status, std::string body, std::string contentType = kJson) {
@@ -105,21 +123,31 @@ RecordedRequest Record(const httplib::Request& request) {
 // the bytes would be taken for the start of the next answer on the connection.
 bool MayHaveBody(int status) { return status >= 200 && status != 204 && status != 304; }
 
-void Write(Answer answer, httplib::Response& response) {
-  response.status = answer.status;
-  for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-  if (!MayHaveBody(answer.status)) return;
-  if (!answer.cutShort) {
-    response.set_content(answer.body, answer.contentType);
-    return;
-  }
-  const std::size_t announced = answer.body.size() * 2 + 16;
-  response.set_content_provider(announced, answer.contentType,
-                                [sent = std::move(answer.body)](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                  sink.write(sent.data(), sent.size());
-                                  // False makes cpp-httplib close the connection mid-body.
-                                  return false;
-                                });
+// How the faults break the delivery of a real answer.
+Delivery TransportFault(const Faults& faults) {
+  if (faults.chunkedCutShort) return Delivery::ChunkedCutShort;
+  if (faults.resetMidBody) return Delivery::ResetMidBody;
+  if (faults.dripBytesPerSecond > 0) return Delivery::Drip;
+  return Delivery::Whole;
+}
+
+// The server's side of the connection that carries `request`, or -1.
+int ConnectionOf(const httplib::Request& request, int port) {
+  const std::string peer = request.get_header_value("REMOTE_PORT");
+  return peer.empty() ? -1 : AcceptedSocketOf(port, std::atoi(peer.c_str()));
+}
+
+// Aborts the connection: with no linger, its last close sends a reset instead of a
+// FIN. The descriptor then names /dev/null, so cpp-httplib's own close stays harmless
+// and the number is not reused behind its back.
+void ResetConnection(int fd) {
+  if (fd < 0) return;
+  const linger abort{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (placeholder < 0) return;
+  dup2(placeholder, fd);
+  close(placeholder);
 }
 
 }  // namespace
@@ -154,6 +182,9 @@ struct MockPlmServer::Impl {
   void Stop();
   std::unique_ptr<httplib::Server> MakeServer() const;
   void Dispatch(const httplib::Request& request, httplib::Response& response);
+  void Write(Answer answer, const httplib::Request& request, httplib::Response& response);
+  // Waits up to `duration`; false when the server is stopping.
+  bool Pause(std::chrono::milliseconds duration);
   Answer OnCsrf(const httplib::Request& request, const Faults& faults);
   Answer OnVersionGraph(const httplib::Request& request, const Faults& faults);
   std::optional<Answer> Refusal(const httplib::Request& request) const;
@@ -190,6 +221,7 @@ bool MockPlmServer::Impl::Start() {
   // Without TCP_NODELAY a GET and a POST on one connection wait ~40 ms each for delayed
   // ACKs. The accepted sockets take it over from the listening one.
   candidate->set_tcp_nodelay(true);
+  candidate->set_keep_alive_max_count(static_cast<std::size_t>(std::max(1, options.keepAliveMaxRequests)));
   candidate->set_socket_options([](int socket) {
     const int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -245,21 +277,79 @@ void MockPlmServer::Impl::Dispatch(const httplib::Request& request, httplib::Res
   const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& candidate) {
     return candidate.method == request.method && candidate.path == path;
   });
-  if (route == routes.end()) return Write(Failure(404, "no such resource"), response);
-  Write((this->*route->handler)(request, current), response);
+  if (route == routes.end()) return Write(Failure(404, "no such resource"), request, response);
+  Write((this->*route->handler)(request, current), request, response);
+}
+
+bool MockPlmServer::Impl::Pause(std::chrono::milliseconds duration) {
+  std::unique_lock lock(mutex);
+  return !stopping.wait_for(lock, duration, [this] { return stopRequested; });
+}
+
+void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, httplib::Response& response) {
+  response.status = answer.status;
+  for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+  if (!MayHaveBody(answer.status)) return;
+  const std::string type = answer.contentType;
+  // Providers may run after this call, so each keeps its own copy of the body.
+  auto body = std::make_shared<const std::string>(std::move(answer.body));
+  // False from a provider makes cpp-httplib close the connection mid-body.
+  switch (answer.delivery) {
+    case Delivery::Whole:
+      return response.set_content(*body, type);
+    case Delivery::CutShort:
+      return response.set_content_provider(body->size() * 2 + 16, type,
+                                           [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                             sink.write(body->data(), body->size());
+                                             return false;
+                                           });
+    case Delivery::ChunkedCutShort:
+      return response.set_chunked_content_provider(type, [body](std::size_t, httplib::DataSink& sink) {
+        sink.write(body->data(), body->size() / 2);
+        return false;
+      });
+    case Delivery::ResetMidBody:
+      return response.set_content_provider(
+          body->size(), type, [this, body, &request](std::size_t, std::size_t, httplib::DataSink& sink) {
+            sink.write(body->data(), body->size() / 2);
+            ResetConnection(ConnectionOf(request, port));
+            return false;
+          });
+    case Delivery::Drip: {
+      const auto gap = std::chrono::milliseconds(1000 / std::max(1, answer.dripBytesPerSecond));
+      return response.set_content_provider(
+          body->size(), type, [this, body, gap](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            // A client that gave up makes the write fail; a stopping server ends it too.
+            return Pause(gap) && sink.write(body->data() + offset, 1);
+          });
+    }
+    case Delivery::ThenClose:
+      // The releaser runs once the answer is on the wire.
+      return response.set_content_provider(
+          body->size(), type,
+          [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, body->size() - offset);
+          },
+          [this, fd = ConnectionOf(request, port)](bool) {
+            if (fd >= 0) shutdown(fd, SHUT_RDWR);
+          });
+  }
 }
 
 Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Faults& current) {
   if (current.csrfStatus500) return Failure(500, "the CSRF service failed");
+  if (current.rawCsrfBody) return Reply(200, *current.rawCsrfBody);
   const SessionStore::Grant grant = sessions.Open(SessionIdFromCookies(request.get_header_value("Cookie")));
   JsonWriter json;
   json.BeginObject().Member("success", true);
   if (!current.csrfWithoutCsrf) {
-    json.Key("csrf").BeginObject().Member("name", kTokenHeader).Member("value", grant.token).EndObject();
+    const std::string& token = current.csrfToken ? *current.csrfToken : grant.token;
+    json.Key("csrf").BeginObject().Member("name", kTokenHeader).Member("value", token).EndObject();
   }
   json.EndObject();
   Answer answer = Reply(200, json.Text());
   answer.headers.emplace("Set-Cookie", std::string(kSessionCookie) + "=" + grant.sessionId + "; Path=/; HttpOnly");
+  if (current.closeAfterCsrf) answer.delivery = Delivery::ThenClose;
   return answer;
 }
 
@@ -278,7 +368,7 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
   if (current.forcedStatus != 0) return Reply(current.forcedStatus, current.forcedBody);
   if (current.closeMidBody) {
     Answer cut = Reply(200, R"({"graphs":[{"item":{"vid":")");
-    cut.cutShort = true;
+    cut.delivery = Delivery::CutShort;
     return cut;
   }
   if (current.notJson) return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
@@ -286,7 +376,10 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
   if (std::optional<Answer> refusal = Refusal(request)) return *refusal;
   const std::optional<std::vector<std::string>> ids = ParseGraphRequest(request.body);
   if (!ids) return Failure(400, "malformed graph request");
-  return Reply(200, graphs.Answer(*ids));
+  Answer answer = Reply(200, graphs.Answer(*ids));
+  answer.delivery = TransportFault(current);
+  answer.dripBytesPerSecond = current.dripBytesPerSecond;
+  return answer;
 }
 
 MockPlmServer::MockPlmServer(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {}

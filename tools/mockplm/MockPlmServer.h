@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,19 @@ struct Faults {
   // The CSRF answer lacks the "csrf" member / answers 500.
   bool csrfWithoutCsrf = false;
   bool csrfStatus500 = false;
+  // The POST sends the real answer chunked and closes before its last chunk.
+  bool chunkedCutShort = false;
+  // The POST sends half of the real answer, then resets the connection (TCP RST).
+  bool resetMidBody = false;
+  // Non-zero: the POST sends the real answer at this many bytes a second.
+  int dripBytesPerSecond = 0;
+  // Set: the CSRF GET answers 200 with exactly these bytes and opens no session.
+  std::optional<std::string> rawCsrfBody;
+  // Set: the CSRF answer names this token (JSON-escaped) instead of the session's, which
+  // stays the only one the POST accepts.
+  std::optional<std::string> csrfToken;
+  // Once the CSRF answer is sent, the server drops its connection without a word.
+  bool closeAfterCsrf = false;
 };
 
 struct Options {
@@ -86,6 +100,8 @@ struct Options {
   // HTTPS with this certificate and key (PEM files) when both are set.
   std::string certFile;
   std::string keyFile;
+  // Requests one connection may carry before the server closes it.
+  int keepAliveMaxRequests = 100000;
 };
 
 class MockPlmServer {

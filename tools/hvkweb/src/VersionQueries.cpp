@@ -64,9 +64,10 @@ std::string CheckPhysicalId(const std::string& id) {
   if (id.empty()) return "an id is empty";
   const bool plain = std::none_of(id.begin(), id.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7f || c == '"' || c == '\\';
+    return byte <= 0x20 || byte == 0x7f;
   });
-  if (!plain) return "id \"" + id + "\" holds a blank, a control character, a quote or a backslash";
+  // Such text is no physical id: the platform would refuse it anyway.
+  if (!plain) return "id \"" + id + "\" holds a blank or a control character";
   return {};
 }
 

@@ -1,0 +1,127 @@
+// The version-graph answer through the service's population, then every query. The real
+// module, loaded the platform's way, replays the input as the server's answer to a fixed
+// request; the queries then ask about the ids the input names.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "QORESCTraceServices.h"
+#include "QORIHvkModelVersionService.h"
+#include "QORObjectModel.h"
+#include "QOROmxAny.h"
+#include "QORPLMObjectFactory.h"
+
+using qorfuzz::Fail;
+
+namespace {
+
+constexpr std::size_t kMaxIds = 12;
+
+// The body the service sends for the ids p1 and p2 into an empty table.
+const char* const kRequestBody = "{ \"graphRequests\":[{\"id\": \"p1\"},{\"id\": \"p2\"}] }";
+
+void AddId(std::vector<std::string>& ids, const QOROmxAny& value) {
+  if (ids.size() < kMaxIds && !value.IsUnset()) ids.push_back(value.ToText());
+}
+
+// The vids, version ids and first ancestors that the answer names, as the parser would
+// read them, and a few that no answer stores.
+std::vector<std::string> IdsNamedBy(const std::string& answer) {
+  std::vector<std::string> ids{"p1", "unknown", ""};
+  QOROmxAny root;
+  QOROmxAny graphs;
+  if (FAILED(QOROmxJson::parse(answer, root)) || FAILED(root.MapGetValue("graphs", graphs))) return ids;
+  for (int g = 1; g <= std::min(graphs.Size(), 4); ++g) {
+    QOROmxAny item, vid, versions;
+    (void)graphs[g].MapGetValue("item", item);
+    (void)item.MapGetValue("vid", vid);
+    AddId(ids, vid);
+    (void)graphs[g].MapGetValue("versions", versions);
+    for (int v = 1; v <= std::min(versions.Size(), 4); ++v) {
+      QOROmxAny id, ancestors, ancestor;
+      (void)versions[v].MapGetValue("id", id);
+      AddId(ids, id);
+      (void)versions[v].MapGetValue("ancestors", ancestors);
+      (void)ancestors[1].MapGetValue("id", ancestor);
+      AddId(ids, ancestor);
+    }
+  }
+  return ids;
+}
+
+std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= ids.Size(); ++i) out.push_back(ids.GetR(i).GetPhysicalId().ToString().Str());
+  return out;
+}
+
+bool Holds(const std::vector<std::string>& list, const std::string& id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+void Populate(QORIHvkModelVersionService& service) {
+  QOROmxArray<QORUnicodeString> ids;
+  (void)ids.Append(QORUnicodeString("p1"));
+  (void)ids.Append(QORUnicodeString("p2"));
+  const HRESULT hr = service.PopulateModelVersionInfo(ids);
+  if (hr != S_OK && hr != E_FAIL) Fail("population answered an unexpected code");
+}
+
+// Each query on one id; what the table answers must hang together.
+void AskAbout(QORIHvkModelVersionService& service, const std::string& id,
+              const std::vector<std::string>& firstVersions) {
+  QOROmxArray<QORPLMID> byText;
+  const HRESULT textHr = service.GetAllVersions(QORUnicodeString(id), byText);
+  // The version asked about belongs to its own graph.
+  if (textHr == S_OK && !Holds(PhysicalIds(byText), id)) Fail("a version is missing from its graph");
+
+  const QOROmxSR<QORBaseUnknown> object = QORPLMObjectFactory::MakeReference(QORUnicodeString(id));
+  QORBaseUnknown* const raw = object.get();
+  QOROmxArray<QORPLMID> byObject;
+  const HRESULT objectHr = service.GetAllVersions(raw, byObject);
+  if (textHr == S_OK && (objectHr != S_OK || PhysicalIds(byObject) != PhysicalIds(byText)))
+    Fail("the object and its physical id have different graphs");
+
+  bool isFirst = true;
+  const HRESULT firstHr = service.IsFirstVersion(raw, isFirst);
+  if (FAILED(firstHr) && isFirst) Fail("a failed IsFirstVersion answered true");
+  if (firstHr == S_OK && isFirst && !Holds(firstVersions, id)) Fail("a first version is not among all first versions");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qorfuzz::LoadModuleOnce();
+  qorfuzz::EnableReplay();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string answer = qorfuzz::OneLine(std::string_view(reinterpret_cast<const char*>(data), size));
+  qorfuzz::WriteSimulatorFile(std::string("JsonInputContent=") + kRequestBody +
+                              "\nJsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" + answer + "\n");
+  // Traces are kept for the process; one input's are of no use to the next.
+  QORESCTraceServices::ClearTraces();
+
+  QOROmxSR<QORIHvkModelVersionService> service;
+  if (FAILED(QORCreateComponent("QOREHvkModelVersionService", service))) Fail("no service");
+  Populate(*service);
+
+  QOROmxArray<QORPLMID> first;
+  const HRESULT firstHr = service->GetAllFirstVersions(first);
+  const std::vector<std::string> firstVersions = firstHr == S_OK ? PhysicalIds(first) : std::vector<std::string>{};
+  const std::vector<std::string> ids = IdsNamedBy(answer);
+  for (const std::string& id : ids) AskAbout(*service, id, firstHr == S_OK ? firstVersions : std::vector<std::string>{id});
+
+  QOROmxBaseVector objects;
+  for (const std::string& id : ids) (void)objects._Append(QORPLMObjectFactory::MakeReference(QORUnicodeString(id)).get());
+  QOROmxArray<QORPLMID> graphs;
+  const HRESULT graphsHr = service->GetFirstVersions(objects, graphs);
+  if (graphsHr == S_OK && graphs.Size() != objects.Size()) Fail("not one first version per object");
+  (void)service->ClearAllModelVersionServiceData();
+  return 0;
+}
