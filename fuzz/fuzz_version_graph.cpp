@@ -29,9 +29,9 @@ void AddId(std::vector<std::string>& ids, const QOROmxAny& value) {
 }
 
 // The vids, version ids and first ancestors that the answer names, as the parser would
-// read them, and a few that no answer stores.
+// read them.
 std::vector<std::string> IdsNamedBy(const std::string& answer) {
-  std::vector<std::string> ids{"p1", "unknown", ""};
+  std::vector<std::string> ids;
   QOROmxAny root;
   QOROmxAny graphs;
   if (FAILED(QOROmxJson::parse(answer, root)) || FAILED(root.MapGetValue("graphs", graphs))) return ids;
@@ -71,9 +71,10 @@ void Populate(QORIHvkModelVersionService& service) {
   if (hr != S_OK && hr != E_FAIL) Fail("population answered an unexpected code");
 }
 
-// Each query on one id; what the table answers must hang together.
+// Each query on one id; what the table answers must hang together. `firstVersions` is
+// null when GetAllFirstVersions failed.
 void AskAbout(QORIHvkModelVersionService& service, const std::string& id,
-              const std::vector<std::string>& firstVersions) {
+              const std::vector<std::string>* firstVersions) {
   QOROmxArray<QORPLMID> byText;
   const HRESULT textHr = service.GetAllVersions(QORUnicodeString(id), byText);
   // The version asked about belongs to its own graph.
@@ -89,7 +90,19 @@ void AskAbout(QORIHvkModelVersionService& service, const std::string& id,
   bool isFirst = true;
   const HRESULT firstHr = service.IsFirstVersion(raw, isFirst);
   if (FAILED(firstHr) && isFirst) Fail("a failed IsFirstVersion answered true");
-  if (firstHr == S_OK && isFirst && !Holds(firstVersions, id)) Fail("a first version is not among all first versions");
+  if (firstHr == S_OK && isFirst && firstVersions && !Holds(*firstVersions, id))
+    Fail("a first version is not among all first versions");
+}
+
+// One first version per object; a failure may leave only those converted before it.
+void AskFirstVersions(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
+  if (ids.empty()) return;
+  QOROmxBaseVector objects;
+  for (const std::string& id : ids) (void)objects._Append(QORPLMObjectFactory::MakeReference(QORUnicodeString(id)).get());
+  QOROmxArray<QORPLMID> graphs;
+  const HRESULT hr = service.GetFirstVersions(objects, graphs);
+  if (hr == S_OK ? graphs.Size() != objects.Size() : graphs.Size() >= objects.Size())
+    Fail("not one first version per object");
 }
 
 }  // namespace
@@ -113,15 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   QOROmxArray<QORPLMID> first;
   const HRESULT firstHr = service->GetAllFirstVersions(first);
-  const std::vector<std::string> firstVersions = firstHr == S_OK ? PhysicalIds(first) : std::vector<std::string>{};
-  const std::vector<std::string> ids = IdsNamedBy(answer);
-  for (const std::string& id : ids) AskAbout(*service, id, firstHr == S_OK ? firstVersions : std::vector<std::string>{id});
+  const std::vector<std::string> firstVersions = PhysicalIds(first);
+  const std::vector<std::string>* known = firstHr == S_OK ? &firstVersions : nullptr;
 
-  QOROmxBaseVector objects;
-  for (const std::string& id : ids) (void)objects._Append(QORPLMObjectFactory::MakeReference(QORUnicodeString(id)).get());
-  QOROmxArray<QORPLMID> graphs;
-  const HRESULT graphsHr = service->GetFirstVersions(objects, graphs);
-  if (graphsHr == S_OK && graphs.Size() != objects.Size()) Fail("not one first version per object");
-  (void)service->ClearAllModelVersionServiceData();
+  const std::vector<std::string> ids = IdsNamedBy(answer);
+  for (const std::string& id : ids) AskAbout(*service, id, known);
+  // Ids that no answer stores.
+  for (const char* id : {"p1", "unknown", ""}) AskAbout(*service, id, known);
+  AskFirstVersions(*service, ids);
+  if (FAILED(service->ClearAllModelVersionServiceData())) Fail("the table cannot be cleared");
   return 0;
 }

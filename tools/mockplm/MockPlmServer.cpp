@@ -330,7 +330,7 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
           [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             return sink.write(body->data() + offset, body->size() - offset);
           },
-          [this, fd = ConnectionOf(request, port)](bool) {
+          [fd = ConnectionOf(request, port)](bool) {
             if (fd >= 0) shutdown(fd, SHUT_RDWR);
           });
   }

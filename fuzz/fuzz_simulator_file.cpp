@@ -1,0 +1,95 @@
+// The simulator file as it comes, through m_ReplayFromSimulatorFile: the input is written
+// as simulator.txt and the web manager replays a fixed request from it. The answer must be
+// the one the file's rules give, or none at all.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "QORIHvkWebManager.h"
+#include "QOROmxOHMap.h"
+#include "QOROmxSR.h"
+
+using qorfuzz::Fail;
+
+namespace {
+
+const char* const kPath = "/resources/v1/kvrt/versiongraph HTTP/1.1";
+const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
+
+struct Exchange {
+  std::string code;
+  std::string status;
+  std::string content;
+};
+
+// The file's rules, written down apart from the module: every line that names a key sets
+// it to the line less the key name's first occurrence and the first "=", stripped of
+// blanks; an empty value fails the file; the recorded input must be the request body.
+class SimulatorModel {
+ public:
+  std::optional<Exchange> Answer(std::string_view file, std::string_view body) const {
+    std::string values[4];
+    while (!file.empty()) {
+      const std::size_t end = file.find('\n');
+      std::string_view line = file.substr(0, end);
+      file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      for (int k = 0; k < 4; ++k) {
+        if (line.find(kKeys[k]) == std::string_view::npos) continue;
+        values[k] = Strip(RemoveFirst(RemoveFirst(std::string(line), kKeys[k]), "="));
+        if (values[k].empty()) return std::nullopt;
+      }
+    }
+    if (values[0] != body) return std::nullopt;
+    return Exchange{values[1], values[2], values[3]};
+  }
+
+ private:
+  static std::string RemoveFirst(std::string text, std::string_view what) {
+    const std::size_t at = text.find(what);
+    if (at != std::string::npos) text.erase(at, what.size());
+    return text;
+  }
+  static std::string Strip(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+  }
+
+  static constexpr std::string_view kKeys[4] = {"JsonInputContent", "JsonOutputCode", "JsonOutputStatus",
+                                                "JsonOutputContent"};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qorfuzz::LoadModuleOnce();
+  qorfuzz::EnableReplay();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  qorfuzz::WriteSimulatorFile(file);
+
+  const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
+  if (!webManager) Fail("no web manager");
+  QORHvkWebResource request;
+  if (FAILED(request.Initialize(kPath, kBody, QOROmxOHMap(), true))) Fail("request not made");
+  QORHvkWebResponse response;
+  const HRESULT hr = webManager->ExecuteRequest(request, response);
+
+  const std::optional<Exchange> expected = SimulatorModel().Answer(file, kBody);
+  if (hr != (expected ? S_OK : E_FAIL)) Fail("replay result differs from the file's rules");
+  if (response.IsInitialized() != expected.has_value()) Fail("a failed replay touched the response");
+  if (!expected) return 0;
+  QORUnicodeString code, status, content;
+  if (FAILED(response.GetData(code, status, content))) Fail("response unreadable");
+  if (code.Str() != expected->code || status.Str() != expected->status || content.Str() != expected->content)
+    Fail("replayed answer differs from the file's rules");
+  return 0;
+}
