@@ -73,7 +73,7 @@ TEST(JsonParse, TheUTF8FormIsReadInPlaceAndAgreesWithText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QOROmxUTF8String utf8{QORUnicodeString(c.text)};
-    EXPECT_GE(utf8.Str().capacity() - utf8.size(), QOROmxUTF8String::kParsePadding);
+    EXPECT_GE(utf8.Spare(), QOROmxUTF8String::kParsePadding);
     QOROmxAny fromUtf8;
     QOROmxAny fromText;
     EXPECT_EQ(SUCCEEDED(QOROmxJson::parse(utf8, fromUtf8)), c.valid);

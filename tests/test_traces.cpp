@@ -1,4 +1,4 @@
-// QORESCTraceServices: every trace is kept; stderr only when asked.
+// QORESCTraceServices: the newest traces are kept; stderr only when asked.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -46,6 +46,15 @@ TEST_F(TraceTest, WritesToStderrWhenAsked) {
   EXPECT_NE(written.find("usPlmId.IsEmpty()"), std::string::npos);
   EXPECT_NE(written.find("Owner::Operation"), std::string::npos);
   EXPECT_EQ(QORESCTraceServices::Traces().size(), 1u);
+}
+
+TEST_F(TraceTest, KeepsOnlyTheNewest) {
+  const int total = static_cast<int>(QORESCTraceServices::kMaxKeptTraces) + 5;
+  for (int i = 0; i < total; ++i) QORESCTraceServices::DumpUnexpectedError("", "c", i, "f", "file");
+  const std::vector<QORTrace> traces = QORESCTraceServices::Traces();
+  ASSERT_EQ(traces.size(), QORESCTraceServices::kMaxKeptTraces);
+  EXPECT_EQ(traces.front().line, 5);
+  EXPECT_EQ(traces.back().line, total - 1);
 }
 
 TEST_F(TraceTest, ThreadsLoseNoTrace) {

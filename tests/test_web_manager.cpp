@@ -187,6 +187,19 @@ TEST_F(WebManagerTest, SecurityContextWithLineBreakIsNeverSent) {
   }
 }
 
+TEST_F(WebManagerTest, CsrfTokenWithLineBreakIsNeverSent) {
+  // The answer carries the token JSON-escaped; parsed, it holds a real CR LF.
+  mockplm::Faults faults;
+  faults.csrfToken = "token\r\nX-Injected: 1";
+  Server().SetFaults(faults);
+  EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
+  EXPECT_FALSE(m_response.IsInitialized());
+  const auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].HeaderCount("X-Injected"), 0);
+}
+
 TEST_F(WebManagerTest, CallersSecurityContextAndTokenAreReplaced) {
   QOROmxOHMap headers = DefaultHeaders();
   (void)headers.InsertItem("SecurityContext", "forged");

@@ -9,9 +9,10 @@ class QORHvkWebResource {
  public:
   QORHvkWebResource() = default;
   // Stores the path (relative to the server URL), the body, the extra headers and
-  // whether the request carries the server's CSRF token.
-  HRESULT Initialize(const QORUnicodeString& path, const QORUnicodeString& body,
-                     const QOROmxOHMap& headers, bool withCSRF);
+  // whether the request carries the server's CSRF token. A body handed over with std::move
+  // is not copied.
+  HRESULT Initialize(const QORUnicodeString& path, QORUnicodeString body, const QOROmxOHMap& headers,
+                     bool withCSRF);
   // Gives back what Initialize stored. E_FAIL before Initialize.
   HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body, QOROmxOHMap& headers,
                   bool& withCSRF) const;

@@ -1,9 +1,11 @@
 // Traces of unexpected conditions.
 //
-// Every trace is kept in memory (tests read them) and written to stderr only when the
-// environment variable QOR_TRACE_STDERR is set. Safe to call from any thread.
+// Traces are kept in memory (tests read them), the newest kMaxKeptTraces of them, and
+// written to stderr only when the environment variable QOR_TRACE_STDERR is set. Safe to
+// call from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct QORTrace {
 
 class QORESCTraceServices {
  public:
+  static constexpr std::size_t kMaxKeptTraces = 10000;
+
   static void DumpUnexpectedError(const char* prefix, const char* condition, int line,
                                   const char* function, const char* file);
   static std::vector<QORTrace> Traces();

@@ -31,15 +31,17 @@ class QOROmxAny {
   enum class Kind : uint8_t { Unset, String, Null, Bool, Number, StringValue, Array, Object };
 
   QOROmxAny() = default;
-  QOROmxAny(const char* text) : m_kind(Kind::String), m_text(text ? text : "") {}
-  QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text.Str()) {}
+  QOROmxAny(const char* text) : m_kind(Kind::String), m_text(text) {}
+  QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text) {}
+  QOROmxAny(QORUnicodeString&& text) : m_kind(Kind::String), m_text(std::move(text)) {}
   explicit QOROmxAny(std::string_view text) : m_kind(Kind::String), m_text(text) {}
 
   bool IsUnset() const { return m_kind == Kind::Unset; }
   Kind GetKind() const;
 
   // The member `key` of an object. Negative when this is no object or has no such member;
-  // `out` is then unset.
+  // `out` is then unset. An `out` that views the same document already is reused as it is,
+  // so walking a document with the same few values costs no reference counting.
   HRESULT MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const;
   HRESULT MapGetValue(std::string_view key, QOROmxAny& out) const;
   // For char text, which would otherwise fit both forms above.
@@ -52,7 +54,7 @@ class QOROmxAny {
   QOROmxAny operator[](int i) const;
 
   // The text of the value (see above).
-  operator QORUnicodeString() const { return QORUnicodeString(ToText()); }
+  operator QORUnicodeString() const;
   std::string ToText() const;
   // Appends the text of the value to `out`, without an intermediate copy.
   void AppendText(std::string& out) const;
@@ -66,8 +68,12 @@ class QOROmxAny {
   // `element` points to an element of `doc`, which the value copies bytewise.
   QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void* element);
 
+  // Points this value at `element` of `doc`, keeping the reference it holds when it is
+  // to the same document.
+  void View(const std::shared_ptr<const qor::json::Document>& doc, const void* element);
+
   Kind m_kind = Kind::Unset;
-  std::string m_text;
+  QORUnicodeString m_text;
   // For values inside a parsed document: the document and the element's position in it.
   std::shared_ptr<const qor::json::Document> m_doc;
   alignas(8) unsigned char m_element[16] = {};
@@ -89,24 +95,28 @@ class QOROmxKeyString {
   std::string m_text;
 };
 
-// The UTF-8 form of a QORUnicodeString.
+// The UTF-8 form of a QORUnicodeString, with spare bytes behind it for the JSON parser.
 class QOROmxUTF8String {
  public:
   // Spare bytes kept behind the text, so that the JSON parser can read it in place.
   static constexpr std::size_t kParsePadding = 64;
 
   explicit QOROmxUTF8String(const QORUnicodeString& text) {
-    m_bytes.reserve(text.GetLengthInByte() + kParsePadding);
-    m_bytes.assign(text.Str());
+    m_bytes.Reserve(text.GetLengthInByte() + kParsePadding);
+    m_bytes.Append(text.View());
   }
-  const char* data() const { return m_bytes.data(); }
-  std::size_t size() const { return m_bytes.size(); }
-  std::string_view View() const { return m_bytes; }
-  // The bytes with their spare capacity.
-  const std::string& Str() const { return m_bytes; }
+  // Takes the text over; its storage grows only when it lacks the spare bytes.
+  explicit QOROmxUTF8String(QORUnicodeString&& text) : m_bytes(std::move(text)) {
+    m_bytes.Reserve(m_bytes.GetLengthInByte() + kParsePadding);
+  }
+  const char* data() const { return m_bytes.ConvertToChar(); }
+  std::size_t size() const { return m_bytes.GetLengthInByte(); }
+  std::string_view View() const { return m_bytes.View(); }
+  // Bytes behind the text that may be read.
+  std::size_t Spare() const { return m_bytes.Capacity() - m_bytes.GetLengthInByte(); }
 
  private:
-  std::string m_bytes;
+  QORUnicodeString m_bytes;
 };
 
 class QOROmxJson {

@@ -1,7 +1,9 @@
 // QORUnicodeString: the platform's Unicode string.
 //
-// Holds UTF-8 text; its narrow form is those bytes. A value type, not shared between
-// threads unless only read.
+// Holds UTF-8 text; its narrow form is those bytes, always followed by a NUL. Texts of up to
+// kInlineBytes bytes (physical ids, codes, keys) live inside the object, so making and copying
+// them never touches the heap; longer texts own one heap buffer. A value type, not shared
+// between threads unless only read.
 #pragma once
 
 #include <cstddef>
@@ -14,35 +16,64 @@ class QORUnicodeString {
   enum QORSearchMode { QORSearchMode_Exact = 1 };
   enum QORStripMode { QORStripMode_Leading = 1, QORStripMode_Trailing = 2, QORStripMode_Both = 3 };
 
-  QORUnicodeString() = default;
-  // A null pointer gives the empty string.
-  QORUnicodeString(const char* text) : m_text(text ? text : "") {}
-  explicit QORUnicodeString(std::string text) : m_text(std::move(text)) {}
-  explicit QORUnicodeString(std::string_view text) : m_text(text) {}
+  static constexpr std::size_t kInlineBytes = 47;
+  // The blanks that Strip removes.
+  static constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
+  QORUnicodeString() noexcept { m_inline[0] = '\0'; }
+  // A null pointer gives the empty string.
+  QORUnicodeString(const char* text) : QORUnicodeString() {
+    Assign(text ? std::string_view(text) : std::string_view());
+  }
+  explicit QORUnicodeString(const std::string& text) : QORUnicodeString() { Assign(text); }
+  explicit QORUnicodeString(std::string_view text) : QORUnicodeString() { Assign(text); }
+  QORUnicodeString(const QORUnicodeString& other) : QORUnicodeString() { Assign(other.View()); }
+  QORUnicodeString(QORUnicodeString&& other) noexcept : QORUnicodeString() { Take(other); }
+  ~QORUnicodeString() { Free(); }
+
+  QORUnicodeString& operator=(const QORUnicodeString& other) {
+    if (this != &other) Assign(other.View());
+    return *this;
+  }
+  QORUnicodeString& operator=(QORUnicodeString&& other) noexcept {
+    if (this != &other) {
+      Free();
+      Take(other);
+    }
+    return *this;
+  }
   QORUnicodeString& operator=(const char* text) {
-    m_text.assign(text ? text : "");
+    Assign(text ? std::string_view(text) : std::string_view());
     return *this;
   }
 
-  bool IsEmpty() const { return m_text.empty(); }
+  bool IsEmpty() const { return m_size == 0; }
   // Bytes of the UTF-8 form.
-  std::size_t GetLengthInByte() const { return m_text.size(); }
+  std::size_t GetLengthInByte() const { return m_size; }
+  // Bytes the string can hold without growing.
+  std::size_t Capacity() const { return m_capacity; }
+  // Makes room for `bytes` bytes of text in all, keeping the text.
+  void Reserve(std::size_t bytes);
+  // Replaces the text with `text`, in the storage the string has when it is large enough.
+  // `text` may lie inside this string, as may the bytes given to Append.
+  void Assign(std::string_view text);
 
   // 2 when both texts are identical, 0 otherwise.
-  int Compare(const QORUnicodeString& other) const { return m_text == other.m_text ? 2 : 0; }
-  int Compare(const char* other) const { return Compare(QORUnicodeString(other)); }
+  int Compare(const QORUnicodeString& other) const { return View() == other.View() ? 2 : 0; }
+  int Compare(const char* other) const { return View() == std::string_view(other ? other : "") ? 2 : 0; }
 
   QORUnicodeString operator+(const QORUnicodeString& other) const;
   QORUnicodeString operator+(const char* other) const;
-  QORUnicodeString& operator+=(const QORUnicodeString& other);
-  QORUnicodeString& operator+=(const char* other);
-  QORUnicodeString& Append(const QORUnicodeString& other) { return *this += other; }
+  QORUnicodeString& operator+=(const QORUnicodeString& other) { return Append(other.View()); }
+  QORUnicodeString& operator+=(const char* other) {
+    return other != nullptr ? Append(std::string_view(other)) : *this;
+  }
+  QORUnicodeString& Append(const QORUnicodeString& other) { return Append(other.View()); }
   QORUnicodeString& Append(std::string_view bytes);
 
   // The narrow-character form; valid until the string changes.
-  const char* ConvertToChar() const { return m_text.c_str(); }
-  operator const char*() const { return m_text.c_str(); }
+  const char* ConvertToChar() const { return m_data; }
+  operator const char*() const { return m_data; }
 
   // Decodes `length` bytes of UTF-8. Invalid sequences are kept byte for byte.
   QORUnicodeString& BuildFromUTF8(const char* data, std::size_t length);
@@ -57,15 +88,23 @@ class QORUnicodeString {
   // A copy without space, tab, CR, LF, VT and FF at the ends that `mode` names.
   QORUnicodeString Strip(int mode) const;
 
-  std::string_view View() const { return m_text; }
-  const std::string& Str() const { return m_text; }
+  std::string_view View() const { return std::string_view(m_data, m_size); }
+  std::string Str() const { return std::string(View()); }
 
   friend bool operator==(const QORUnicodeString& a, const QORUnicodeString& b) {
-    return a.m_text == b.m_text;
+    return a.View() == b.View();
   }
 
  private:
-  std::string m_text;
+  bool IsInline() const { return m_data == m_inline; }
+  // Takes over the text of `other`, which is left empty; this string holds nothing yet.
+  void Take(QORUnicodeString& other) noexcept;
+  void Free() noexcept;
+
+  char* m_data = m_inline;
+  std::size_t m_size = 0;
+  std::size_t m_capacity = kInlineBytes;
+  char m_inline[kInlineBytes + 1];
 };
 
 template <>

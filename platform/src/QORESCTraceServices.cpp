@@ -3,6 +3,7 @@
 #include "QORESCTraceServices.h"
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "QORGetEnv.h"
@@ -12,7 +13,7 @@ namespace {
 
 struct TraceStore {
   std::mutex mutex;
-  std::vector<QORTrace> traces;
+  std::deque<QORTrace> traces;
 };
 
 TraceStore& Store() {
@@ -35,13 +36,15 @@ void QORESCTraceServices::DumpUnexpectedError(const char* prefix, const char* co
   if (QORGetEnv("QOR_TRACE_STDERR") != nullptr) WriteToStderr(trace);
   TraceStore& store = Store();
   std::lock_guard lock(store.mutex);
+  // A process that runs for days must not grow with every failure it meets.
+  if (store.traces.size() >= QORESCTraceServices::kMaxKeptTraces) store.traces.pop_front();
   store.traces.push_back(std::move(trace));
 }
 
 std::vector<QORTrace> QORESCTraceServices::Traces() {
   TraceStore& store = Store();
   std::lock_guard lock(store.mutex);
-  return store.traces;
+  return {store.traces.begin(), store.traces.end()};
 }
 
 void QORESCTraceServices::ClearTraces() {

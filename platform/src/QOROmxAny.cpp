@@ -79,14 +79,22 @@ HRESULT QOROmxAny::MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const
   return MapGetValue(key.View(), out);
 }
 
+void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, const void* element) {
+  // Assigning a holder of the same document leaves the count alone.
+  m_doc = doc;
+  m_text.Assign(std::string_view());
+  std::memcpy(m_element, element, sizeof(dom::element));
+  m_kind = KindOf(ElementOf(m_element));
+}
+
 HRESULT QOROmxAny::MapGetValue(std::string_view key, QOROmxAny& out) const {
   dom::element member;
   if (m_kind != Kind::Object || ElementOf(m_element).at_key(key).get(member)) {
     out = QOROmxAny();
     return E_FAIL;
   }
-  // `out` may be this very value: build the result before assigning it.
-  out = QOROmxAny(m_doc, &member);
+  // `out` may be this very value; its document is this one then, and `member` a copy.
+  out.View(m_doc, &member);
   return S_OK;
 }
 
@@ -109,6 +117,12 @@ QOROmxAny QOROmxAny::operator[](int i) const {
     return QOROmxAny();
   }
   return QOROmxAny(m_doc, &item);
+}
+
+QOROmxAny::operator QORUnicodeString() const {
+  std::string_view view;
+  if (GetStringView(view)) return QORUnicodeString(view);
+  return QORUnicodeString(ToText());
 }
 
 std::string QOROmxAny::ToText() const {
@@ -147,7 +161,7 @@ void QOROmxAny::AppendText(std::string& out) const {
 
 bool QOROmxAny::GetStringView(std::string_view& out) const {
   if (m_kind == Kind::String) {
-    out = m_text;
+    out = m_text.View();
     return true;
   }
   if (m_kind != Kind::StringValue) return false;
@@ -156,15 +170,13 @@ bool QOROmxAny::GetStringView(std::string_view& out) const {
 
 QOROmxAny& QOROmxAny::SetText(std::string_view text) {
   m_kind = Kind::String;
-  m_text.assign(text);
+  m_text.Assign(text);
   m_doc.reset();
   return *this;
 }
 
 HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {
-  const std::string& bytes = text.Str();
-  const bool padded = bytes.capacity() - bytes.size() >= simdjson::SIMDJSON_PADDING;
-  return ParseText(bytes, padded, root);
+  return ParseText(text.View(), text.Spare() >= simdjson::SIMDJSON_PADDING, root);
 }
 
 HRESULT QOROmxJson::parse(std::string_view text, QOROmxAny& root) {

@@ -53,6 +53,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
         m_scratch(m_columns.size()),
         m_texts(m_columns.size()),
         m_hashes(m_columns.size()),
+        m_hashed(m_columns.size()),
         m_newCells(m_columns.size()) {}
 
   int64_t GetSize() const override { return m_rowCount; }
@@ -85,7 +86,9 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   [[nodiscard]] HRESULT Insert(const QOROmxKeyValueBlock& row);
   [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
   void ReserveRow();
-  bool FindStoredText(std::size_t column, QORCell& cell) const;
+  // The hash of the text being written in `column`, made when first needed.
+  uint32_t HashOf(std::size_t column);
+  bool FindStoredText(std::size_t column, QORCell& cell);
   [[nodiscard]] bool StoreCells();
   void CommitRow() noexcept;
 
@@ -104,6 +107,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   std::vector<std::string> m_scratch;
   mutable std::vector<std::optional<std::string_view>> m_texts;
   std::vector<uint32_t> m_hashes;
+  std::vector<char> m_hashed;
   std::vector<QORCell> m_newCells;
 };
 
@@ -228,7 +232,7 @@ HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
 HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
   QOR_RETURN_IF_FAILED(ReadCells(row));
   if (!m_texts[m_key]) return E_INVALIDARG;
-  if (m_keyIndex.Find(m_hashes[m_key], *m_texts[m_key], ColumnText(m_key)) != kNone) return E_FAIL;
+  if (m_keyIndex.Find(HashOf(m_key), *m_texts[m_key], ColumnText(m_key)) != kNone) return E_FAIL;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
   // Everything that may fail comes before the first change to the rows; texts stored for
   // a row that then fails are merely unused bytes.
@@ -242,6 +246,7 @@ HRESULT QOREOmxFlatTable::ReadCells(const QOROmxKeyValueBlock& row) {
   int known = 0;
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
     m_texts[c].reset();
+    m_hashed[c] = false;
     const QOROmxAny* value = row.Find(m_columns[c].View());
     if (!value) continue;
     ++known;
@@ -249,7 +254,6 @@ HRESULT QOREOmxFlatTable::ReadCells(const QOROmxKeyValueBlock& row) {
     const std::string_view text = TextOf(*value, m_scratch[c]);
     if (text.size() >= QORCell::kAbsent) return E_INVALIDARG;
     m_texts[c] = text;
-    m_hashes[c] = QORTextRowMap::Hash(text);
   }
   // Cells have distinct keys, so a cell left over names a column the table does not know.
   return known == row.CellCount() ? S_OK : E_INVALIDARG;
@@ -264,11 +268,27 @@ void QOREOmxFlatTable::ReserveRow() {
   }
 }
 
-// A cell of an earlier row with the same text, found through the indexes at hand: ids
-// recur as parents and graph ids, and their text is then kept once.
-bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) const {
+uint32_t QOREOmxFlatTable::HashOf(std::size_t column) {
+  if (!m_hashed[column]) {
+    m_hashes[column] = QORTextRowMap::Hash(*m_texts[column]);
+    m_hashed[column] = true;
+  }
+  return m_hashes[column];
+}
+
+// A cell of an earlier row with the same text: ids recur as parents and graph ids, and their
+// text is then kept once. Rows come graph by graph, so the previous row's cell of the same
+// column, or its key, often holds the text already; otherwise the indexes at hand tell.
+bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) {
   const std::string_view text = *m_texts[column];
-  const uint32_t hash = m_hashes[column];
+  if (m_rowCount > 0) {
+    for (const std::size_t source : {column, m_key}) {
+      if (CellAt(m_rowCount - 1, source).IsAbsent() || TextAt(m_rowCount - 1, source) != text) continue;
+      cell = CellAt(m_rowCount - 1, source);
+      return true;
+    }
+  }
+  const uint32_t hash = HashOf(column);
   if (const uint32_t row = m_keyIndex.Find(hash, text, ColumnText(m_key)); row != kNone) {
     cell = CellAt(row, m_key);
     return true;
@@ -284,7 +304,8 @@ bool QOREOmxFlatTable::StoreCells() {
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
     QORCell& cell = m_newCells[c];
     cell = QORCell();
-    if (!m_texts[c] || FindStoredText(c, cell)) continue;
+    // A new key is no earlier row's key, and the key column has no other index.
+    if (!m_texts[c] || (c != m_key && FindStoredText(c, cell))) continue;
     if (!m_arena.Store(*m_texts[c], cell.offset)) return false;
     cell.length = static_cast<uint32_t>(m_texts[c]->size());
   }
@@ -295,11 +316,11 @@ void QOREOmxFlatTable::CommitRow() noexcept {
   const uint32_t row = m_rowCount;
   m_cells.insert(m_cells.end(), m_newCells.begin(), m_newCells.end());
   ++m_rowCount;
-  m_keyIndex.Put(m_hashes[m_key], *m_texts[m_key], row, ColumnText(m_key));
+  m_keyIndex.Put(HashOf(m_key), *m_texts[m_key], row, ColumnText(m_key));
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
     if (!m_indexes[c]) continue;
     if (m_texts[c]) {
-      m_indexes[c]->Append(row, m_hashes[c], *m_texts[c], ColumnText(c));
+      m_indexes[c]->Append(row, HashOf(c), *m_texts[c], ColumnText(c));
     } else {
       m_indexes[c]->AppendNone();
     }

@@ -1,76 +1,137 @@
-// QORUnicodeString: the operations that are more than one line of std::string.
+// QORUnicodeString: its storage and the operations that are more than one line.
 #include "QORUnicodeString.h"
 
-namespace {
+#include <algorithm>
+#include <cstring>
 
-constexpr std::string_view kBlanks = " \t\r\n\v\f";
-
-}  // namespace
-
-QORUnicodeString QORUnicodeString::operator+(const QORUnicodeString& other) const {
-  return QORUnicodeString(m_text + other.m_text);
+void QORUnicodeString::Free() noexcept {
+  if (!IsInline()) delete[] m_data;
+  m_data = m_inline;
+  m_size = 0;
+  m_capacity = kInlineBytes;
+  m_inline[0] = '\0';
 }
 
-QORUnicodeString QORUnicodeString::operator+(const char* other) const {
-  QORUnicodeString joined(*this);
-  joined += other;
-  return joined;
+void QORUnicodeString::Take(QORUnicodeString& other) noexcept {
+  if (other.IsInline()) {
+    std::memcpy(m_inline, other.m_inline, other.m_size + 1);
+  } else {
+    m_data = other.m_data;
+    m_capacity = other.m_capacity;
+    other.m_data = other.m_inline;
+    other.m_capacity = kInlineBytes;
+  }
+  m_size = other.m_size;
+  other.m_size = 0;
+  other.m_inline[0] = '\0';
 }
 
-QORUnicodeString& QORUnicodeString::operator+=(const QORUnicodeString& other) {
-  m_text += other.m_text;
-  return *this;
+void QORUnicodeString::Reserve(std::size_t bytes) {
+  if (bytes <= m_capacity) return;
+  char* grown = new char[bytes + 1];
+  std::memcpy(grown, m_data, m_size + 1);
+  if (!IsInline()) delete[] m_data;
+  m_data = grown;
+  m_capacity = bytes;
 }
 
-QORUnicodeString& QORUnicodeString::operator+=(const char* other) {
-  if (other != nullptr) m_text += other;
-  return *this;
+void QORUnicodeString::Assign(std::string_view text) {
+  if (text.size() > m_capacity) {
+    // A text that starts inside this string would go with the old buffer; it cannot be
+    // longer than the string, so it never gets here.
+    char* grown = new char[text.size() + 1];
+    if (!IsInline()) delete[] m_data;
+    m_data = grown;
+    m_capacity = text.size();
+  }
+  // memmove: `text` may be a part of this very string.
+  std::memmove(m_data, text.data(), text.size());
+  m_size = text.size();
+  m_data[m_size] = '\0';
 }
 
 QORUnicodeString& QORUnicodeString::Append(std::string_view bytes) {
-  m_text.append(bytes);
+  const std::size_t needed = m_size + bytes.size();
+  if (needed > m_capacity) {
+    // `bytes` may lie inside this string: keep the old buffer until they are copied.
+    const std::size_t capacity = std::max(needed, 2 * m_capacity);
+    char* grown = new char[capacity + 1];
+    std::memcpy(grown, m_data, m_size);
+    std::memcpy(grown + m_size, bytes.data(), bytes.size());
+    if (!IsInline()) delete[] m_data;
+    m_data = grown;
+    m_capacity = capacity;
+  } else {
+    std::memmove(m_data + m_size, bytes.data(), bytes.size());
+  }
+  m_size = needed;
+  m_data[m_size] = '\0';
   return *this;
+}
+
+QORUnicodeString QORUnicodeString::operator+(const QORUnicodeString& other) const {
+  QORUnicodeString joined;
+  joined.Reserve(m_size + other.m_size);
+  joined.Append(View());
+  joined.Append(other.View());
+  return joined;
+}
+
+QORUnicodeString QORUnicodeString::operator+(const char* other) const {
+  return *this + QORUnicodeString(other);
 }
 
 QORUnicodeString& QORUnicodeString::BuildFromUTF8(const char* data, std::size_t length) {
   // The text is stored as UTF-8 already; invalid bytes stay as they came.
-  if (data == nullptr) {
-    m_text.clear();
-    return *this;
-  }
-  m_text.assign(data, length);
+  Assign(data == nullptr ? std::string_view() : std::string_view(data, length));
   return *this;
 }
 
 int QORUnicodeString::SearchSubString(const QORUnicodeString& sub, int start,
                                       QORSearchMode) const {
-  if (start < 0 || static_cast<std::size_t>(start) > m_text.size()) return -1;
-  const std::size_t found = m_text.find(sub.m_text, static_cast<std::size_t>(start));
-  return found == std::string::npos ? -1 : static_cast<int>(found);
+  if (start < 0 || static_cast<std::size_t>(start) > m_size) return -1;
+  const std::size_t found = View().find(sub.View(), static_cast<std::size_t>(start));
+  return found == std::string_view::npos ? -1 : static_cast<int>(found);
 }
 
 int QORUnicodeString::ReplaceAll(const QORUnicodeString& what, const QORUnicodeString& with) {
   // An empty pattern matches everywhere; replacing it would never end.
   if (what.IsEmpty()) return 0;
-  int replaced = 0;
-  for (std::size_t at = m_text.find(what.m_text); at != std::string::npos;
-       at = m_text.find(what.m_text, at + with.m_text.size())) {
-    m_text.replace(at, what.m_text.size(), with.m_text);
-    ++replaced;
+  const std::string_view text = View();
+  std::size_t at = text.find(what.View());
+  if (at == std::string_view::npos) return 0;
+  // One pass into a new buffer: left to right, never into a replacement already made.
+  QORUnicodeString replaced;
+  replaced.Reserve(m_size);
+  int count = 0;
+  std::size_t from = 0;
+  for (; at != std::string_view::npos; at = text.find(what.View(), from)) {
+    replaced.Append(text.substr(from, at - from));
+    replaced.Append(with.View());
+    from = at + what.m_size;
+    ++count;
   }
-  return replaced;
+  replaced.Append(text.substr(from));
+  *this = std::move(replaced);
+  return count;
 }
 
 int QORUnicodeString::ReplaceSubString(const QORUnicodeString& what, const QORUnicodeString& with) {
   if (what.IsEmpty()) return 0;
-  const std::size_t at = m_text.find(what.m_text);
-  if (at == std::string::npos) return 0;
-  m_text.replace(at, what.m_text.size(), with.m_text);
+  const std::string_view text = View();
+  const std::size_t at = text.find(what.View());
+  if (at == std::string_view::npos) return 0;
+  QORUnicodeString replaced;
+  replaced.Reserve(m_size - what.m_size + with.m_size);
+  replaced.Append(text.substr(0, at));
+  replaced.Append(with.View());
+  replaced.Append(text.substr(at + what.m_size));
+  *this = std::move(replaced);
   return 1;
 }
 
 QORUnicodeString QORUnicodeString::Strip(int mode) const {
-  std::string_view text = m_text;
+  std::string_view text = View();
   if (mode & QORStripMode_Leading) {
     const std::size_t first = text.find_first_not_of(kBlanks);
     text.remove_prefix(first == std::string_view::npos ? text.size() : first);

@@ -1,9 +1,11 @@
 #include "QORHvkWebResource.h"
 
-HRESULT QORHvkWebResource::Initialize(const QORUnicodeString& path, const QORUnicodeString& body,
+#include <utility>
+
+HRESULT QORHvkWebResource::Initialize(const QORUnicodeString& path, QORUnicodeString body,
                                       const QOROmxOHMap& headers, bool withCSRF) {
   m_path = path;
-  m_body = body;
+  m_body = std::move(body);
   m_headers = headers;
   m_withCSRF = withCSRF;
   m_initialized = true;

@@ -1,7 +1,11 @@
 #include "QOREHvkModelVersionService.h"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
@@ -37,23 +41,60 @@ const char* const kVersionGraphPath =
     "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
     "HTTP/1.1";
 
-// Appends `text` as the inside of a JSON string, so no id can change the request.
-void AppendJsonEscaped(std::string& out, std::string_view text) {
+constexpr std::string_view kBodyOpening = "{ \"graphRequests\":[";
+constexpr std::string_view kItemStart = "{\"id\": \"";
+constexpr std::string_view kItemEnd = "\"}";
+constexpr std::string_view kBodyClosing = "] }";
+// The room an item takes for the usual physical id of 32 hex digits, comma included.
+constexpr std::size_t kUsualItemBytes = kItemStart.size() + 32 + kItemEnd.size() + 1;
+
+bool NeedsEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+// Appends `text` as the inside of a JSON string, so no id can change the request. Runs of
+// plain bytes go in whole: ids hardly ever need escaping.
+void AppendJsonEscaped(QORUnicodeString& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+  for (;;) {
+    const std::size_t plain = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), NeedsEscape) - text.begin());
+    out.Append(text.substr(0, plain));
+    if (plain == text.size()) return;
+    const auto byte = static_cast<unsigned char>(text[plain]);
+    if (byte == '"' || byte == '\\') {
+      const char escaped[2] = {'\\', text[plain]};
+      out.Append(std::string_view(escaped, 2));
     } else {
-      out += c;
+      const char escaped[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.Append(std::string_view(escaped, 6));
     }
+    text.remove_prefix(plain + 1);
   }
 }
+
+// The ids appended to a request so far: open addressing over positions in the id list, so
+// remembering an id costs no allocation of its own.
+class AppendedIds {
+ public:
+  explicit AppendedIds(const QOROmxArray<QORUnicodeString>& ids)
+      : m_ids(ids), m_slots(std::bit_ceil(2 * static_cast<std::size_t>(ids.Size()) + 2), kEmpty) {}
+
+  // False when the id at `position` (from 1) was appended already; else remembers it.
+  bool Insert(int position) {
+    const std::string_view id = m_ids.GetR(position).View();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask) {
+      if (m_slots[i] == kEmpty) {
+        m_slots[i] = position;
+        return true;
+      }
+      if (m_ids.GetR(m_slots[i]).View() == id) return false;
+    }
+  }
+
+ private:
+  static constexpr int kEmpty = 0;
+  const QOROmxArray<QORUnicodeString>& m_ids;
+  std::vector<int> m_slots;
+};
 
 }  // namespace
 
@@ -211,34 +252,38 @@ HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(const QOROmxBaseVec
   return self->PopulateModelVersionInfo(listArrayofPlmId);
 }
 
-std::string QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
+QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
     const QOROmxArray<QORUnicodeString>& physicalIds) {
-  std::string body = "{ \"graphRequests\":[";
-  std::unordered_set<std::string_view> appended;
-  appended.reserve(static_cast<std::size_t>(physicalIds.Size()));
-  for (int i = 1; i <= physicalIds.Size(); ++i) {
+  const int count = physicalIds.Size();
+  QORUnicodeString body;
+  body.Reserve(kBodyOpening.size() + static_cast<std::size_t>(count) * kUsualItemBytes + kBodyClosing.size());
+  body.Append(kBodyOpening);
+  AppendedIds appended(physicalIds);
+  bool first = true;
+  for (int i = 1; i <= count; ++i) {
     const QORUnicodeString& id = physicalIds.GetR(i);
     if (m_IsIdInVersionTable(id)) continue;
-    if (!appended.insert(id.View()).second) continue;
-    if (appended.size() > 1) body += ',';
-    body += "{\"id\": \"";
+    if (!appended.Insert(i)) continue;
+    if (!first) body.Append(std::string_view(","));
+    first = false;
+    body.Append(kItemStart);
     AppendJsonEscaped(body, id.View());
-    body += "\"}";
+    body.Append(kItemEnd);
   }
-  body += "] }";
+  body.Append(kBodyClosing);
   return body;
 }
 
 HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
     const QOROmxArray<QORUnicodeString>& physicalIds) {
   if (physicalIds.Size() <= 0) return E_INVALIDARG;
-  const QORUnicodeString body(m_BuildVersionGraphRequestBody(physicalIds));
+  QORUnicodeString body = m_BuildVersionGraphRequestBody(physicalIds);
 
   QOROmxOHMap headers;
   (void)headers.InsertItem("Accept", "application/json", 0, 0);
   (void)headers.InsertItem("Content-Type", "application/json", 0, 0);
   QORHvkWebResource request;
-  HRESULT hr = request.Initialize(kVersionGraphPath, body, headers, true);
+  HRESULT hr = request.Initialize(kVersionGraphPath, std::move(body), headers, true);
   if (FAILED(hr)) {
     QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
     return E_FAIL;
@@ -259,7 +304,7 @@ HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
   QORUnicodeString usCode;
   QORUnicodeString usStatusText;
   QORUnicodeString usJsonOutputContent;
-  hr = response.GetData(usCode, usStatusText, usJsonOutputContent);
+  hr = std::move(response).GetData(usCode, usStatusText, usJsonOutputContent);
   if (FAILED(hr) || 2 != usCode.Compare("200") || usJsonOutputContent.IsEmpty()) {
     QOR_TRACE(
         "((((HRESULT)(hr)) < 0) || 2 != usCode.Compare(\"200\") || usJsonOutputContent.IsEmpty())",
@@ -267,7 +312,7 @@ HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
     return E_FAIL;
   }
 
-  hr = m_ParseVersionGraphResponse(usJsonOutputContent);
+  hr = m_ParseVersionGraphResponse(std::move(usJsonOutputContent));
   if (FAILED(hr)) {
     QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
     return E_FAIL;
@@ -275,54 +320,60 @@ HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
   return S_OK;
 }
 
-HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(const QORUnicodeString& body) {
+// The values one walk over an answer reuses from graph to graph and from version to version:
+// a value that views the same document is refilled without reference counting, and the
+// row keeps its cells.
+struct QOREHvkModelVersionService::AnswerWalk {
+  QOROmxAny graph, item, vid, versions, version, id, ancestors, firstAncestor, ancestorId, semantic;
+  QORUnicodeString physicalId;
+  QOROmxKeyValueBlock row;
+};
+
+HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString body) {
   QOROmxAny root;
-  if (FAILED(QOROmxJson::parse(QOROmxUTF8String(body), root))) return E_FAIL;
+  // The document keeps its own copies of the texts: the body can go once parsed.
+  if (FAILED(QOROmxJson::parse(QOROmxUTF8String(std::move(body)), root))) return E_FAIL;
   QOROmxAny graphs;
   if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
 
+  AnswerWalk walk;
   const int graphCount = graphs.Size();
   for (int g = 1; g <= graphCount; ++g) {
-    const QOROmxAny graph = graphs[g];
-    QOROmxAny item;
-    QOROmxAny vid;
-    QOROmxAny versions;
-    if (FAILED(graph.MapGetValue("item", item))) return E_FAIL;
-    if (FAILED(item.MapGetValue("vid", vid))) return E_FAIL;
-    if (FAILED(graph.MapGetValue("versions", versions))) return E_FAIL;
-    const int versionCount = versions.Size();
+    walk.graph = graphs[g];
+    if (FAILED(walk.graph.MapGetValue("item", walk.item))) return E_FAIL;
+    if (FAILED(walk.item.MapGetValue("vid", walk.vid))) return E_FAIL;
+    if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
+    const int versionCount = walk.versions.Size();
     for (int v = 1; v <= versionCount; ++v) {
-      QOR_RETURN_IF_FAILED(m_AddVersionRow(vid, versions[v]));
+      walk.version = walk.versions[v];
+      QOR_RETURN_IF_FAILED(m_AddVersionRow(walk));
     }
   }
   return S_OK;
 }
 
-// Adds the row of one listed version, unless its id is already stored.
-HRESULT QOREHvkModelVersionService::m_AddVersionRow(const QOROmxAny& graphId,
-                                                    const QOROmxAny& version) {
-  QOROmxAny id;
-  if (FAILED(version.MapGetValue("id", id))) return E_FAIL;
-  QOROmxKeyValueBlock row;
-  if (FAILED(row.SetValue(m_keyGraphID, QOROmxAny(graphId.ToText())))) return E_FAIL;
-  const QORUnicodeString physicalId = id;
-  if (m_IsIdInVersionTable(physicalId)) return S_OK;
-  if (FAILED(row.SetValue(m_keyId, QOROmxAny(physicalId)))) return E_FAIL;
+// Adds the row of the walk's version, unless its id is already stored. The cells view the
+// answer's document; the table keeps their texts.
+HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
+  if (FAILED(walk.version.MapGetValue("id", walk.id))) return E_FAIL;
+  QOROmxKeyValueBlock& row = walk.row;
+  if (FAILED(row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
+  walk.physicalId = static_cast<QORUnicodeString>(walk.id);
+  if (m_IsIdInVersionTable(walk.physicalId)) return S_OK;
+  if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
 
-  QOROmxAny ancestors;
-  if (FAILED(version.MapGetValue("ancestors", ancestors))) {
+  if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
     if (FAILED(row.SetValue(m_keyAncestorPLMID, kFirstVersionMark))) return E_FAIL;
     if (FAILED(row.SetValue(m_keySemantic, kFirstVersionMark))) return E_FAIL;
   } else {
-    const QOROmxAny firstAncestor = ancestors[1];
-    QOROmxAny ancestorId;
-    QOROmxAny semantic;
-    if (FAILED(firstAncestor.MapGetValue("id", ancestorId))) return E_FAIL;
-    if (FAILED(firstAncestor.MapGetValue("semantic", semantic))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keyAncestorPLMID, QOROmxAny(ancestorId.ToText())))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keySemantic, QOROmxAny(semantic.ToText())))) return E_FAIL;
+    walk.firstAncestor = walk.ancestors[1];
+    if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
+    if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.ancestorId))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keySemantic, walk.semantic))) return E_FAIL;
   }
-  if (FAILED(m_omxFlatTable->AddRow(row))) return E_FAIL;
+  // A service whose table could not be made refuses every row instead of ending the process.
+  if (!m_omxFlatTable || FAILED(m_omxFlatTable->AddRow(row))) return E_FAIL;
   return S_OK;
 }
 

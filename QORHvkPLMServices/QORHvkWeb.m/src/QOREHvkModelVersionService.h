@@ -42,9 +42,10 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
 
   // Population.
   HRESULT m_PopulateAllObjectFromWeb(const QOROmxArray<QORUnicodeString>& physicalIds);
-  std::string m_BuildVersionGraphRequestBody(const QOROmxArray<QORUnicodeString>& physicalIds);
-  HRESULT m_ParseVersionGraphResponse(const QORUnicodeString& body);
-  HRESULT m_AddVersionRow(const QOROmxAny& graphId, const QOROmxAny& version);
+  QORUnicodeString m_BuildVersionGraphRequestBody(const QOROmxArray<QORUnicodeString>& physicalIds);
+  HRESULT m_ParseVersionGraphResponse(QORUnicodeString body);
+  struct AnswerWalk;
+  HRESULT m_AddVersionRow(AnswerWalk& walk);
   bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
 
   // Queries.

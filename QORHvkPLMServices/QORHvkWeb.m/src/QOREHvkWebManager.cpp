@@ -1,8 +1,11 @@
 #include "QOREHvkWebManager.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "QORGetEnv.h"
 #include "QORHttpClient.h"
@@ -41,11 +44,14 @@ QORUnicodeString QueryHeaderText(QORHttpClient& client, unsigned infoLevel) {
   return QORUnicodeString(buffer.data);
 }
 
-// The whole answer body, decoded from UTF-8; false when the download failed.
+// The whole answer body, decoded from UTF-8; false when the download failed. Spare bytes
+// stay behind the text so that a JSON body can be parsed where it lies.
 bool DownloadBody(QORHttpClient& client, QORUnicodeString& body) {
   HttpBuffer buffer;
   if (client.Download(&buffer.length, &buffer.data) != 0) return false;
-  body.BuildFromUTF8(buffer.data, buffer.data ? buffer.length : 0);
+  const std::size_t length = buffer.data ? buffer.length : 0;
+  body.Reserve(length + QOROmxUTF8String::kParsePadding);
+  body.BuildFromUTF8(buffer.data, length);
   return true;
 }
 
@@ -115,7 +121,7 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
 
   QORUnicodeString content;
   const bool downloaded = DownloadBody(client, content);
-  (void)response.Initialize(code, statusText, downloaded ? content : QORUnicodeString());
+  (void)response.Initialize(code, statusText, downloaded ? std::move(content) : QORUnicodeString());
   return downloaded ? S_OK : E_FAIL;
 }
 
@@ -191,32 +197,126 @@ HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
 namespace {
 
 // The keys of a simulator file, in the order they are looked for on each line.
-const char* const kReplayKeys[4] = {"JsonInputContent", "JsonOutputCode", "JsonOutputStatus",
-                                    "JsonOutputContent"};
+constexpr std::string_view kReplayKeys[4] = {"JsonInputContent", "JsonOutputCode", "JsonOutputStatus",
+                                             "JsonOutputContent"};
+// All keys begin alike, so one walk over a line finds them all: answer lines are long.
+constexpr std::string_view kKeyStart = "Json";
+static_assert(std::all_of(std::begin(kReplayKeys), std::end(kReplayKeys),
+                          [](std::string_view key) { return key.starts_with(kKeyStart); }));
+constexpr std::size_t kNotFound = std::string_view::npos;
 
-// Sets every key named on `line`; false when one is left empty.
-bool ReadSimulatorLine(const std::string& line, QOROmxOHMap& replayTable) {
-  QOROmxBaseIterVar<QOROmxMapItem> it = replayTable.MapBaseIterator();
-  while (QOROmxMapItem* item = it.nextItem()) {
-    if (line.find(item->key.View()) == std::string::npos) continue;
-    QORUnicodeString value{std::string_view(line)};
-    (void)value.ReplaceSubString(item->key, "");
-    (void)value.ReplaceSubString("=", "");
-    item->value = value.Strip(QORUnicodeString::QORStripMode_Both);
-    if (item->value.IsEmpty()) return false;
+// Where each key of kReplayKeys first stands in `line`, or kNotFound.
+std::array<std::size_t, 4> FindKeys(std::string_view line) {
+  std::array<std::size_t, 4> found;
+  found.fill(kNotFound);
+  std::size_t left = found.size();
+  for (std::size_t at = line.find(kKeyStart); at != kNotFound && left > 0; at = line.find(kKeyStart, at + 1)) {
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      if (found[k] != kNotFound || line.compare(at, kReplayKeys[k].size(), kReplayKeys[k]) != 0) continue;
+      found[k] = at;
+      --left;
+    }
+  }
+  return found;
+}
+
+// What a line gives one key: the text of the line without the key name, then without its
+// first "=", then without the string class's blanks at both ends; as up to three pieces of
+// the file's text, since an answer line holds a whole body that is best not copied.
+struct LineValue {
+  std::array<std::string_view, 3> pieces{};
+  bool set = false;
+
+  std::size_t Size() const { return pieces[0].size() + pieces[1].size() + pieces[2].size(); }
+  // Makes `out` hold the joined pieces; they may lie inside `out` itself.
+  void JoinInto(QORUnicodeString& out) const {
+    out.Assign(pieces[0]);
+    out.Append(pieces[1]);
+    out.Append(pieces[2]);
+  }
+};
+
+std::array<std::string_view, 3> WithoutKeyAndEquals(std::string_view line, std::size_t at,
+                                                   std::size_t keyLength) {
+  const std::string_view before = line.substr(0, at);
+  const std::string_view after = line.substr(at + keyLength);
+  if (const std::size_t equals = before.find('='); equals != kNotFound) {
+    return {before.substr(0, equals), before.substr(equals + 1), after};
+  }
+  if (const std::size_t equals = after.find('='); equals != kNotFound) {
+    return {before, after.substr(0, equals), after.substr(equals + 1)};
+  }
+  return {before, after, {}};
+}
+
+LineValue ValueOfKeyAt(std::string_view line, std::size_t at, std::size_t keyLength) {
+  LineValue value{WithoutKeyAndEquals(line, at, keyLength), true};
+  constexpr std::string_view blanks = QORUnicodeString::kBlanks;
+  for (std::string_view& piece : value.pieces) {
+    piece.remove_prefix(std::min(piece.find_first_not_of(blanks), piece.size()));
+    if (!piece.empty()) break;
+  }
+  for (auto piece = value.pieces.rbegin(); piece != value.pieces.rend(); ++piece) {
+    const std::size_t last = piece->find_last_not_of(blanks);
+    *piece = piece->substr(0, last == kNotFound ? 0 : last + 1);
+    if (!piece->empty()) break;
+  }
+  return value;
+}
+
+// The values that the lines of `text` give each key of kReplayKeys, a later line winning;
+// false at the first line that leaves a key empty.
+bool ReadSimulatorLines(std::string_view text, std::array<LineValue, 4>& values) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::array<std::size_t, 4> found = FindKeys(line);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (found[k] == kNotFound) continue;
+      values[k] = ValueOfKeyAt(line, found[k], kReplayKeys[k].size());
+      if (values[k].Size() == 0) return false;
+    }
+    start = end + 1;
   }
   return true;
 }
 
-// Reads the simulator file into the replay table; false when it cannot be read.
+// The whole file, read at once, with spare bytes behind it so that a JSON body taken from it
+// can be parsed where it lies.
+QORUnicodeString ReadWholeFile(std::ifstream& file) {
+  QORUnicodeString content;
+  file.seekg(0, std::ios::end);
+  if (const std::streamoff size = file.tellg(); size > 0) {
+    content.Reserve(static_cast<std::size_t>(size) + QOROmxUTF8String::kParsePadding);
+  }
+  file.seekg(0, std::ios::beg);
+  char buffer[65536];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    content.Append(std::string_view(buffer, static_cast<std::size_t>(file.gcount())));
+  }
+  return content;
+}
+
+// Reads the simulator file into the replay table; false when it cannot be read or a line
+// leaves a key empty. The largest value, the answer body as a rule, is joined in place in
+// the file's text, which it then takes over; the others are copied.
 bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
   std::ifstream file(path.ConvertToChar(), std::ios::in);
   if (!file.is_open()) return false;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!ReadSimulatorLine(line, replayTable)) return false;
+  QORUnicodeString content = ReadWholeFile(file);
+  std::array<LineValue, 4> values;
+  if (!ReadSimulatorLines(content.View(), values)) return false;
+  const auto largest = static_cast<std::size_t>(
+      std::max_element(values.begin(), values.end(),
+                       [](const LineValue& a, const LineValue& b) { return a.Size() < b.Size(); }) -
+      values.begin());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k != largest && values[k].set) values[k].JoinInto(replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k])));
   }
+  if (!values[largest].set) return true;
+  values[largest].JoinInto(content);
+  replayTable.HMapRequire(QORUnicodeString(kReplayKeys[largest])) = std::move(content);
   return true;
 }
 
@@ -232,7 +332,7 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
   if (FAILED(hr)) return E_FAIL;
 
   QOROmxOHMap replayTable;
-  for (const char* key : kReplayKeys) (void)replayTable.InsertItem(key, "", 0, 0);
+  for (const std::string_view key : kReplayKeys) (void)replayTable.InsertItem(QORUnicodeString(key), "", 0, 0);
   if (!ReadSimulatorFile(path, replayTable)) return E_FAIL;
 
   QORUnicodeString requestPath;
@@ -240,10 +340,12 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
   QOROmxOHMap requestHeaders;
   bool withCSRF = false;
   if (FAILED(request.GetData(requestPath, requestBody, requestHeaders, withCSRF))) return E_FAIL;
-  if (requestBody.Compare(replayTable.HMapRequire(kReplayKeys[0])) != 2) return E_FAIL;
+  const auto value = [&replayTable](std::size_t k) -> QORUnicodeString& {
+    return replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k]));
+  };
+  if (requestBody.Compare(value(0)) != 2) return E_FAIL;
 
-  hr = response.Initialize(replayTable.HMapRequire(kReplayKeys[1]),
-                           replayTable.HMapRequire(kReplayKeys[2]),
-                           replayTable.HMapRequire(kReplayKeys[3]));
+  // The table goes with this call: its texts move into the answer.
+  hr = response.Initialize(std::move(value(1)), std::move(value(2)), std::move(value(3)));
   return FAILED(hr) ? E_FAIL : hr;
 }

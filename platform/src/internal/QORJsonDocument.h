@@ -2,7 +2,9 @@
 //
 // The DOM keeps its own copy of every string, so the input is not needed once parsed.
 // Documents may be read from many threads at once; the only mutable part, the positions of
-// large arrays' elements, is built once per array under a lock.
+// large arrays' elements, is built once per array under a lock. When the last value of a
+// document goes, the document becomes its thread's spare: the next parse on that thread
+// writes into buffers it has touched before instead of faulting in fresh pages.
 #pragma once
 
 #include <simdjson.h>
@@ -29,6 +31,10 @@ class Document {
                                      std::shared_ptr<const Document>& out) noexcept;
 
   simdjson::dom::element Root() const noexcept { return m_dom.root(); }
+  // Bytes of input the document has room for.
+  std::size_t Capacity() const noexcept { return m_dom.capacity(); }
+  // Forgets what was read from the last parse, keeping the buffers.
+  void Forget() noexcept { m_arrays.clear(); }
 
   // Elements of the array `array`.
   std::size_t ArraySize(const simdjson::dom::array& array,
@@ -78,6 +84,47 @@ inline simdjson::dom::parser& ThreadParser() {
   return parser;
 }
 
+// The thread's spare document. Its state is a plain value, still readable while the thread's
+// other objects are destroyed: 0 before the slot is made, 1 while it lives, 2 once it went.
+inline thread_local int t_spareState = 0;
+
+class SpareDocument {
+ public:
+  SpareDocument() { t_spareState = 1; }
+  ~SpareDocument() { t_spareState = 2; }
+  SpareDocument(const SpareDocument&) = delete;
+  SpareDocument& operator=(const SpareDocument&) = delete;
+  std::unique_ptr<Document> document;
+};
+
+inline SpareDocument* ThreadSpare() noexcept {
+  if (t_spareState == 2) return nullptr;
+  thread_local SpareDocument spare;
+  return &spare;
+}
+
+// Deletes a document, or keeps it as the thread's spare when there is none and its buffers
+// are no larger than a thread keeps for good.
+struct Recycler {
+  void operator()(const Document* document) const noexcept {
+    auto* owned = const_cast<Document*>(document);
+    SpareDocument* spare = t_spareState == 1 ? ThreadSpare() : nullptr;
+    if (spare == nullptr || spare->document || owned->Capacity() > kReusableParserLimit) {
+      delete owned;
+      return;
+    }
+    owned->Forget();
+    spare->document.reset(owned);
+  }
+};
+
+inline std::unique_ptr<Document> NewOrSpareDocument() {
+  if (SpareDocument* spare = ThreadSpare(); spare != nullptr && spare->document) {
+    return std::move(spare->document);
+  }
+  return std::make_unique<Document>();
+}
+
 }  // namespace detail
 
 inline HRESULT Document::Parse(std::string_view text, bool padded,
@@ -85,7 +132,7 @@ inline HRESULT Document::Parse(std::string_view text, bool padded,
   out.reset();
   if (text.empty()) return E_FAIL;
   try {
-    auto doc = std::make_shared<Document>();
+    std::unique_ptr<Document> doc = detail::NewOrSpareDocument();
     simdjson::dom::element root;
     auto parse = [&](simdjson::dom::parser& parser) {
       return parser.parse_into_document(doc->m_dom, text.data(), text.size(), !padded).get(root);
@@ -97,8 +144,12 @@ inline HRESULT Document::Parse(std::string_view text, bool padded,
       simdjson::dom::parser own;
       error = parse(own);
     }
-    if (error) return E_FAIL;
-    out = std::move(doc);
+    if (error) {
+      detail::Recycler()(doc.release());
+      return E_FAIL;
+    }
+    // The holder calls the recycler itself should it fail to be made.
+    out = std::shared_ptr<const Document>(doc.release(), detail::Recycler());
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -1,0 +1,125 @@
+// End to end on loopback: populate for n ids against the mock PLM server in this process.
+//
+// Module: PopulateModelVersionInfo for every version id of graphs holding n versions, the
+// live road: CSRF GET, POST, answer, rows. Clearing the table between runs is not timed.
+// Limit: bare libcurl (one handle, connection and cookie reused) doing the same GET and a
+// POST of the same body bytes, then a simdjson DOM parse of the answer.
+// The server writes the answer anew for each POST; that work is on both sides.
+#include "BareExchange.h"
+#include "BenchSupport.h"
+#include "GeneratedGraphs.h"
+#include "MockPlmServer.h"
+#include "ModuleHarness.h"
+#include "QORPLMConnectionService.h"
+
+namespace {
+
+using qorbench::PerSize;
+
+const std::vector<std::size_t> kSizes = {1000, 10000};
+constexpr const char* kSecurityContext = "ctx-bench";
+
+mockplm::Dataset ToDataset(const qorbench::GenGraphs& graphs) {
+  mockplm::Dataset dataset;
+  for (const qorbench::GenGraph& graph : graphs.graphs) {
+    mockplm::Graph served{graph.vid, {}};
+    for (const qorbench::GenVersion& version : graph.versions) {
+      mockplm::Version listed{version.id, {}};
+      if (!version.ancestorId.empty()) listed.ancestors.push_back({version.ancestorId, version.semantic});
+      if (!version.secondAncestorId.empty()) listed.ancestors.push_back({version.secondAncestorId, "Derivation"});
+      served.versions.push_back(std::move(listed));
+    }
+    dataset.graphs.push_back(std::move(served));
+  }
+  return dataset;
+}
+
+// A server of its own per size; the connection "PLM1" names the one in use.
+struct Site {
+  std::unique_ptr<mockplm::MockPlmServer> server;
+  std::vector<std::string> ids;
+  std::string body;
+};
+
+Site MakeSite(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 6000 + versions);
+  mockplm::Options options;
+  options.uri = "/plm";
+  options.securityContext = kSecurityContext;
+  options.dataset = ToDataset(graphs);
+  Site site{std::make_unique<mockplm::MockPlmServer>(options), qorbench::AllVersionIds(graphs), {}};
+  site.body = qorbench::RequestBody(site.ids);
+  if (!site.server->Start()) site.server.reset();
+  return site;
+}
+
+bool Connect(const mockplm::MockPlmServer& server) {
+  QOROmxSR<QORIPLMCompConnectionService> service;
+  if (FAILED(QORPLMComponentServices::GetConnectionService(service.put())) || !service) return false;
+  QOROmxOHMap parameters;
+  (void)parameters.InsertItem(ENV_SERVERPROTOCOL, "http");
+  (void)parameters.InsertItem(ENV_SERVERNAME, "127.0.0.1");
+  (void)parameters.InsertItem(ENV_SERVERPORT, QORUnicodeString(std::to_string(server.Port())));
+  (void)parameters.InsertItem(ENV_URI, "plm");
+  (void)parameters.InsertItem(SECURITY_CONTEXT, kSecurityContext);
+  (void)service->RemoveAllConnections();
+  return SUCCEEDED(service->RegisterConnection(QORPLMRepositoryName("PLM1"), 0, &parameters));
+}
+
+const Site* SiteFor(benchmark::State& state, std::size_t versions) {
+  const Site& site = PerSize<Site>(versions, MakeSite);
+  if (site.server && Connect(*site.server)) return &site;
+  state.SkipWithError("cannot start the server");
+  return nullptr;
+}
+
+// Both sides must send the same bytes for the comparison to hold.
+bool SameBodySent(const mockplm::MockPlmServer& server, const std::string& body) {
+  for (const mockplm::RecordedRequest& request : server.Requests()) {
+    if (request.method == "POST" && request.body != body) return false;
+  }
+  return true;
+}
+
+void Module(benchmark::State& state, std::size_t versions) {
+  const Site* site = SiteFor(state, versions);
+  if (!site) return;
+  auto service = qorbench::NewVersionService();
+  const QOROmxArray<QORUnicodeString> ids = qorbench::ToArray(site->ids);
+  site->server->ClearRequests();
+  if (!service || FAILED(service->PopulateModelVersionInfo(ids)) || !SameBodySent(*site->server, site->body)) {
+    return state.SkipWithError("populate failed");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)service->ClearAllModelVersionServiceData();
+    site->server->ClearRequests();
+    state.ResumeTiming();
+    if (FAILED(service->PopulateModelVersionInfo(ids))) return state.SkipWithError("populate failed");
+  }
+}
+
+void BareCurl(benchmark::State& state, std::size_t versions) {
+  const Site* site = SiteFor(state, versions);
+  if (!site) return;
+  qorbench::BareExchange exchange(site->server->Origin() + "/plm", kSecurityContext);
+  site->server->ClearRequests();
+  if (!exchange.Run(site->body) || !SameBodySent(*site->server, site->body)) {
+    return state.SkipWithError("the bare exchange failed");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    site->server->ClearRequests();
+    state.ResumeTiming();
+    if (!exchange.Run(site->body)) return state.SkipWithError("the bare exchange failed");
+  }
+  state.counters["answer_bytes"] = static_cast<double>(exchange.Answer().size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qorbench::RegisterSizes("EndToEnd", "Module", kSizes, Module);
+  qorbench::RegisterSizes("EndToEnd", "BareCurl", kSizes, BareCurl);
+  return qorbench::RunBenchmarks(argc, argv);
+}

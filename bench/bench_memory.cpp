@@ -1,0 +1,164 @@
+// Memory: what a table of n versions keeps, measured in a child process each.
+//
+// Module: the resident-set growth and the heap blocks still allocated after replayed
+// populate calls of about 10,000 versions each, and one query of each kind so that the
+// table holds its indexes on GraphID and ancestorPLMID as a queried table does.
+// Table: a platform flat table of the module's description, filled with the same rows the
+// way the module fills it; its own MemoryUsage() (the module keeps its table private).
+// Peer: the same answers loaded into the peer's containers.
+// Free heap pages go back to the system before each reading, on every side alike.
+#include "BenchSupport.h"
+#include "GeneratedGraphs.h"
+#include "HeapCounter.h"
+#include "ModuleHarness.h"
+#include "PeerVersionTable.h"
+#include "ProcessMemory.h"
+#include "QOROmxFlatTable.h"
+
+namespace {
+
+const std::vector<std::size_t> kSizes = {1000, 100000, 1000000};
+constexpr std::size_t kVersionsPerAnswer = 10000;
+
+// The answers of about kVersionsPerAnswer versions each that fill a table of all `graphs`.
+template <class Load>
+bool ForEachAnswer(const qorbench::GenGraphs& graphs, Load load) {
+  for (std::size_t first = 0; first < graphs.graphs.size();) {
+    qorbench::GenGraphs part;
+    while (first < graphs.graphs.size() && part.versionCount < kVersionsPerAnswer) {
+      part.graphs.push_back(graphs.graphs[first++]);
+      part.versionCount += part.graphs.back().versions.size();
+    }
+    if (!load(part)) return false;
+  }
+  return true;
+}
+
+// Resident bytes and live heap blocks from one moment to a later one.
+class Growth {
+ public:
+  Growth() { Mark(m_rss, m_blocks); }
+  // Resident bytes per row, heap blocks per row, heap blocks.
+  std::vector<double> Since(std::size_t rows) const {
+    std::size_t rss = 0;
+    long blocks = 0;
+    Mark(rss, blocks);
+    const auto n = static_cast<double>(rows);
+    const double grownBlocks = static_cast<double>(blocks - m_blocks);
+    return {(static_cast<double>(rss) - static_cast<double>(m_rss)) / n, grownBlocks / n, grownBlocks};
+  }
+
+ private:
+  static void Mark(std::size_t& rss, long& blocks) {
+    qorbench::ReleaseFreeHeap();
+    rss = qorbench::ResidentBytes();
+    blocks = qorbench::LiveHeapBlocks();
+  }
+  std::size_t m_rss = 0;
+  long m_blocks = 0;
+};
+
+std::vector<double> ModuleGrowth(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 5000 + versions);
+  auto service = qorbench::NewVersionService();
+  if (!service) return {};
+  const qorbench::ReplaySession replay;
+  const Growth growth;
+  const bool filled = ForEachAnswer(graphs, [&](const qorbench::GenGraphs& part) {
+    const std::vector<std::string> ids = qorbench::LatestVersionIds(part);
+    replay.Answer(qorbench::RequestBody(ids), qorbench::AnswerJson(part));
+    return SUCCEEDED(service->PopulateModelVersionInfo(qorbench::ToArray(ids)));
+  });
+  if (!filled) return {};
+  {
+    QOROmxArray<QORPLMID> all;
+    QOROmxArray<QORPLMID> first;
+    if (FAILED(service->GetAllVersions(QORUnicodeString(graphs.graphs[0].versions[0].id), all)) ||
+        FAILED(service->GetAllFirstVersions(first)))
+      return {};
+  }
+  return growth.Since(versions);
+}
+
+std::vector<double> PeerGrowth(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 5000 + versions);
+  const Growth growth;
+  qorpeer::PeerVersionTable peer;
+  if (!ForEachAnswer(graphs, [&](const qorbench::GenGraphs& part) { return peer.Load(qorbench::AnswerJson(part)); })) {
+    return {};
+  }
+  if (peer.Size() != versions) return {};
+  return growth.Since(versions);
+}
+
+// A row the way the module writes it: GraphID, id, ancestorPLMID, semantic.
+bool AddRows(QORIOmxFlatTable& table, const qorbench::GenGraphs& graphs) {
+  const QOROmxKeyString columns[] = {"GraphID", "id", "ancestorPLMID", "semantic"};
+  QOROmxKeyValueBlock row;
+  for (const qorbench::GenGraph& graph : graphs.graphs) {
+    for (const qorbench::GenVersion& version : graph.versions) {
+      const bool first = version.ancestorId.empty();
+      row.Clear();
+      (void)row.SetValue(columns[0], QOROmxAny(graph.vid.c_str()));
+      (void)row.SetValue(columns[1], QOROmxAny(version.id.c_str()));
+      (void)row.SetValue(columns[2], QOROmxAny(first ? "NA" : version.ancestorId.c_str()));
+      (void)row.SetValue(columns[3], QOROmxAny(first ? "NA" : version.semantic.c_str()));
+      if (FAILED(table.AddRow(row))) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<double> TableUsage(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 5000 + versions);
+  QOROmxStructDescriptionBuilder builder(QOROmxKeyString(), QOROmxKeyString(), nullptr);
+  for (const char* column : {"id", "ancestorPLMID", "semantic", "GraphID"}) {
+    (void)builder.AddAttribute(
+        QOROmxStructDescriptionAttributeBuilder(column, QOROmxCollectionType_None, QOROmxKind_String));
+  }
+  const QOROmxSR<QORIOmxFlatTable> table = QORIOmxFlatTable::Create(builder.BuildDescription().get(), "id", 0);
+  if (!table || !AddRows(*table, graphs)) return {};
+  // The indexes that the queries make.
+  (void)table->FindRowsByValue("GraphID", QOROmxAny(graphs.graphs[0].vid.c_str()));
+  (void)table->FindRowsByValue("ancestorPLMID", QOROmxAny("NA"));
+  return {static_cast<double>(table->MemoryUsage()) / static_cast<double>(versions)};
+}
+
+void Report(benchmark::State& state, const std::vector<double>& numbers,
+            const std::vector<const char*>& names) {
+  if (numbers.size() != names.size()) return state.SkipWithError("the measurement failed");
+  for (std::size_t i = 0; i < names.size(); ++i) state.counters[names[i]] = numbers[i];
+}
+
+const std::vector<const char*> kGrowthCounters = {"rss_bytes_per_row", "heap_blocks_per_row", "heap_blocks"};
+
+void Module(benchmark::State& state, std::size_t versions) {
+  for (auto _ : state) {
+    Report(state, qorbench::RunInChild([versions] { return ModuleGrowth(versions); }).value_or(std::vector<double>()),
+           kGrowthCounters);
+  }
+}
+
+void Peer(benchmark::State& state, std::size_t versions) {
+  for (auto _ : state) {
+    Report(state, qorbench::RunInChild([versions] { return PeerGrowth(versions); }).value_or(std::vector<double>()),
+           kGrowthCounters);
+  }
+}
+
+void Table(benchmark::State& state, std::size_t versions) {
+  for (auto _ : state) {
+    Report(state, qorbench::RunInChild([versions] { return TableUsage(versions); }).value_or(std::vector<double>()),
+           {"table_bytes_per_row"});
+  }
+}
+
+}  // namespace
+
+// The figures are counts, the same on every run: the report runs this program once.
+int main(int argc, char** argv) {
+  qorbench::RegisterSizes("Memory", "Module", kSizes, Module);
+  qorbench::RegisterSizes("Memory", "Table", kSizes, Table);
+  qorbench::RegisterSizes("Memory", "Peer", kSizes, Peer);
+  return qorbench::RunBenchmarks(argc, argv);
+}

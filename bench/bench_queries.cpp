@@ -1,0 +1,176 @@
+// Queries: one question about one version, on tables of n versions.
+//
+// The asked versions belong to graphs of 3 versions, drawn at random over the whole table.
+// Module: through QORIHvkModelVersionService, objects made beforehand as a caller holds
+// them; the answers come back as PLM identifiers. The table was filled by replayed
+// populate calls of about 10,000 versions each.
+// Peer: the same lookups on the peer's containers, answering ids as std::string.
+#include <algorithm>
+
+#include "BenchSupport.h"
+#include "GeneratedGraphs.h"
+#include "ModuleHarness.h"
+#include "PeerVersionTable.h"
+#include "QORPLMObjectFactory.h"
+
+namespace {
+
+using qorbench::PerSize;
+
+const std::vector<std::size_t> kSizes = {1000, 10000, 100000, 1000000};
+constexpr std::size_t kVersionsPerAnswer = 10000;
+constexpr std::size_t kMaxAsked = 65536;
+
+struct QueryTables {
+  QOROmxSR<QORIHvkModelVersionService> service;
+  qorpeer::PeerVersionTable peer;
+  // The asked versions, in the order they are asked, in the forms each side takes.
+  std::vector<std::string> ids;
+  std::vector<std::vector<std::string>> idLists;
+  std::vector<QORUnicodeString> moduleIds;
+  std::vector<QOROmxSR<QORBaseUnknown>> objects;
+  std::vector<QOROmxBaseVector> objectLists;
+};
+
+// Both tables get the same answers, in the same order.
+bool Fill(QueryTables& tables, const qorbench::GenGraphs& graphs) {
+  const qorbench::ReplaySession replay;
+  for (std::size_t first = 0; first < graphs.graphs.size();) {
+    qorbench::GenGraphs part;
+    while (first < graphs.graphs.size() && part.versionCount < kVersionsPerAnswer) {
+      part.graphs.push_back(graphs.graphs[first++]);
+      part.versionCount += part.graphs.back().versions.size();
+    }
+    const std::vector<std::string> ids = qorbench::LatestVersionIds(part);
+    const std::string answer = qorbench::AnswerJson(part);
+    replay.Answer(qorbench::RequestBody(ids), answer);
+    if (FAILED(tables.service->PopulateModelVersionInfo(qorbench::ToArray(ids)))) return false;
+    if (!tables.peer.Load(answer)) return false;
+  }
+  return true;
+}
+
+void ChooseAsked(QueryTables& tables, const qorbench::GenGraphs& graphs, std::size_t seed) {
+  for (const qorbench::GenGraph& graph : graphs.graphs) {
+    if (graph.versions.size() != 3) continue;
+    for (const qorbench::GenVersion& version : graph.versions) tables.ids.push_back(version.id);
+  }
+  qorbench::Random random(seed);
+  for (std::size_t i = tables.ids.size(); i > 1; --i) std::swap(tables.ids[i - 1], tables.ids[random.Below(i)]);
+  if (tables.ids.size() > kMaxAsked) tables.ids.resize(kMaxAsked);
+  for (const std::string& id : tables.ids) {
+    tables.idLists.push_back({id});
+    tables.moduleIds.emplace_back(id);
+    tables.objects.push_back(QORPLMObjectFactory::MakeReference(QORUnicodeString(id)));
+    tables.objectLists.emplace_back();
+    (void)tables.objectLists.back()._Append(tables.objects.back().get());
+  }
+}
+
+QueryTables MakeTables(std::size_t versions) {
+  QueryTables tables;
+  tables.service = qorbench::NewVersionService();
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 4000 + versions);
+  if (!tables.service || !Fill(tables, graphs)) tables.service.Reset();
+  ChooseAsked(tables, graphs, versions);
+  return tables;
+}
+
+const QueryTables* Tables(benchmark::State& state, std::size_t versions) {
+  const QueryTables& tables = PerSize<QueryTables>(versions, MakeTables);
+  if (tables.service && !tables.ids.empty()) return &tables;
+  state.SkipWithError("cannot fill the tables");
+  return nullptr;
+}
+
+// The asked version of the next run.
+class Asked {
+ public:
+  explicit Asked(std::size_t count) : m_count(count) {}
+  std::size_t Next() {
+    const std::size_t i = m_next;
+    m_next = m_next + 1 == m_count ? 0 : m_next + 1;
+    return i;
+  }
+
+ private:
+  std::size_t m_count;
+  std::size_t m_next = 0;
+};
+
+void AllVersionsModule(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    QOROmxArray<QORPLMID> out;
+    const HRESULT hr = tables->service->GetAllVersions(tables->moduleIds[asked.Next()], out);
+    if (FAILED(hr) || out.Size() != 3) return state.SkipWithError("wrong answer");
+  }
+}
+
+void AllVersionsPeer(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    const std::vector<std::string> out = tables->peer.AllVersions(tables->ids[asked.Next()]);
+    if (out.size() != 3) return state.SkipWithError("wrong answer");
+  }
+}
+
+void IsFirstVersionModule(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    QORBaseUnknown* const object = tables->objects[asked.Next()].get();
+    bool first = false;
+    if (FAILED(tables->service->IsFirstVersion(object, first))) return state.SkipWithError("wrong answer");
+    benchmark::DoNotOptimize(first);
+  }
+}
+
+void IsFirstVersionPeer(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    bool first = tables->peer.IsFirstVersion(tables->ids[asked.Next()]);
+    benchmark::DoNotOptimize(first);
+  }
+}
+
+void FirstVersionsModule(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    QOROmxArray<QORPLMID> out;
+    const HRESULT hr = tables->service->GetFirstVersions(tables->objectLists[asked.Next()], out);
+    if (FAILED(hr) || out.Size() != 1) return state.SkipWithError("wrong answer");
+  }
+}
+
+void FirstVersionsPeer(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    const std::vector<std::string> out = tables->peer.FirstVersions(tables->idLists[asked.Next()]);
+    if (out.size() != 1) return state.SkipWithError("wrong answer");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr auto ns = benchmark::kNanosecond;
+  qorbench::RegisterSizes("GetAllVersions", "Module", kSizes, AllVersionsModule, ns);
+  qorbench::RegisterSizes("GetAllVersions", "Peer", kSizes, AllVersionsPeer, ns);
+  qorbench::RegisterSizes("IsFirstVersion", "Module", kSizes, IsFirstVersionModule, ns);
+  qorbench::RegisterSizes("IsFirstVersion", "Peer", kSizes, IsFirstVersionPeer, ns);
+  qorbench::RegisterSizes("GetFirstVersions", "Module", kSizes, FirstVersionsModule, ns);
+  qorbench::RegisterSizes("GetFirstVersions", "Peer", kSizes, FirstVersionsPeer, ns);
+  return qorbench::RunBenchmarks(argc, argv);
+}

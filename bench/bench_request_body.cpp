@@ -1,0 +1,112 @@
+// Request body: the version-graph request for n ids, of which a tenth repeat an earlier id
+// and a tenth are already in the table.
+//
+// Module: PopulateModelVersionInfo answered by replay with `{"graphs":[]}`, so nothing is
+// added and every run sees the same table. The body is private to the module, so what is
+// timed is the whole call: the presence test and the repeat test of every id, the body,
+// the request record, the web manager, and the replay reading the simulator file (which
+// holds the expected body, about 45 bytes per id) and comparing it with the body sent.
+// Limit: the pieces of the same body joined with memcpy into a buffer allocated once.
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+#include "BenchSupport.h"
+#include "GeneratedGraphs.h"
+#include "ModuleHarness.h"
+
+namespace {
+
+using qorbench::PerSize;
+
+const std::vector<std::size_t> kSizes = {1000, 10000, 100000};
+
+struct BodyInput {
+  // Versions stored before the runs; their ids are a tenth of the request.
+  qorbench::GenGraphs known;
+  std::vector<std::string> request;
+  // The ids that go into the body, in the order of the request.
+  std::vector<std::string> fresh;
+};
+
+BodyInput MakeInput(std::size_t n) {
+  BodyInput input{qorbench::MakeGraphs(n / 10, 2000 + n), {}, {}};
+  qorbench::Random random(3000 + n);
+  const std::size_t freshCount = n - 2 * (n / 10);
+  for (std::size_t i = 0; i < freshCount; ++i) input.fresh.push_back(random.HexId());
+  input.request = input.fresh;
+  for (std::size_t i = 0; i < n / 10; ++i) input.request.push_back(input.fresh[random.Below(freshCount)]);
+  for (const std::string& id : qorbench::AllVersionIds(input.known)) input.request.push_back(id);
+  // Shuffle, then list the fresh ids in the order of their first appearance.
+  for (std::size_t i = input.request.size(); i > 1; --i) std::swap(input.request[i - 1], input.request[random.Below(i)]);
+  std::unordered_set<std::string> pending(input.fresh.begin(), input.fresh.end());
+  input.fresh.clear();
+  for (const std::string& id : input.request) {
+    if (pending.erase(id) != 0) input.fresh.push_back(id);
+  }
+  return input;
+}
+
+const BodyInput& Input(std::size_t n) { return PerSize<BodyInput>(n, MakeInput); }
+
+void Describe(benchmark::State& state, std::size_t n) {
+  state.counters["ids"] = static_cast<double>(n);
+  state.counters["ns_per_id"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Module(benchmark::State& state, std::size_t n) {
+  const BodyInput& input = Input(n);
+  const qorbench::ReplaySession replay;
+  auto service = qorbench::NewVersionService();
+  const std::vector<std::string> knownIds = qorbench::AllVersionIds(input.known);
+  replay.Answer(qorbench::RequestBody(knownIds), qorbench::AnswerJson(input.known));
+  if (!service || FAILED(service->PopulateModelVersionInfo(qorbench::ToArray(knownIds)))) {
+    return state.SkipWithError("cannot store the known ids");
+  }
+  // The replay fails unless the module sends exactly the expected body.
+  replay.Answer(qorbench::RequestBody(input.fresh), R"({"graphs":[]})");
+  const QOROmxArray<QORUnicodeString> ids = qorbench::ToArray(input.request);
+  for (auto _ : state) {
+    if (FAILED(service->PopulateModelVersionInfo(ids))) return state.SkipWithError("populate failed");
+  }
+  Describe(state, n);
+}
+
+void Concatenation(benchmark::State& state, std::size_t n) {
+  const BodyInput& input = Input(n);
+  constexpr std::string_view kOpen = "{ \"graphRequests\":[";
+  constexpr std::string_view kItemStart = "{\"id\": \"";
+  constexpr std::string_view kItemEnd = "\"},";
+  constexpr std::string_view kClose = "] }";
+  std::size_t size = kOpen.size() + kClose.size();
+  for (const std::string& id : input.fresh) size += kItemStart.size() + id.size() + kItemEnd.size();
+  for (auto _ : state) {
+    const auto body = std::make_unique_for_overwrite<char[]>(size);
+    char* out = body.get();
+    const auto put = [&out](std::string_view piece) {
+      std::memcpy(out, piece.data(), piece.size());
+      out += piece.size();
+    };
+    put(kOpen);
+    for (const std::string& id : input.fresh) {
+      put(kItemStart);
+      put(id);
+      put(kItemEnd);
+    }
+    // The last item's comma gives way to the closing text.
+    if (!input.fresh.empty()) --out;
+    put(kClose);
+    benchmark::DoNotOptimize(body.get());
+    benchmark::ClobberMemory();
+  }
+  Describe(state, n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qorbench::RegisterSizes("RequestBody", "Module", kSizes, Module, benchmark::kMicrosecond);
+  qorbench::RegisterSizes("RequestBody", "Concatenation", kSizes, Concatenation, benchmark::kMicrosecond);
+  return qorbench::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,61 @@
+#include "ModuleHarness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "QORObjectModel.h"
+
+namespace qorbench {
+
+bool LoadModule() {
+  static const bool loaded = [] {
+    std::string error;
+    if (SUCCEEDED(QORObjectModel::LoadModule(QOR_MODULE_DIR "/libQORHvkWeb.so", &error))) return true;
+    std::fprintf(stderr, "cannot load the module: %s\n", error.c_str());
+    return false;
+  }();
+  return loaded;
+}
+
+QOROmxSR<QORIHvkModelVersionService> NewVersionService() {
+  QOROmxSR<QORIHvkModelVersionService> service;
+  if (!LoadModule()) return service;
+  (void)QORCreateComponent("QOREHvkModelVersionService", service);
+  return service;
+}
+
+QOROmxArray<QORUnicodeString> ToArray(const std::vector<std::string>& ids) {
+  QOROmxArray<QORUnicodeString> array;
+  array.Reserve(static_cast<int>(ids.size()));
+  for (const std::string& id : ids) (void)array.Append(QORUnicodeString(id));
+  return array;
+}
+
+ReplaySession::ReplaySession() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qorbench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  m_folder = pattern;
+  setenv("RBK_ODT_IN", "1", 1);
+  setenv("TST_WEBMANAGER_CREATEFORODT", "1", 1);
+  setenv("RBK_ODT_REC", m_folder.c_str(), 1);
+}
+
+ReplaySession::~ReplaySession() {
+  unsetenv("RBK_ODT_IN");
+  unsetenv("TST_WEBMANAGER_CREATEFORODT");
+  unsetenv("RBK_ODT_REC");
+  std::error_code ignored;
+  std::filesystem::remove_all(m_folder, ignored);
+}
+
+void ReplaySession::Answer(const std::string& requestBody, const std::string& answer) const {
+  std::ofstream file(m_folder + "/simulator.txt", std::ios::binary | std::ios::trunc);
+  file << "JsonInputContent=" << requestBody << "\nJsonOutputCode=200\nJsonOutputStatus=OK\n"
+       << "JsonOutputContent=" << answer << "\n";
+  if (!file) throw std::runtime_error("cannot write the simulator file");
+}
+
+}  // namespace qorbench
