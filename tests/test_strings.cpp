@@ -100,8 +100,12 @@ TEST(UnicodeString, SearchSubString) {
   }
 }
 
-TEST(UnicodeString, ReplaceSubStringReplacesTheFirstOnly) {
+TEST(UnicodeString, ReplaceFirstOrEveryOccurrence) {
+  using Replace = int (QORUnicodeString::*)(const QORUnicodeString&, const QORUnicodeString&);
+  const Replace first = &QORUnicodeString::ReplaceSubString;
+  const Replace every = &QORUnicodeString::ReplaceAll;
   struct Case {
+    Replace replace;
     const char* text;
     const char* what;
     const char* with;
@@ -109,39 +113,21 @@ TEST(UnicodeString, ReplaceSubStringReplacesTheFirstOnly) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a-b-c", "-", "+", 1, "a+b-c"},
-      {"abc", "x", "+", 0, "abc"},
-      {"abc", "", "+", 0, "abc"},
-      {"abc", "abc", "", 1, ""},
+      {first, "a-b-c", "-", "+", 1, "a+b-c"},
+      {first, "abc", "x", "+", 0, "abc"},
+      {first, "abc", "", "+", 0, "abc"},
+      {first, "abc", "abc", "", 1, ""},
+      {every, "a-b-c", "-", "+", 2, "a+b+c"},
+      {every, "aaa", "a", "aa", 3, "aaaaaa"},
+      {every, "aaaa", "aa", "a", 2, "aa"},
+      {every, "abc", "x", "y", 0, "abc"},
+      {every, "abc", "", "y", 0, "abc"},
+      {every, "", "a", "b", 0, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.replace == first ? "first: " : "every: ") + c.text + " / " + c.what);
     QORUnicodeString text(c.text);
-    EXPECT_EQ(text.ReplaceSubString(c.what, c.with), c.answer);
-    EXPECT_EQ(text, QORUnicodeString(c.expected));
-  }
-}
-
-TEST(UnicodeString, ReplaceAllReplacesEveryOccurrence) {
-  struct Case {
-    const char* text;
-    const char* what;
-    const char* with;
-    int answer;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"a-b-c", "-", "+", 2, "a+b+c"},
-      {"aaa", "a", "aa", 3, "aaaaaa"},
-      {"aaaa", "aa", "a", 2, "aa"},
-      {"abc", "x", "y", 0, "abc"},
-      {"abc", "", "y", 0, "abc"},
-      {"", "a", "b", 0, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    QORUnicodeString text(c.text);
-    EXPECT_EQ(text.ReplaceAll(c.what, c.with), c.answer);
+    EXPECT_EQ((text.*c.replace)(c.what, c.with), c.answer);
     EXPECT_EQ(text, QORUnicodeString(c.expected));
   }
 }

@@ -80,7 +80,8 @@ class QORHttpClient {
   int GetResponseHeaders(char** buffer, unsigned long* length, unsigned long* index,
                          unsigned infoLevel, const char* name);
   // The whole answer body; the caller releases it with QORHttpFreeBuffer. Fails when the
-  // exchange did not complete.
+  // exchange did not complete. The body is handed over without a copy, so, as with a read
+  // from the connection, a second call answers the empty body.
   int Download(unsigned long* length, char** data);
 
   // Sees every exchange of every thread once it ended (for recording); null to stop.

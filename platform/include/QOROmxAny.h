@@ -52,6 +52,9 @@ class QOROmxAny {
   int Size() const;
   // Element i of an array, counting from 1.
   QOROmxAny operator[](int i) const;
+  // The same into `out`, reused as MapGetValue reuses it; negative (and `out` unset) when
+  // this is no array or has no element i.
+  HRESULT ArrayGetValue(int i, QOROmxAny& out) const;
 
   // The text of the value (see above).
   operator QORUnicodeString() const;

@@ -21,6 +21,7 @@
 #include "QOROmxBaseIterVar.h"
 #include "QOROmxSR.h"
 #include "QORResult.h"
+#include "QORSmallVector.h"
 
 class QOROmxKeyValueBlock {
  public:
@@ -44,7 +45,14 @@ class QOROmxKeyValueBlock {
     QOROmxKeyString key;
     QOROmxAny value;
   };
-  std::vector<Cell> m_cells;
+  // The cell a lookup for `key` lands on, or m_cells.size().
+  std::size_t IndexOf(std::string_view key) const;
+
+  // Rows have a handful of cells: they live in the row, which then needs no heap.
+  QORSmallVector<Cell, 4> m_cells;
+  // Where the last lookup landed: rows are filled and read in the same order again and
+  // again, so the next lookup is for the next cell as a rule.
+  mutable std::size_t m_lastFound = 0;
 };
 
 enum QOROmxCollectionType { QOROmxCollectionType_None = 0 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,12 +28,26 @@ class QORUnicodeString {
   }
   explicit QORUnicodeString(const std::string& text) : QORUnicodeString() { Assign(text); }
   explicit QORUnicodeString(std::string_view text) : QORUnicodeString() { Assign(text); }
-  QORUnicodeString(const QORUnicodeString& other) : QORUnicodeString() { Assign(other.View()); }
+  QORUnicodeString(const QORUnicodeString& other) : QORUnicodeString() {
+    // A short text is copied with its whole inline buffer: a fixed size copies fastest.
+    if (other.IsInline()) {
+      std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+      m_size = other.m_size;
+    } else {
+      Assign(other.View());
+    }
+  }
   QORUnicodeString(QORUnicodeString&& other) noexcept : QORUnicodeString() { Take(other); }
   ~QORUnicodeString() { Free(); }
 
   QORUnicodeString& operator=(const QORUnicodeString& other) {
-    if (this != &other) Assign(other.View());
+    if (this == &other) return *this;
+    if (IsInline() && other.IsInline()) {
+      std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+      m_size = other.m_size;
+      return *this;
+    }
+    Assign(other.View());
     return *this;
   }
   QORUnicodeString& operator=(QORUnicodeString&& other) noexcept {
@@ -56,7 +71,27 @@ class QORUnicodeString {
   void Reserve(std::size_t bytes);
   // Replaces the text with `text`, in the storage the string has when it is large enough.
   // `text` may lie inside this string, as may the bytes given to Append.
-  void Assign(std::string_view text);
+  void Assign(std::string_view text) {
+    if (text.size() > m_capacity) return AssignGrowing(text);
+    // memmove: `text` may be a part of this very string. An empty view may have no data.
+    if (!text.empty()) std::memmove(m_data, text.data(), text.size());
+    m_size = text.size();
+    m_data[m_size] = '\0';
+  }
+  // Makes the string `bytes` bytes longer and answers where the new bytes, left unset, begin:
+  // for readers that fill a string in place. Valid until the string changes.
+  char* Extend(std::size_t bytes);
+  // Keeps the first `length` bytes; a length beyond the text changes nothing.
+  void Truncate(std::size_t length) noexcept {
+    if (length >= m_size) return;
+    m_size = length;
+    m_data[m_size] = '\0';
+  }
+  // Empties the string, keeping its storage.
+  void Clear() noexcept {
+    m_size = 0;
+    m_data[0] = '\0';
+  }
 
   // 2 when both texts are identical, 0 otherwise.
   int Compare(const QORUnicodeString& other) const { return View() == other.View() ? 2 : 0; }
@@ -97,9 +132,25 @@ class QORUnicodeString {
 
  private:
   bool IsInline() const { return m_data == m_inline; }
+  void AssignGrowing(std::string_view text);
   // Takes over the text of `other`, which is left empty; this string holds nothing yet.
-  void Take(QORUnicodeString& other) noexcept;
-  void Free() noexcept;
+  void Take(QORUnicodeString& other) noexcept {
+    if (other.IsInline()) {
+      std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+    } else {
+      m_data = other.m_data;
+      m_capacity = other.m_capacity;
+      other.m_data = other.m_inline;
+      other.m_capacity = kInlineBytes;
+    }
+    m_size = other.m_size;
+    other.Clear();
+  }
+  void Free() noexcept {
+    if (!IsInline()) FreeHeap();
+    Clear();
+  }
+  void FreeHeap() noexcept;
 
   char* m_data = m_inline;
   std::size_t m_size = 0;

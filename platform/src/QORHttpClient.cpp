@@ -114,7 +114,7 @@ struct QORHttpClient::Impl {
                 .requestBody = requestBody != nullptr ? *requestBody : std::string(),
                 .statusCode = response.statusCode,
                 .statusText = response.statusText,
-                .responseBody = response.body,
+                .responseBody = std::string(response.body.View()),
                 .completed = response.completed});
     }
     return response.completed ? kOk : kFailed;
@@ -206,7 +206,13 @@ int QORHttpClient::Download(unsigned long* length, char** data) {
   *length = 0;
   *data = nullptr;
   if (!m_impl->performed || !m_impl->response.completed) return kFailed;
-  return CopyOut(m_impl->response.body, data, length);
+  // The body is handed over, not copied: like a read from the connection, the download
+  // consumes it, and a second one answers the empty body.
+  std::size_t size = 0;
+  *data = m_impl->response.body.Release(size);
+  if (*data == nullptr) return kFailed;
+  *length = static_cast<unsigned long>(size);
+  return kOk;
 }
 
 void QORHttpClient::SetObserver(QORHttpObserver observer) {

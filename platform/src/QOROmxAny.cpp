@@ -82,7 +82,7 @@ HRESULT QOROmxAny::MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const
 void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, const void* element) {
   // Assigning a holder of the same document leaves the count alone.
   m_doc = doc;
-  m_text.Assign(std::string_view());
+  m_text.Clear();
   std::memcpy(m_element, element, sizeof(dom::element));
   m_kind = KindOf(ElementOf(m_element));
 }
@@ -108,15 +108,23 @@ int QOROmxAny::Size() const {
 }
 
 QOROmxAny QOROmxAny::operator[](int i) const {
-  if (m_kind != Kind::Array || i < 1) return QOROmxAny();
+  QOROmxAny item;
+  (void)ArrayGetValue(i, item);
+  return item;
+}
+
+HRESULT QOROmxAny::ArrayGetValue(int i, QOROmxAny& out) const {
   const dom::element element = ElementOf(m_element);
   dom::array array;
   dom::element item;
-  if (element.get_array().get(array)) return QOROmxAny();
-  if (!m_doc->ArrayElement(array, element, static_cast<std::size_t>(i) - 1, item)) {
-    return QOROmxAny();
+  if (m_kind != Kind::Array || i < 1 || element.get_array().get(array) ||
+      !m_doc->ArrayElement(array, element, static_cast<std::size_t>(i) - 1, item)) {
+    out = QOROmxAny();
+    return E_FAIL;
   }
-  return QOROmxAny(m_doc, &item);
+  // `out` may be this very value; its document is this one then, and `item` a copy.
+  out.View(m_doc, &item);
+  return S_OK;
 }
 
 QOROmxAny::operator QORUnicodeString() const {

@@ -11,6 +11,7 @@
 
 #include "internal/QORCharArena.h"
 #include "internal/QORColumnIndex.h"
+#include "internal/QORSameText.h"
 #include "internal/QORTextRowMap.h"
 
 namespace {
@@ -18,10 +19,13 @@ namespace {
 using qor::internal::QORCharArena;
 using qor::internal::QORColumnIndex;
 using qor::internal::QORTextRowMap;
+using qor::internal::SameText;
 
 constexpr uint32_t kNone = QORTextRowMap::kNone;
 // Row numbers stay below kNone.
 constexpr uint32_t kMaxRows = kNone - 1;
+// Texts from this length on are looked up among the keys before they are stored.
+constexpr std::size_t kWorthProbingKeys = 16;
 
 // The text under which a value is stored or looked up: a view of a string value,
 // otherwise its text written into `scratch`.
@@ -90,7 +94,8 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   uint32_t HashOf(std::size_t column);
   bool FindStoredText(std::size_t column, QORCell& cell);
   [[nodiscard]] bool StoreCells();
-  void CommitRow() noexcept;
+  // Puts the row in; `keySlot` is where its key goes in the key index.
+  void CommitRow(std::size_t keySlot) noexcept;
 
   std::vector<QOROmxKeyString> m_columns;
   std::size_t m_key;
@@ -158,7 +163,7 @@ void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out) const {
 
 int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    if (m_columns[c] == column) return static_cast<int>(c);
+    if (SameText(m_columns[c].View(), column.View())) return static_cast<int>(c);
   }
   return -1;
 }
@@ -232,13 +237,15 @@ HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
 HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
   QOR_RETURN_IF_FAILED(ReadCells(row));
   if (!m_texts[m_key]) return E_INVALIDARG;
-  if (m_keyIndex.Find(HashOf(m_key), *m_texts[m_key], ColumnText(m_key)) != kNone) return E_FAIL;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
-  // Everything that may fail comes before the first change to the rows; texts stored for
-  // a row that then fails are merely unused bytes.
+  // Everything that may fail comes before the first change to the rows; room made or texts
+  // stored for a row that then fails are merely unused bytes. The key's slot is located once
+  // the room is made, so it stays where it is until the row goes in.
   ReserveRow();
+  const std::size_t slot = m_keyIndex.Locate(HashOf(m_key), *m_texts[m_key], ColumnText(m_key));
+  if (m_keyIndex.RowAt(slot) != kNone) return E_FAIL;
   if (!StoreCells()) return E_OUTOFMEMORY;
-  CommitRow();
+  CommitRow(slot);
   return S_OK;
 }
 
@@ -283,18 +290,20 @@ bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) {
   const std::string_view text = *m_texts[column];
   if (m_rowCount > 0) {
     for (const std::size_t source : {column, m_key}) {
-      if (CellAt(m_rowCount - 1, source).IsAbsent() || TextAt(m_rowCount - 1, source) != text) continue;
+      if (CellAt(m_rowCount - 1, source).IsAbsent() || !SameText(TextAt(m_rowCount - 1, source), text)) continue;
       cell = CellAt(m_rowCount - 1, source);
       return true;
     }
   }
-  const uint32_t hash = HashOf(column);
-  if (const uint32_t row = m_keyIndex.Find(hash, text, ColumnText(m_key)); row != kNone) {
-    cell = CellAt(row, m_key);
-    return true;
+  // A short text is seldom a key, and keeping it again costs about what probing for it does.
+  if (text.size() >= kWorthProbingKeys) {
+    if (const uint32_t row = m_keyIndex.Find(HashOf(column), text, ColumnText(m_key)); row != kNone) {
+      cell = CellAt(row, m_key);
+      return true;
+    }
   }
   if (!m_indexes[column]) return false;
-  const uint32_t row = m_indexes[column]->Last(hash, text, ColumnText(column));
+  const uint32_t row = m_indexes[column]->Last(HashOf(column), text, ColumnText(column));
   if (row == kNone) return false;
   cell = CellAt(row, column);
   return true;
@@ -312,11 +321,11 @@ bool QOREOmxFlatTable::StoreCells() {
   return true;
 }
 
-void QOREOmxFlatTable::CommitRow() noexcept {
+void QOREOmxFlatTable::CommitRow(std::size_t keySlot) noexcept {
   const uint32_t row = m_rowCount;
   m_cells.insert(m_cells.end(), m_newCells.begin(), m_newCells.end());
   ++m_rowCount;
-  m_keyIndex.Put(HashOf(m_key), *m_texts[m_key], row, ColumnText(m_key));
+  m_keyIndex.PutAt(keySlot, HashOf(m_key), row);
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
     if (!m_indexes[c]) continue;
     if (m_texts[c]) {

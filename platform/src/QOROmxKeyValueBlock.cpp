@@ -2,25 +2,36 @@
 #include <new>
 
 #include "QOROmxFlatTable.h"
+#include "internal/QORSameText.h"
+
+std::size_t QOROmxKeyValueBlock::IndexOf(std::string_view key) const {
+  const std::size_t count = m_cells.size();
+  // Rows have a handful of cells: a linear search beats any index; it starts after the cell
+  // found last.
+  std::size_t i = m_lastFound < count ? m_lastFound : 0;
+  for (std::size_t step = 0; step < count; ++step) {
+    if (++i == count) i = 0;
+    if (!qor::internal::SameText(m_cells[i].key.View(), key)) continue;
+    m_lastFound = i;
+    return i;
+  }
+  return count;
+}
 
 const QOROmxAny* QOROmxKeyValueBlock::Find(std::string_view key) const {
-  // Rows have a handful of cells: a linear search beats any index.
-  for (const Cell& cell : m_cells) {
-    if (cell.key.View() == key) return &cell.value;
-  }
-  return nullptr;
+  const std::size_t i = IndexOf(key);
+  return i < m_cells.size() ? &m_cells[i].value : nullptr;
 }
 
 HRESULT QOROmxKeyValueBlock::SetValue(const QOROmxKeyString& key, const QOROmxAny& value) {
   if (key.IsEmpty()) return E_INVALIDARG;
   try {
-    for (Cell& cell : m_cells) {
-      if (cell.key == key) {
-        cell.value = value;
-        return S_OK;
-      }
+    if (const std::size_t i = IndexOf(key.View()); i < m_cells.size()) {
+      m_cells[i].value = value;
+      return S_OK;
     }
     m_cells.push_back(Cell{key, value});
+    m_lastFound = m_cells.size() - 1;
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -50,10 +61,10 @@ void QOROmxKeyValueBlock::AssignTexts(std::span<const QOROmxKeyString> keys,
   std::size_t used = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (!texts[i]) continue;
-    if (used == m_cells.size()) m_cells.emplace_back();
+    if (used == m_cells.size()) m_cells.resize(used + 1);
     Cell& cell = m_cells[used++];
     // The same table fills the same row again and again: keys usually match already.
-    if (!(cell.key == keys[i])) cell.key = keys[i];
+    if (!qor::internal::SameText(cell.key.View(), keys[i].View())) cell.key = keys[i];
     cell.value.SetText(*texts[i]);
   }
   m_cells.resize(used);

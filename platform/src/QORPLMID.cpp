@@ -1,20 +1,44 @@
 // PLM identifiers: a physical id is printable text without blanks.
 #include "QORPLMID.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 bool IsPhysicalIdByte(unsigned char c) { return c > 0x20 && c != 0x7F; }
 
+constexpr uint64_t kEach(unsigned char byte) { return 0x0101010101010101ull * byte; }
+
+// Whether one of eight bytes is a blank, a control character or DEL. Ids are read on every
+// query, so they are checked a word at a time: a byte below 0x21 borrows when 0x21 is taken
+// away (bytes from 0x80 on, whose top bit is set, are left out), and DEL is the byte that
+// becomes zero when 0x7F is xored in.
+bool HasRefusedByte(uint64_t word) {
+  const uint64_t top = kEach(0x80);
+  const uint64_t low = (word - kEach(0x21)) & ~word & top;
+  const uint64_t del = word ^ kEach(0x7F);
+  return (low | ((del - kEach(0x01)) & ~del & top)) != 0;
+}
+
+bool IsPhysicalIdText(std::string_view bytes) {
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    if (HasRefusedByte(word)) return false;
+  }
+  for (; at < bytes.size(); ++at) {
+    if (!IsPhysicalIdByte(static_cast<unsigned char>(bytes[at]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT QORPLMID_Any::FromString(const QORUnicodeString& text) {
   const std::string_view bytes = text.View();
-  if (bytes.empty()) return E_INVALIDARG;
-  if (!std::all_of(bytes.begin(), bytes.end(),
-                   [](char c) { return IsPhysicalIdByte(static_cast<unsigned char>(c)); }))
-    return E_INVALIDARG;
+  if (bytes.empty() || !IsPhysicalIdText(bytes)) return E_INVALIDARG;
   m_text = text;
   return S_OK;
 }

@@ -4,26 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-void QORUnicodeString::Free() noexcept {
-  if (!IsInline()) delete[] m_data;
+void QORUnicodeString::FreeHeap() noexcept {
+  delete[] m_data;
   m_data = m_inline;
-  m_size = 0;
   m_capacity = kInlineBytes;
-  m_inline[0] = '\0';
-}
-
-void QORUnicodeString::Take(QORUnicodeString& other) noexcept {
-  if (other.IsInline()) {
-    std::memcpy(m_inline, other.m_inline, other.m_size + 1);
-  } else {
-    m_data = other.m_data;
-    m_capacity = other.m_capacity;
-    other.m_data = other.m_inline;
-    other.m_capacity = kInlineBytes;
-  }
-  m_size = other.m_size;
-  other.m_size = 0;
-  other.m_inline[0] = '\0';
 }
 
 void QORUnicodeString::Reserve(std::size_t bytes) {
@@ -35,17 +19,13 @@ void QORUnicodeString::Reserve(std::size_t bytes) {
   m_capacity = bytes;
 }
 
-void QORUnicodeString::Assign(std::string_view text) {
-  if (text.size() > m_capacity) {
-    // A text that starts inside this string would go with the old buffer; it cannot be
-    // longer than the string, so it never gets here.
-    char* grown = new char[text.size() + 1];
-    if (!IsInline()) delete[] m_data;
-    m_data = grown;
-    m_capacity = text.size();
-  }
-  // memmove: `text` may be a part of this very string.
-  std::memmove(m_data, text.data(), text.size());
+void QORUnicodeString::AssignGrowing(std::string_view text) {
+  // Longer than the storage, so no part of this string: the old buffer can go first.
+  char* grown = new char[text.size() + 1];
+  if (!IsInline()) delete[] m_data;
+  m_data = grown;
+  m_capacity = text.size();
+  std::memcpy(m_data, text.data(), text.size());
   m_size = text.size();
   m_data[m_size] = '\0';
 }
@@ -61,12 +41,21 @@ QORUnicodeString& QORUnicodeString::Append(std::string_view bytes) {
     if (!IsInline()) delete[] m_data;
     m_data = grown;
     m_capacity = capacity;
-  } else {
+  } else if (!bytes.empty()) {
+    // An empty view may have no data at all.
     std::memmove(m_data + m_size, bytes.data(), bytes.size());
   }
   m_size = needed;
   m_data[m_size] = '\0';
   return *this;
+}
+
+char* QORUnicodeString::Extend(std::size_t bytes) {
+  if (m_size + bytes > m_capacity) Reserve(std::max(m_size + bytes, 2 * m_capacity));
+  char* at = m_data + m_size;
+  m_size += bytes;
+  m_data[m_size] = '\0';
+  return at;
 }
 
 QORUnicodeString QORUnicodeString::operator+(const QORUnicodeString& other) const {

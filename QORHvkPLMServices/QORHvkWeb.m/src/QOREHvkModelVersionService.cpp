@@ -37,6 +37,7 @@ const char* const kTraceTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->Get
 const char* const kTraceObjectsConverted = "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
 
 const char* const kFirstVersionMark = "NA";
+constexpr int kUsualVersionsPerGraph = 8;
 const char* const kVersionGraphPath =
     "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
     "HTTP/1.1";
@@ -138,8 +139,14 @@ HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
 }
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId) {
+  if (physicalId.IsEmpty()) return false;
+  return m_IsIdInVersionTable(physicalId, QOROmxAny(physicalId));
+}
+
+bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId,
+                                                      const QOROmxAny& lookup) {
   if (physicalId.IsEmpty() || !m_omxFlatTable) return false;
-  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, QOROmxAny(physicalId));
+  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, lookup);
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
     QOROmxAny value;
     (void)row->GetValue(m_keyId, value);
@@ -222,6 +229,8 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(
     const QOROmxArray<QORUnicodeString>& physicalIds, QOROmxArray<QORPLMID>& out) {
   const int n = physicalIds.Size();
   if (n <= 0) return E_INVALIDARG;
+  // A list that grows call after call keeps growing by doubling.
+  if (out.Size() == 0) out.Reserve(n);
   HRESULT hr = S_OK;
   for (int i = 1; i <= n; ++i) {
     QORPLMID_Any physicalId;
@@ -339,13 +348,13 @@ HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString
   AnswerWalk walk;
   const int graphCount = graphs.Size();
   for (int g = 1; g <= graphCount; ++g) {
-    walk.graph = graphs[g];
+    (void)graphs.ArrayGetValue(g, walk.graph);
     if (FAILED(walk.graph.MapGetValue("item", walk.item))) return E_FAIL;
     if (FAILED(walk.item.MapGetValue("vid", walk.vid))) return E_FAIL;
     if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
     const int versionCount = walk.versions.Size();
     for (int v = 1; v <= versionCount; ++v) {
-      walk.version = walk.versions[v];
+      (void)walk.versions.ArrayGetValue(v, walk.version);
       QOR_RETURN_IF_FAILED(m_AddVersionRow(walk));
     }
   }
@@ -359,14 +368,15 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   QOROmxKeyValueBlock& row = walk.row;
   if (FAILED(row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
   walk.physicalId = static_cast<QORUnicodeString>(walk.id);
-  if (m_IsIdInVersionTable(walk.physicalId)) return S_OK;
+  if (m_IsIdInVersionTable(walk.physicalId, walk.id)) return S_OK;
   if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
 
   if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
     if (FAILED(row.SetValue(m_keyAncestorPLMID, kFirstVersionMark))) return E_FAIL;
     if (FAILED(row.SetValue(m_keySemantic, kFirstVersionMark))) return E_FAIL;
   } else {
-    walk.firstAncestor = walk.ancestors[1];
+    // An empty "ancestors" gives an unset element, whose members are then missing.
+    (void)walk.ancestors.ArrayGetValue(1, walk.firstAncestor);
     if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
     if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
     if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.ancestorId))) return E_FAIL;
@@ -388,15 +398,12 @@ bool QOREHvkModelVersionService::m_PassesTableTest(const char* function) const {
 HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object,
                                                           QORUnicodeString& physicalId,
                                                           const char* function) {
-  QOROmxBaseVector objects;
-  (void)objects._Append(object);
-  QOROmxArray<QORUnicodeString> listArrayPlmIdString;
-  const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayPlmIdString);
-  if (FAILED(hr) || 1 != listArrayPlmIdString.Size()) {
+  // What the list conversion does for a list of this one object, without making the list.
+  const HRESULT hr = m_ConvertObjectToPhysicalId(object, physicalId);
+  if (FAILED(hr)) {
     QOR_TRACE("(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())", function);
     return E_FAIL;
   }
-  physicalId = listArrayPlmIdString.GetR(1);
   if (physicalId.IsEmpty()) {
     QOR_TRACE("uPLMID.IsEmpty()", function);
     return E_FAIL;
@@ -409,10 +416,11 @@ HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
                                                  QOROmxArray<QORUnicodeString>& ids,
                                                  const char* function) {
   QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(column, QOROmxAny(value));
+  // Graphs hold a few versions: one allocation for the usual list.
+  if (ids.Size() == 0) ids.Reserve(kUsualVersionsPerGraph);
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
-    QOROmxAny id;
-    (void)row->GetValue(m_keyId, id);
-    QORUnicodeString rootPLMID = id;
+    const QOROmxAny* id = row->Find(m_keyId.View());
+    QORUnicodeString rootPLMID = id ? static_cast<QORUnicodeString>(*id) : QORUnicodeString();
     if (rootPLMID.IsEmpty()) {
       QOR_TRACE("rootPLMID.IsEmpty()", function);
       return E_FAIL;
@@ -425,12 +433,11 @@ HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
 HRESULT QOREHvkModelVersionService::m_ReadCell(const QORUnicodeString& physicalId,
                                                const QOROmxKeyString& column,
                                                QORUnicodeString& text) const {
-  QOROmxKeyValueBlock row;
+  QOROmxKeyValueBlock& row = m_rowRead;
   const HRESULT hr = m_omxFlatTable->GetRowByKey(QOROmxAny(physicalId), row);
   if (FAILED(hr)) return hr;
-  QOROmxAny value;
-  (void)row.GetValue(column, value);
-  text = value;
+  const QOROmxAny* value = row.Find(column.View());
+  text = value ? static_cast<QORUnicodeString>(*value) : QORUnicodeString();
   return S_OK;
 }
 

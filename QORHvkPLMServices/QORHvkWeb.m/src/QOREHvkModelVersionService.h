@@ -47,6 +47,8 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   struct AnswerWalk;
   HRESULT m_AddVersionRow(AnswerWalk& walk);
   bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
+  // The same, looked up by `lookup`, a value whose text is `physicalId`: the parser has one.
+  bool m_IsIdInVersionTable(const QORUnicodeString& physicalId, const QOROmxAny& lookup);
 
   // Queries.
   bool m_PassesTableTest(const char* function) const;
@@ -64,4 +66,6 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   QOROmxStructDescriptionBuilder m_descriptionBuilder;
   QOROmxSR<QORIOmxFlatTable> m_omxFlatTable;
   QOROmbLifeCycleRootsBag m_lifeCycleRootsBag;
+  // The row that key lookups fill, kept from query to query so that they allocate no cells.
+  mutable QOROmxKeyValueBlock m_rowRead;
 };

@@ -282,18 +282,23 @@ bool ReadSimulatorLines(std::string_view text, std::array<LineValue, 4>& values)
   return true;
 }
 
-// The whole file, read at once, with spare bytes behind it so that a JSON body taken from it
-// can be parsed where it lies.
+// The whole file, read straight into the string, with spare bytes behind it so that a JSON
+// body taken from it can be parsed where it lies.
 QORUnicodeString ReadWholeFile(std::ifstream& file) {
   QORUnicodeString content;
   file.seekg(0, std::ios::end);
-  if (const std::streamoff size = file.tellg(); size > 0) {
-    content.Reserve(static_cast<std::size_t>(size) + QOROmxUTF8String::kParsePadding);
-  }
+  const std::streamoff size = file.tellg();
   file.seekg(0, std::ios::beg);
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    content.Append(std::string_view(buffer, static_cast<std::size_t>(file.gcount())));
+  std::size_t block = size > 0 ? static_cast<std::size_t>(size) : 65536;
+  content.Reserve(block + QOROmxUTF8String::kParsePadding);
+  for (;;) {
+    const std::size_t before = content.GetLengthInByte();
+    file.read(content.Extend(block), static_cast<std::streamsize>(block));
+    const auto got = static_cast<std::size_t>(file.gcount());
+    content.Truncate(before + got);
+    // A file that grows while it is read is read to its end.
+    if (got < block || file.peek() == std::ifstream::traits_type::eof()) break;
+    block = 65536;
   }
   return content;
 }

@@ -1,5 +1,7 @@
 #include "HttpExchange.h"
 
+#include <cctype>
+
 #include "CurlHandles.h"
 #include "CurlSession.h"
 
@@ -7,16 +9,30 @@ namespace qor::http {
 
 namespace {
 
+// An announced body larger than this is not reserved up front; it still may arrive.
+constexpr std::size_t kMaxReserve = std::size_t{64} << 20;
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* result = static_cast<ExchangeResult*>(user);
   const size_t bytes = size * count;
-  try {
-    result->body.append(data, bytes);
-  } catch (...) {
-    // A short count makes libcurl end the transfer with an error.
-    return 0;
+  // A short count makes libcurl end the transfer with an error.
+  return result->body.Append(data, bytes) ? bytes : 0;
+}
+
+// Room for the body a "Content-Length" line announces, so that it arrives without growing.
+void ReserveAnnounced(std::string_view line, BodyBuffer& body) {
+  constexpr std::string_view kName = "content-length:";
+  if (line.size() <= kName.size()) return;
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return;
   }
-  return bytes;
+  std::size_t length = 0;
+  for (const char c : line.substr(kName.size())) {
+    if (c == ' ' || c == '\t') continue;
+    if (c < '0' || c > '9' || length > kMaxReserve) return;
+    length = length * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (length <= kMaxReserve) (void)body.Reserve(length);
 }
 
 std::string ReasonPhrase(std::string_view statusLine) {
@@ -40,6 +56,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       result->statusText = ReasonPhrase(line);
     }
     result->headerLines.emplace_back(line);
+    ReserveAnnounced(line, result->body);
   } catch (...) {
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BodyBuffer.h"
 #include "HeaderLines.h"
 #include "QORHttpClient.h"
 
@@ -24,7 +25,7 @@ struct ExchangeResult {
   std::string statusText;
   // The last header block as received, status line first, each line without its CRLF.
   std::vector<std::string> headerLines;
-  std::string body;
+  BodyBuffer body;
   // The whole answer arrived (libcurl reported no error).
   bool completed = false;
 };

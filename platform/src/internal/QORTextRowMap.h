@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QORSameText.h"
+
 namespace qor::internal {
 
 class QORTextRowMap {
@@ -55,6 +57,19 @@ class QORTextRowMap {
     return previous;
   }
 
+  // The slot where `text` is, or where it belongs; valid until the map grows. After Reserve.
+  template <class TextOf>
+  std::size_t Locate(uint32_t hash, std::string_view text, const TextOf& textOf) const {
+    return Probe(hash, text, textOf);
+  }
+  // The row at a slot that Locate gave, or kNone.
+  uint32_t RowAt(std::size_t slot) const { return m_slots[slot].row; }
+  // Maps the text that Locate placed at `slot` to `row`.
+  void PutAt(std::size_t slot, uint32_t hash, uint32_t row) noexcept {
+    if (m_slots[slot].row == kNone) ++m_count;
+    m_slots[slot] = Slot{hash, row};
+  }
+
   std::size_t MemoryUsage() const { return m_slots.capacity() * sizeof(Slot); }
 
  private:
@@ -77,7 +92,7 @@ class QORTextRowMap {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = m_slots[i];
       if (slot.row == kNone) return i;
-      if (slot.hash == hash && textOf(slot.row) == text) return i;
+      if (slot.hash == hash && SameText(textOf(slot.row), text)) return i;
     }
   }
 

@@ -1,0 +1,36 @@
+// QORSmallVector<T, N>: a vector whose first N elements live inside it.
+//
+// For the handful of cells a row holds: making, filling and reusing such a vector touches no
+// heap until it holds more than N elements. Elements given up by resize or clear are kept,
+// not destroyed, and come back as they were when the vector grows again; callers that reuse
+// a vector overwrite them. A value type.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+template <class T, std::size_t N>
+class QORSmallVector {
+ public:
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  T& operator[](std::size_t i) { return i < N ? m_inline[i] : m_more[i - N]; }
+  const T& operator[](std::size_t i) const { return i < N ? m_inline[i] : m_more[i - N]; }
+
+  // Makes the vector `size` long. Throws std::bad_alloc.
+  void resize(std::size_t size) {
+    if (size > N) m_more.resize(size - N);
+    m_size = size;
+  }
+  void push_back(const T& value) {
+    resize(m_size + 1);
+    (*this)[m_size - 1] = value;
+  }
+  void clear() { m_size = 0; }
+
+ private:
+  std::array<T, N> m_inline{};
+  std::vector<T> m_more;
+  std::size_t m_size = 0;
+};

@@ -1,0 +1,75 @@
+// BodyBuffer: the bytes of an answer body as they arrive, in one buffer from malloc.
+//
+// It grows in place where the allocator can (large blocks are remapped, not copied), and it
+// hands its bytes over as a buffer that QORHttpFreeBuffer releases, so the download of a
+// large answer copies nothing. The bytes are always followed by a NUL.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace qor::http {
+
+class BodyBuffer {
+ public:
+  BodyBuffer() = default;
+  BodyBuffer(BodyBuffer&& other) noexcept
+      : m_data(std::exchange(other.m_data, nullptr)),
+        m_size(std::exchange(other.m_size, 0)),
+        m_capacity(std::exchange(other.m_capacity, 0)) {}
+  BodyBuffer& operator=(BodyBuffer&& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    return *this;
+  }
+  BodyBuffer(const BodyBuffer&) = delete;
+  BodyBuffer& operator=(const BodyBuffer&) = delete;
+  ~BodyBuffer() { std::free(m_data); }
+
+  std::string_view View() const { return std::string_view(m_data ? m_data : "", m_size); }
+  std::size_t size() const { return m_size; }
+
+  // Makes room for `bytes` bytes in all; false when memory runs out.
+  [[nodiscard]] bool Reserve(std::size_t bytes) {
+    if (bytes <= m_capacity) return true;
+    auto* grown = static_cast<char*>(std::realloc(m_data, bytes + 1));
+    if (grown == nullptr) return false;
+    m_data = grown;
+    m_capacity = bytes;
+    return true;
+  }
+
+  [[nodiscard]] bool Append(const char* bytes, std::size_t count) {
+    if (m_size + count > m_capacity && !Reserve(std::max(m_size + count, 2 * m_capacity))) return false;
+    std::memcpy(m_data + m_size, bytes, count);
+    m_size += count;
+    m_data[m_size] = '\0';
+    return true;
+  }
+
+  // Hands the bytes over as a NUL-terminated buffer to release with QORHttpFreeBuffer, and
+  // empties this one. Null when memory runs out.
+  [[nodiscard]] char* Release(std::size_t& size) {
+    if (m_data == nullptr) {
+      m_data = static_cast<char*>(std::malloc(1));
+      if (m_data == nullptr) return nullptr;
+    }
+    m_data[m_size] = '\0';
+    size = std::exchange(m_size, 0);
+    m_capacity = 0;
+    return std::exchange(m_data, nullptr);
+  }
+
+ private:
+  char* m_data = nullptr;
+  std::size_t m_size = 0;
+  std::size_t m_capacity = 0;
+};
+
+}  // namespace qor::http
