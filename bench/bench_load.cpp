@@ -5,6 +5,8 @@
 // the call to its return. Making and destroying the service are not timed.
 // Limit: simdjson's DOM parse of the same answer bytes, with a parser kept between runs.
 // Peer: nlohmann::json parse and standard containers, from the same bytes.
+// Fresh parser: the same parse with a new parser each run, so that it writes into memory
+// taken anew from the system, as a parse must that keeps no buffers between calls.
 #include <simdjson.h>
 
 #include "BenchSupport.h"
@@ -80,6 +82,18 @@ void SimdjsonParse(benchmark::State& state, std::size_t versions) {
   Describe(state, input, versions);
 }
 
+void SimdjsonFreshParser(benchmark::State& state, std::size_t versions) {
+  const LoadInput& input = Input(versions);
+  const simdjson::padded_string padded(input.answer);
+  for (auto _ : state) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) return state.SkipWithError("not JSON");
+    benchmark::DoNotOptimize(root);
+  }
+  Describe(state, input, versions);
+}
+
 void Peer(benchmark::State& state, std::size_t versions) {
   const LoadInput& input = Input(versions);
   for (auto _ : state) {
@@ -102,5 +116,6 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("Load", "Module", kSizes, Module);
   qorbench::RegisterSizes("Load", "SimdjsonParse", kSizes, SimdjsonParse);
   qorbench::RegisterSizes("Load", "Peer", kSizes, Peer);
+  qorbench::RegisterSizes("Load", "SimdjsonFreshParser", kSizes, SimdjsonFreshParser);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -13,7 +13,7 @@
 #include "ModuleHarness.h"
 #include "PeerVersionTable.h"
 #include "ProcessMemory.h"
-#include "QOROmxFlatTable.h"
+#include "VersionTable.h"
 
 namespace {
 
@@ -38,14 +38,17 @@ bool ForEachAnswer(const qorbench::GenGraphs& graphs, Load load) {
 class Growth {
  public:
   Growth() { Mark(m_rss, m_blocks); }
-  // Resident bytes per row, heap blocks per row, heap blocks.
+  // Resident bytes per row, then, where the build counts them, heap blocks per row and heap
+  // blocks.
   std::vector<double> Since(std::size_t rows) const {
     std::size_t rss = 0;
     long blocks = 0;
     Mark(rss, blocks);
     const auto n = static_cast<double>(rows);
     const double grownBlocks = static_cast<double>(blocks - m_blocks);
-    return {(static_cast<double>(rss) - static_cast<double>(m_rss)) / n, grownBlocks / n, grownBlocks};
+    std::vector<double> numbers = {(static_cast<double>(rss) - static_cast<double>(m_rss)) / n};
+    if (qorbench::HeapBlocksCounted()) numbers.insert(numbers.end(), {grownBlocks / n, grownBlocks});
+    return numbers;
   }
 
  private:
@@ -91,43 +94,21 @@ std::vector<double> PeerGrowth(std::size_t versions) {
   return growth.Since(versions);
 }
 
-// A row the way the module writes it: GraphID, id, ancestorPLMID, semantic.
-bool AddRows(QORIOmxFlatTable& table, const qorbench::GenGraphs& graphs) {
-  const QOROmxKeyString columns[] = {"GraphID", "id", "ancestorPLMID", "semantic"};
-  QOROmxKeyValueBlock row;
-  for (const qorbench::GenGraph& graph : graphs.graphs) {
-    for (const qorbench::GenVersion& version : graph.versions) {
-      const bool first = version.ancestorId.empty();
-      row.Clear();
-      (void)row.SetValue(columns[0], QOROmxAny(graph.vid.c_str()));
-      (void)row.SetValue(columns[1], QOROmxAny(version.id.c_str()));
-      (void)row.SetValue(columns[2], QOROmxAny(first ? "NA" : version.ancestorId.c_str()));
-      (void)row.SetValue(columns[3], QOROmxAny(first ? "NA" : version.semantic.c_str()));
-      if (FAILED(table.AddRow(row))) return false;
-    }
-  }
-  return true;
-}
-
 std::vector<double> TableUsage(std::size_t versions) {
   const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 5000 + versions);
-  QOROmxStructDescriptionBuilder builder(QOROmxKeyString(), QOROmxKeyString(), nullptr);
-  for (const char* column : {"id", "ancestorPLMID", "semantic", "GraphID"}) {
-    (void)builder.AddAttribute(
-        QOROmxStructDescriptionAttributeBuilder(column, QOROmxCollectionType_None, QOROmxKind_String));
-  }
-  const QOROmxSR<QORIOmxFlatTable> table = QORIOmxFlatTable::Create(builder.BuildDescription().get(), "id", 0);
-  if (!table || !AddRows(*table, graphs)) return {};
+  const QOROmxSR<QORIOmxFlatTable> table = qorbench::NewVersionTable();
+  if (!table || !qorbench::AddVersionRows(*table, graphs)) return {};
   // The indexes that the queries make.
   (void)table->FindRowsByValue("GraphID", QOROmxAny(graphs.graphs[0].vid.c_str()));
   (void)table->FindRowsByValue("ancestorPLMID", QOROmxAny("NA"));
   return {static_cast<double>(table->MemoryUsage()) / static_cast<double>(versions)};
 }
 
+// The first numbers.size() of `names`; fewer numbers than names are the counts left out.
 void Report(benchmark::State& state, const std::vector<double>& numbers,
             const std::vector<const char*>& names) {
-  if (numbers.size() != names.size()) return state.SkipWithError("the measurement failed");
-  for (std::size_t i = 0; i < names.size(); ++i) state.counters[names[i]] = numbers[i];
+  if (numbers.empty() || numbers.size() > names.size()) return state.SkipWithError("the measurement failed");
+  for (std::size_t i = 0; i < numbers.size(); ++i) state.counters[names[i]] = numbers[i];
 }
 
 const std::vector<const char*> kGrowthCounters = {"rss_bytes_per_row", "heap_blocks_per_row", "heap_blocks"};

@@ -5,12 +5,16 @@
 // them; the answers come back as PLM identifiers. The table was filled by replayed
 // populate calls of about 10,000 versions each.
 // Peer: the same lookups on the peer's containers, answering ids as std::string.
+// Floor: only the steps every object query must take before it looks anything up, the
+// object's physical id through the platform's navigation interfaces, made by the bench
+// itself with the calls the module makes.
 #include <algorithm>
 
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
 #include "ModuleHarness.h"
 #include "PeerVersionTable.h"
+#include "QORPLMNavigation.h"
 #include "QORPLMObjectFactory.h"
 
 namespace {
@@ -162,6 +166,32 @@ void FirstVersionsPeer(benchmark::State& state, std::size_t versions) {
   }
 }
 
+// The physical id of a reference object, the way every object query gets it: the reference
+// interface, its component, the identificator, the PLM identifier, its physical id.
+QORUnicodeString PhysicalIdOf(QORBaseUnknown* object) {
+  const QOROmxSR<QORBaseUnknown> held(object);
+  QOROmxSR<QORIPLMNavReference> reference;
+  (void)held->QueryInterface(QORIPLMNavReference::ClassId(), reference.put_void());
+  QOROmxSR<QORIPLMComponent> component;
+  if (reference) (void)reference->QueryInterface(QORIPLMComponent::ClassId(), component.put_void());
+  QOROmxSR<QORIAdpPLMIdentificator> identificator;
+  if (!component || FAILED(component->GetAdpIdentificator(identificator.put()))) return {};
+  QORPLMID plmId;
+  if (FAILED(QORPLMID::GetPLMIDFromAdpIdentificator(identificator.get(), plmId))) return {};
+  return plmId.GetPhysicalId().ToString();
+}
+
+void ObjectConversion(benchmark::State& state, std::size_t versions) {
+  const QueryTables* tables = Tables(state, versions);
+  if (!tables) return;
+  Asked asked(tables->ids.size());
+  for (auto _ : state) {
+    const QORUnicodeString id = PhysicalIdOf(tables->objects[asked.Next()].get());
+    if (id.IsEmpty()) return state.SkipWithError("no physical id");
+    benchmark::DoNotOptimize(id.ConvertToChar());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +202,6 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("IsFirstVersion", "Peer", kSizes, IsFirstVersionPeer, ns);
   qorbench::RegisterSizes("GetFirstVersions", "Module", kSizes, FirstVersionsModule, ns);
   qorbench::RegisterSizes("GetFirstVersions", "Peer", kSizes, FirstVersionsPeer, ns);
+  qorbench::RegisterSizes("ObjectConversion", "Floor", kSizes, ObjectConversion, ns);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -7,6 +7,8 @@
 // the request record, the web manager, and the replay reading the simulator file (which
 // holds the expected body, about 45 bytes per id) and comparing it with the body sent.
 // Limit: the pieces of the same body joined with memcpy into a buffer allocated once.
+// Floor: only the presence test that every id needs, FindRowsByValue on the key of a
+// platform table holding the same known rows, with no body at all.
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -14,6 +16,7 @@
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
 #include "ModuleHarness.h"
+#include "VersionTable.h"
 
 namespace {
 
@@ -103,10 +106,39 @@ void Concatenation(benchmark::State& state, std::size_t n) {
   Describe(state, n);
 }
 
+struct PresenceInput {
+  QOROmxSR<QORIOmxFlatTable> table;
+  std::vector<QOROmxAny> lookups;
+};
+
+PresenceInput MakePresenceInput(std::size_t n) {
+  const BodyInput& input = Input(n);
+  PresenceInput presence{qorbench::NewVersionTable(), {}};
+  if (!presence.table || !qorbench::AddVersionRows(*presence.table, input.known)) presence.table.Reset();
+  for (const std::string& id : input.request) presence.lookups.emplace_back(id.c_str());
+  return presence;
+}
+
+void PresenceTests(benchmark::State& state, std::size_t n) {
+  const PresenceInput& presence = PerSize<PresenceInput>(n, MakePresenceInput);
+  if (!presence.table) return state.SkipWithError("cannot fill the table");
+  const QOROmxKeyString id("id");
+  for (auto _ : state) {
+    std::size_t known = 0;
+    for (const QOROmxAny& lookup : presence.lookups) {
+      QORIOmxFlatTable::RowIterator rows = presence.table->FindRowsByValue(id, lookup);
+      known += rows.nextItem() != nullptr ? 1 : 0;
+    }
+    if (known != n / 10) return state.SkipWithError("wrong rows");
+  }
+  Describe(state, n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qorbench::RegisterSizes("RequestBody", "Module", kSizes, Module, benchmark::kMicrosecond);
   qorbench::RegisterSizes("RequestBody", "Concatenation", kSizes, Concatenation, benchmark::kMicrosecond);
+  qorbench::RegisterSizes("RequestBody", "PresenceTests", kSizes, PresenceTests, benchmark::kMicrosecond);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -58,10 +58,13 @@ class Builder {
   explicit Builder(const Results& results) : m_results(results) {}
 
   // The time of `numerator` over the time of `denominator`, both at size n.
+  // With `top` and `bottom` set, those benchmarks are compared instead.
   void TimeRatio(const std::string& figure, const std::string& name, std::size_t n, const std::string& numerator,
-                 const std::string& denominator, Rule rule) {
-    const std::optional<double> top = Time(m_results, Name(name, numerator, n));
-    const std::optional<double> bottom = Time(m_results, Name(name, denominator, n));
+                 const std::string& denominator, Rule rule, const std::string& topName = {},
+                 const std::string& bottomName = {}) {
+    const std::optional<double> top = Time(m_results, topName.empty() ? Name(name, numerator, n) : topName);
+    const std::optional<double> bottom =
+        Time(m_results, bottomName.empty() ? Name(name, denominator, n) : bottomName);
     SummaryRow row = Row(figure, Grouped(n), rule, "x");
     if (top && bottom) {
       row.value = *top / *bottom;
@@ -136,6 +139,15 @@ void LoadRows(Builder& table) {
   for (const std::size_t n : kLoadSizes) {
     table.TimeRatio("Load: peer / module", "Load", n, "Peer", "Module", {Goal::AtLeast, 10.0});
   }
+  // What a parse costs that keeps no buffers between calls, as the module past 16 MiB.
+  for (const std::size_t n : kLoadSizes) {
+    table.TimeRatio("Load (proof): simdjson fresh parser / reused parser", "Load", n, "SimdjsonFreshParser",
+                    "SimdjsonParse", {Goal::Reference, 0});
+  }
+  for (const std::size_t n : kLoadSizes) {
+    table.TimeRatio("Load (proof): module / simdjson fresh parser", "Load", n, "Module", "SimdjsonFreshParser",
+                    {Goal::Reference, 0});
+  }
 }
 
 void RequestBodyRows(Builder& table) {
@@ -144,6 +156,11 @@ void RequestBodyRows(Builder& table) {
                     {Goal::AtMost, 1.5});
   }
   table.PerItemGrowth("Request body: module ns per id", "RequestBody", "Module", 1000, 100000, {Goal::AtMost, 1.5});
+  // The presence test that every id needs, alone, against the same limit.
+  for (const std::size_t n : kLoadSizes) {
+    table.TimeRatio("Request body (proof): presence tests alone / concatenation", "RequestBody", n,
+                    "PresenceTests", "Concatenation", {Goal::Reference, 0});
+  }
 }
 
 void QueryRows(Builder& table) {
@@ -153,6 +170,13 @@ void QueryRows(Builder& table) {
     }
     table.GrowthAgainstPeer(std::string(query) + ": growth, module / peer", query, 1000, 1000000,
                             {Goal::AtMost, 1.0});
+  }
+  // The object's physical id, which the object queries must find before any lookup, alone.
+  for (const char* query : {"IsFirstVersion", "GetFirstVersions"}) {
+    for (const std::size_t n : kQuerySizes) {
+      table.TimeRatio(std::string(query) + " (proof): object conversion alone / peer", "", n, "", "", {Goal::Reference, 0},
+                      Name("ObjectConversion", "Floor", n), Name(query, "Peer", n));
+    }
   }
 }
 

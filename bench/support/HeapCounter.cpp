@@ -1,5 +1,16 @@
 #include "HeapCounter.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+
+namespace qorbench {
+
+bool HeapBlocksCounted() { return false; }
+long LiveHeapBlocks() { return 0; }
+
+}  // namespace qorbench
+
+#else
+
 #include <errno.h>
 
 #include <unistd.h>
@@ -28,6 +39,7 @@ void* Counted(void* block) {
 
 namespace qorbench {
 
+bool HeapBlocksCounted() { return true; }
 long LiveHeapBlocks() { return g_live.load(std::memory_order_relaxed); }
 
 }  // namespace qorbench
@@ -76,3 +88,5 @@ void* pvalloc(std::size_t size) {
 }
 
 }  // extern "C"
+
+#endif

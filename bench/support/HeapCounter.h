@@ -2,13 +2,16 @@
 //
 // Linking HeapCounter.cpp into a program replaces malloc and its relatives there with
 // counting forwarders to the C library's own allocator. Only the memory benchmark links it.
+// Under AddressSanitizer or ThreadSanitizer, which own malloc themselves, nothing is counted.
 #pragma once
 
 #include <cstddef>
 
 namespace qorbench {
 
-// Heap blocks allocated and not yet freed.
+// Whether this build counts heap blocks at all.
+bool HeapBlocksCounted();
+// Heap blocks allocated and not yet freed; 0 when they are not counted.
 long LiveHeapBlocks();
 
 }  // namespace qorbench

@@ -35,6 +35,12 @@ class QOROmxAny {
   QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text) {}
   QOROmxAny(QORUnicodeString&& text) : m_kind(Kind::String), m_text(std::move(text)) {}
   explicit QOROmxAny(std::string_view text) : m_kind(Kind::String), m_text(text) {}
+  // A copy owns its text, also of a value that borrows it (see BorrowText).
+  QOROmxAny(const QOROmxAny& other);
+  QOROmxAny(QOROmxAny&& other);
+  QOROmxAny& operator=(const QOROmxAny& other);
+  QOROmxAny& operator=(QOROmxAny&& other);
+  ~QOROmxAny() = default;
 
   bool IsUnset() const { return m_kind == Kind::Unset; }
   Kind GetKind() const;
@@ -65,6 +71,10 @@ class QOROmxAny {
   bool GetStringView(std::string_view& out) const;
   // Makes this a string value holding `text`, reusing this value's own storage.
   QOROmxAny& SetText(std::string_view text);
+  // Makes this a string value that views `text` without a copy; `text` must outlive it. Any
+  // copy of the value, or a value moved from it, owns its text. For the rows a table walk
+  // hands out, whose texts stay put while the walk may read them.
+  QOROmxAny& BorrowText(std::string_view text);
 
  private:
   friend class QOROmxJson;
@@ -74,8 +84,13 @@ class QOROmxAny {
   // Points this value at `element` of `doc`, keeping the reference it holds when it is
   // to the same document.
   void View(const std::shared_ptr<const qor::json::Document>& doc, const void* element);
+  // Copies everything of `other` but a borrowed text, which becomes this value's own.
+  void CopyFrom(const QOROmxAny& other);
+  std::string_view Borrowed() const;
 
   Kind m_kind = Kind::Unset;
+  // A string value whose text lies elsewhere: its address and size fill m_element.
+  bool m_borrowed = false;
   QORUnicodeString m_text;
   // For values inside a parsed document: the document and the element's position in it.
   std::shared_ptr<const qor::json::Document> m_doc;

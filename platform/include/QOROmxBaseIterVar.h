@@ -13,13 +13,19 @@ class QOROmxBaseIterVar {
    public:
     virtual ~Cursor() = default;
     virtual Item* Next() = 0;
+    // Called once the walk is over, instead of a plain delete, so that a collection may keep
+    // its cursor for the next walk.
+    virtual void Dispose() noexcept { delete this; }
   };
 
   QOROmxBaseIterVar() = default;
-  explicit QOROmxBaseIterVar(std::unique_ptr<Cursor> cursor) : m_cursor(std::move(cursor)) {}
+  explicit QOROmxBaseIterVar(std::unique_ptr<Cursor> cursor) : m_cursor(cursor.release()) {}
 
   Item* nextItem() { return m_cursor ? m_cursor->Next() : nullptr; }
 
  private:
-  std::unique_ptr<Cursor> m_cursor;
+  struct Disposer {
+    void operator()(Cursor* cursor) const noexcept { cursor->Dispose(); }
+  };
+  std::unique_ptr<Cursor, Disposer> m_cursor;
 };

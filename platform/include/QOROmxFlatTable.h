@@ -36,9 +36,10 @@ class QOROmxKeyValueBlock {
   // The value of the cell `key`, or null when it was never set. Valid until the row changes.
   const QOROmxAny* Find(std::string_view key) const;
   // Makes the row hold exactly the cells keys[i] = *texts[i] for which texts[i] is set, as
-  // string values, reusing the row's storage. For tables that fill rows in hot loops.
+  // string values, reusing the row's storage. For tables that fill rows in hot loops. With
+  // `borrow` the cells view the texts instead of copying them (QOROmxAny::BorrowText).
   void AssignTexts(std::span<const QOROmxKeyString> keys,
-                   std::span<const std::optional<std::string_view>> texts);
+                   std::span<const std::optional<std::string_view>> texts, bool borrow = false);
 
  private:
   struct Cell {
@@ -114,7 +115,8 @@ class QORIOmxFlatTable : public QORBaseUnknown {
   // Fills `row` with the row whose key equals `key`; E_NOTFOUND when there is none.
   virtual HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const = 0;
   // The rows whose `column` equals `value`, in insertion order. An unknown column gives
-  // an empty walk.
+  // an empty walk. The rows it yields view the table's texts: a value copied out of them owns
+  // its text, but a value read in place is valid only until the next row or a change.
   virtual RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) = 0;
   // Copies `row` in. E_INVALIDARG when it lacks the key cell or holds a column the
   // description does not know; E_FAIL when its key is already present.

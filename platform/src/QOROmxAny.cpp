@@ -75,6 +75,62 @@ QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void*
 
 QOROmxAny::Kind QOROmxAny::GetKind() const { return m_kind; }
 
+std::string_view QOROmxAny::Borrowed() const {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  std::memcpy(&data, m_element, sizeof data);
+  std::memcpy(&size, m_element + sizeof data, sizeof size);
+  return std::string_view(data, size);
+}
+
+void QOROmxAny::CopyFrom(const QOROmxAny& other) {
+  m_kind = other.m_kind;
+  m_doc = other.m_doc;
+  std::memcpy(m_element, other.m_element, sizeof m_element);
+  if (other.m_borrowed) {
+    m_text.Assign(other.Borrowed());
+  } else if (other.m_text.IsEmpty()) {
+    // Values in a document keep no text of their own.
+    m_text.Clear();
+  } else {
+    m_text = other.m_text;
+  }
+  m_borrowed = false;
+}
+
+QOROmxAny::QOROmxAny(const QOROmxAny& other) { CopyFrom(other); }
+
+QOROmxAny::QOROmxAny(QOROmxAny&& other) { *this = std::move(other); }
+
+QOROmxAny& QOROmxAny::operator=(const QOROmxAny& other) {
+  if (this != &other) CopyFrom(other);
+  return *this;
+}
+
+QOROmxAny& QOROmxAny::operator=(QOROmxAny&& other) {
+  if (this == &other) return *this;
+  if (other.m_borrowed) return *this = other;
+  m_kind = other.m_kind;
+  m_text = std::move(other.m_text);
+  m_doc = std::move(other.m_doc);
+  std::memcpy(m_element, other.m_element, sizeof m_element);
+  m_borrowed = false;
+  return *this;
+}
+
+QOROmxAny& QOROmxAny::BorrowText(std::string_view text) {
+  static_assert(sizeof(const char*) + sizeof(std::size_t) <= kElementBytes);
+  m_kind = Kind::String;
+  m_text.Clear();
+  if (m_doc) m_doc.reset();
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::memcpy(m_element, &data, sizeof data);
+  std::memcpy(m_element + sizeof data, &size, sizeof size);
+  m_borrowed = true;
+  return *this;
+}
+
 HRESULT QOROmxAny::MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const {
   return MapGetValue(key.View(), out);
 }
@@ -83,6 +139,7 @@ void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, cons
   // Assigning a holder of the same document leaves the count alone.
   m_doc = doc;
   m_text.Clear();
+  m_borrowed = false;
   std::memcpy(m_element, element, sizeof(dom::element));
   m_kind = KindOf(ElementOf(m_element));
 }
@@ -169,7 +226,7 @@ void QOROmxAny::AppendText(std::string& out) const {
 
 bool QOROmxAny::GetStringView(std::string_view& out) const {
   if (m_kind == Kind::String) {
-    out = m_text.View();
+    out = m_borrowed ? Borrowed() : m_text.View();
     return true;
   }
   if (m_kind != Kind::StringValue) return false;
@@ -179,7 +236,8 @@ bool QOROmxAny::GetStringView(std::string_view& out) const {
 QOROmxAny& QOROmxAny::SetText(std::string_view text) {
   m_kind = Kind::String;
   m_text.Assign(text);
-  m_doc.reset();
+  m_borrowed = false;
+  if (m_doc) m_doc.reset();
   return *this;
 }
 

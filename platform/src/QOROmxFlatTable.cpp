@@ -48,6 +48,8 @@ struct QORCell {
 // Rows are fixed-size records of cells, one after another, over one shared text arena; an
 // unset or missing cell is absent. The key column always has its index; any other column
 // gets one when FindRowsByValue first asks about it.
+class QORRowWalk;
+
 class QOREOmxFlatTable final : public QORIOmxFlatTable {
  public:
   QOREOmxFlatTable(std::vector<QOROmxKeyString> columns, std::size_t keyColumn)
@@ -59,6 +61,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
         m_hashes(m_columns.size()),
         m_hashed(m_columns.size()),
         m_newCells(m_columns.size()) {}
+  ~QOREOmxFlatTable() override;
 
   int64_t GetSize() const override { return m_rowCount; }
   HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const override;
@@ -70,7 +73,11 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   // What a walk over the rows of one value needs.
   uint64_t Generation() const { return m_generation; }
   uint32_t NextRow(std::size_t column, uint32_t row) const { return m_indexes[column]->Next(row); }
-  void FillRow(uint32_t row, QOROmxKeyValueBlock& out) const;
+  // Fills `out` with the cells of `row`; with `borrow` they view the table's texts.
+  void FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool borrow) const;
+  // A walk over, kept for the next one when there is none yet: queries walk again and again.
+  bool KeepsWalk() const { return m_spareWalk != nullptr; }
+  void KeepWalk(QORRowWalk* walk) noexcept;
 
  private:
   const QORCell& CellAt(uint32_t row, std::size_t column) const {
@@ -114,23 +121,43 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   std::vector<uint32_t> m_hashes;
   std::vector<char> m_hashed;
   std::vector<QORCell> m_newCells;
+  std::unique_ptr<QORRowWalk> m_spareWalk;
 };
 
 // Walks the rows of one value from the first to the last row known when the walk began.
 // It keeps the table alive and ends early when the table's rows are removed.
 class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
  public:
-  QORRowWalk(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last)
-      : m_table(std::move(table)),
-        m_generation(m_table->Generation()),
-        m_column(column),
-        m_row(first),
-        m_last(last) {}
+  QORRowWalk(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last) {
+    Start(std::move(table), column, first, last);
+  }
+
+  void Start(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last) {
+    m_table = std::move(table);
+    m_generation = m_table->Generation();
+    m_column = column;
+    m_row = first;
+    m_last = last;
+    m_done = false;
+  }
+
+  // The walk goes back to its table, keeping its row's storage. It lets go of the table last:
+  // that may be the table's last reference, which then deletes this walk too.
+  void Dispose() noexcept override {
+    QOROmxSR<QOREOmxFlatTable> table = std::move(m_table);
+    if (!table || table->KeepsWalk()) {
+      delete this;
+      return;
+    }
+    table->KeepWalk(this);
+  }
 
   QOROmxKeyValueBlock* Next() override {
     if (m_done || m_table->Generation() != m_generation) return nullptr;
     try {
-      m_table->FillRow(m_row, m_block);
+      // Texts never move and the walk ends when the rows are removed, so the row the walk
+      // hands out views them.
+      m_table->FillRow(m_row, m_block, true);
     } catch (const std::bad_alloc&) {
       m_done = true;
       return nullptr;
@@ -145,20 +172,24 @@ class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
 
  private:
   QOROmxSR<QOREOmxFlatTable> m_table;
-  uint64_t m_generation;
-  std::size_t m_column;
-  uint32_t m_row;
-  uint32_t m_last;
+  uint64_t m_generation = 0;
+  std::size_t m_column = 0;
+  uint32_t m_row = 0;
+  uint32_t m_last = 0;
   bool m_done = false;
   QOROmxKeyValueBlock m_block;
 };
 
-void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out) const {
+QOREOmxFlatTable::~QOREOmxFlatTable() = default;
+
+void QOREOmxFlatTable::KeepWalk(QORRowWalk* walk) noexcept { m_spareWalk.reset(walk); }
+
+void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool borrow) const {
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
     m_texts[c].reset();
     if (!CellAt(row, c).IsAbsent()) m_texts[c] = TextAt(row, c);
   }
-  out.AssignTexts(m_columns, m_texts);
+  out.AssignTexts(m_columns, m_texts, borrow);
 }
 
 int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
@@ -194,7 +225,7 @@ HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock&
     std::string scratch;
     const uint32_t found = RowOfKey(TextOf(key, scratch));
     if (found == kNone) return E_NOTFOUND;
-    FillRow(found, row);
+    FillRow(found, row, false);
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -219,8 +250,13 @@ QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyS
       if (last != kNone) first = index.Next(last);
     }
     if (last == kNone) return RowIterator();
-    return RowIterator(
-        std::make_unique<QORRowWalk>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last));
+    std::unique_ptr<QORRowWalk> walk = std::move(m_spareWalk);
+    if (walk) {
+      walk->Start(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
+    } else {
+      walk = std::make_unique<QORRowWalk>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
+    }
+    return RowIterator(std::move(walk));
   } catch (const std::bad_alloc&) {
     return RowIterator();
   }

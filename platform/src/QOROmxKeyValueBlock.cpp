@@ -56,7 +56,8 @@ bool QOROmxKeyValueBlock::GetText(const QOROmxKeyString& key, std::string& out) 
 }
 
 void QOROmxKeyValueBlock::AssignTexts(std::span<const QOROmxKeyString> keys,
-                                      std::span<const std::optional<std::string_view>> texts) {
+                                      std::span<const std::optional<std::string_view>> texts,
+                                      bool borrow) {
   const std::size_t count = std::min(keys.size(), texts.size());
   std::size_t used = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -65,7 +66,11 @@ void QOROmxKeyValueBlock::AssignTexts(std::span<const QOROmxKeyString> keys,
     Cell& cell = m_cells[used++];
     // The same table fills the same row again and again: keys usually match already.
     if (!qor::internal::SameText(cell.key.View(), keys[i].View())) cell.key = keys[i];
-    cell.value.SetText(*texts[i]);
+    if (borrow) {
+      cell.value.BorrowText(*texts[i]);
+    } else {
+      cell.value.SetText(*texts[i]);
+    }
   }
   m_cells.resize(used);
 }

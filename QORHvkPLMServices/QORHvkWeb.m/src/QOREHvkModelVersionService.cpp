@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -51,12 +53,35 @@ constexpr std::size_t kUsualItemBytes = kItemStart.size() + 32 + kItemEnd.size()
 
 bool NeedsEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
 
+constexpr uint64_t kEach(unsigned char byte) { return 0x0101010101010101ull * byte; }
+
+// Whether one of eight bytes needs escaping: a control byte borrows when 0x20 is taken away
+// (bytes from 0x80 on are left out by their top bit), and a quote or a backslash becomes zero
+// when xored with itself.
+bool WordNeedsEscape(uint64_t word) {
+  const auto hasZero = [](uint64_t x) { return (x - kEach(0x01)) & ~x & kEach(0x80); };
+  const uint64_t control = (word - kEach(0x20)) & ~word & kEach(0x80);
+  return (control | hasZero(word ^ kEach('"')) | hasZero(word ^ kEach('\\'))) != 0;
+}
+
+// The length of the run of bytes at the start of `text` that go in as they are.
+std::size_t PlainRun(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (WordNeedsEscape(word)) break;
+  }
+  while (at < text.size() && !NeedsEscape(text[at])) ++at;
+  return at;
+}
+
 // Appends `text` as the inside of a JSON string, so no id can change the request. Runs of
-// plain bytes go in whole: ids hardly ever need escaping.
+// plain bytes go in whole, checked a word at a time: ids hardly ever need escaping.
 void AppendJsonEscaped(QORUnicodeString& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   for (;;) {
-    const std::size_t plain = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), NeedsEscape) - text.begin());
+    const std::size_t plain = PlainRun(text);
     out.Append(text.substr(0, plain));
     if (plain == text.size()) return;
     const auto byte = static_cast<unsigned char>(text[plain]);
@@ -72,29 +97,37 @@ void AppendJsonEscaped(QORUnicodeString& out, std::string_view text) {
 }
 
 // The ids appended to a request so far: open addressing over positions in the id list, so
-// remembering an id costs no allocation of its own.
+// remembering an id costs no allocation of its own; a slot keeps the id's hash, so a probe
+// reads another id only when the hashes agree.
 class AppendedIds {
  public:
   explicit AppendedIds(const QOROmxArray<QORUnicodeString>& ids)
-      : m_ids(ids), m_slots(std::bit_ceil(2 * static_cast<std::size_t>(ids.Size()) + 2), kEmpty) {}
+      : m_ids(ids), m_slots(std::bit_ceil(2 * static_cast<std::size_t>(ids.Size()) + 2)) {}
 
   // False when the id at `position` (from 1) was appended already; else remembers it.
   bool Insert(int position) {
     const std::string_view id = m_ids.GetR(position).View();
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>()(id));
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask) {
-      if (m_slots[i] == kEmpty) {
-        m_slots[i] = position;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = m_slots[i];
+      if (slot.position == kEmpty) {
+        slot = Slot{hash, position};
         return true;
       }
-      if (m_ids.GetR(m_slots[i]).View() == id) return false;
+      if (slot.hash == hash && m_ids.GetR(slot.position).View() == id) return false;
     }
   }
 
  private:
   static constexpr int kEmpty = 0;
+  // Eight bytes a slot: a large request's slots stay in the caches.
+  struct Slot {
+    uint32_t hash = 0;
+    int position = kEmpty;
+  };
   const QOROmxArray<QORUnicodeString>& m_ids;
-  std::vector<int> m_slots;
+  std::vector<Slot> m_slots;
 };
 
 }  // namespace
@@ -140,17 +173,17 @@ HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId) {
   if (physicalId.IsEmpty()) return false;
-  return m_IsIdInVersionTable(physicalId, QOROmxAny(physicalId));
+  return m_IsIdInVersionTable(physicalId.View(), QOROmxAny(physicalId));
 }
 
-bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId,
+bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId,
                                                       const QOROmxAny& lookup) {
-  if (physicalId.IsEmpty() || !m_omxFlatTable) return false;
+  if (physicalId.empty() || !m_omxFlatTable) return false;
   QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, lookup);
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
-    QOROmxAny value;
-    (void)row->GetValue(m_keyId, value);
-    if (static_cast<QORUnicodeString>(value).Compare(physicalId) > 0) return true;
+    const QOROmxAny* value = row->Find(m_keyId.View());
+    const QORUnicodeString stored = value ? static_cast<QORUnicodeString>(*value) : QORUnicodeString();
+    if (stored.Compare(QORUnicodeString(physicalId)) > 0) return true;
   }
   return false;
 }
@@ -367,8 +400,13 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   if (FAILED(walk.version.MapGetValue("id", walk.id))) return E_FAIL;
   QOROmxKeyValueBlock& row = walk.row;
   if (FAILED(row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
-  walk.physicalId = static_cast<QORUnicodeString>(walk.id);
-  if (m_IsIdInVersionTable(walk.physicalId, walk.id)) return S_OK;
+  // A string id is tested as it lies in the document; another value by its text.
+  std::string_view physicalId;
+  if (!walk.id.GetStringView(physicalId)) {
+    walk.physicalId = static_cast<QORUnicodeString>(walk.id);
+    physicalId = walk.physicalId.View();
+  }
+  if (m_IsIdInVersionTable(physicalId, walk.id)) return S_OK;
   if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
 
   if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {

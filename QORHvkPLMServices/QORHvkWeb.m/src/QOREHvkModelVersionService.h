@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "QORIHvkModelVersionService.h"
 #include "QOROmbLifeCycleRootsBag.h"
@@ -48,7 +49,7 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   HRESULT m_AddVersionRow(AnswerWalk& walk);
   bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
   // The same, looked up by `lookup`, a value whose text is `physicalId`: the parser has one.
-  bool m_IsIdInVersionTable(const QORUnicodeString& physicalId, const QOROmxAny& lookup);
+  bool m_IsIdInVersionTable(std::string_view physicalId, const QOROmxAny& lookup);
 
   // Queries.
   bool m_PassesTableTest(const char* function) const;

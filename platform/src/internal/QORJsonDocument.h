@@ -34,7 +34,10 @@ class Document {
   // Bytes of input the document has room for.
   std::size_t Capacity() const noexcept { return m_dom.capacity(); }
   // Forgets what was read from the last parse, keeping the buffers.
-  void Forget() noexcept { m_arrays.clear(); }
+  void Forget() noexcept {
+    m_arrays.clear();
+    m_lastArray = nullptr;
+  }
 
   // Elements of the array `array`.
   std::size_t ArraySize(const simdjson::dom::array& array,
@@ -65,6 +68,8 @@ class Document {
   simdjson::dom::document m_dom;
   mutable std::mutex m_mutex;
   mutable std::unordered_map<ElementKey, Elements, ElementKeyHash> m_arrays;
+  mutable ElementKey m_lastKey{};
+  mutable const Elements* m_lastArray = nullptr;
 };
 
 // Kept private to the one file that parses and reads documents, hence defined here.
@@ -162,15 +167,21 @@ inline const Document::Elements& Document::ElementsOf(
   ElementKey key;
   std::memcpy(key.words, &arrayElement, sizeof key.words);
   std::lock_guard lock(m_mutex);
+  // Readers walk one array element after element: the last one asked about comes first.
+  if (m_lastArray != nullptr && m_lastKey == key) return *m_lastArray;
   auto [it, inserted] = m_arrays.try_emplace(key);
-  if (!inserted) return it->second;
-  try {
-    it->second.reserve(std::min(array.size(), detail::kSaturatedCount));
-    for (simdjson::dom::element element : array) it->second.push_back(element);
-  } catch (...) {
-    m_arrays.erase(it);
-    throw;
+  if (inserted) {
+    try {
+      it->second.reserve(std::min(array.size(), detail::kSaturatedCount));
+      for (simdjson::dom::element element : array) it->second.push_back(element);
+    } catch (...) {
+      m_arrays.erase(it);
+      throw;
+    }
   }
+  // Elements of an unordered_map keep their place as it grows.
+  m_lastKey = key;
+  m_lastArray = &it->second;
   return it->second;
 }
 
