@@ -26,7 +26,8 @@ mockplm::Dataset ToDataset(const qorbench::GenGraphs& graphs) {
     for (const qorbench::GenVersion& version : graph.versions) {
       mockplm::Version listed{version.id, {}};
       if (!version.ancestorId.empty()) listed.ancestors.push_back({version.ancestorId, version.semantic});
-      if (!version.secondAncestorId.empty()) listed.ancestors.push_back({version.secondAncestorId, "Derivation"});
+      if (!version.secondAncestorId.empty())
+        listed.ancestors.push_back({version.secondAncestorId, "Derivation"});
       served.versions.push_back(std::move(listed));
     }
     dataset.graphs.push_back(std::move(served));
@@ -87,7 +88,8 @@ void Module(benchmark::State& state, std::size_t versions) {
   auto service = qorbench::NewVersionService();
   const QOROmxArray<QORUnicodeString> ids = qorbench::ToArray(site->ids);
   site->server->ClearRequests();
-  if (!service || FAILED(service->PopulateModelVersionInfo(ids)) || !SameBodySent(*site->server, site->body)) {
+  if (!service || FAILED(service->PopulateModelVersionInfo(ids)) ||
+      !SameBodySent(*site->server, site->body)) {
     return state.SkipWithError("populate failed");
   }
   for (auto _ : state) {

@@ -87,7 +87,8 @@ std::vector<double> PeerGrowth(std::size_t versions) {
   const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 5000 + versions);
   const Growth growth;
   qorpeer::PeerVersionTable peer;
-  if (!ForEachAnswer(graphs, [&](const qorbench::GenGraphs& part) { return peer.Load(qorbench::AnswerJson(part)); })) {
+  if (!ForEachAnswer(
+          graphs, [&](const qorbench::GenGraphs& part) { return peer.Load(qorbench::AnswerJson(part)); })) {
     return {};
   }
   if (peer.Size() != versions) return {};
@@ -115,21 +116,25 @@ const std::vector<const char*> kGrowthCounters = {"rss_bytes_per_row", "heap_blo
 
 void Module(benchmark::State& state, std::size_t versions) {
   for (auto _ : state) {
-    Report(state, qorbench::RunInChild([versions] { return ModuleGrowth(versions); }).value_or(std::vector<double>()),
+    Report(state, qorbench::RunInChild([versions] {
+                    return ModuleGrowth(versions);
+                  }).value_or(std::vector<double>()),
            kGrowthCounters);
   }
 }
 
 void Peer(benchmark::State& state, std::size_t versions) {
   for (auto _ : state) {
-    Report(state, qorbench::RunInChild([versions] { return PeerGrowth(versions); }).value_or(std::vector<double>()),
+    Report(state,
+           qorbench::RunInChild([versions] { return PeerGrowth(versions); }).value_or(std::vector<double>()),
            kGrowthCounters);
   }
 }
 
 void Table(benchmark::State& state, std::size_t versions) {
   for (auto _ : state) {
-    Report(state, qorbench::RunInChild([versions] { return TableUsage(versions); }).value_or(std::vector<double>()),
+    Report(state,
+           qorbench::RunInChild([versions] { return TableUsage(versions); }).value_or(std::vector<double>()),
            {"table_bytes_per_row"});
   }
 }

@@ -60,7 +60,8 @@ void ChooseAsked(QueryTables& tables, const qorbench::GenGraphs& graphs, std::si
     for (const qorbench::GenVersion& version : graph.versions) tables.ids.push_back(version.id);
   }
   qorbench::Random random(seed);
-  for (std::size_t i = tables.ids.size(); i > 1; --i) std::swap(tables.ids[i - 1], tables.ids[random.Below(i)]);
+  for (std::size_t i = tables.ids.size(); i > 1; --i)
+    std::swap(tables.ids[i - 1], tables.ids[random.Below(i)]);
   if (tables.ids.size() > kMaxAsked) tables.ids.resize(kMaxAsked);
   for (const std::string& id : tables.ids) {
     tables.idLists.push_back({id});

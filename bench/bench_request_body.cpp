@@ -41,7 +41,8 @@ BodyInput MakeInput(std::size_t n) {
   for (std::size_t i = 0; i < n / 10; ++i) input.request.push_back(input.fresh[random.Below(freshCount)]);
   for (const std::string& id : qorbench::AllVersionIds(input.known)) input.request.push_back(id);
   // Shuffle, then list the fresh ids in the order of their first appearance.
-  for (std::size_t i = input.request.size(); i > 1; --i) std::swap(input.request[i - 1], input.request[random.Below(i)]);
+  for (std::size_t i = input.request.size(); i > 1; --i)
+    std::swap(input.request[i - 1], input.request[random.Below(i)]);
   std::unordered_set<std::string> pending(input.fresh.begin(), input.fresh.end());
   input.fresh.clear();
   for (const std::string& id : input.request) {
@@ -54,8 +55,8 @@ const BodyInput& Input(std::size_t n) { return PerSize<BodyInput>(n, MakeInput);
 
 void Describe(benchmark::State& state, std::size_t n) {
   state.counters["ids"] = static_cast<double>(n);
-  state.counters["ns_per_id"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_id"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Module(benchmark::State& state, std::size_t n) {

@@ -73,8 +73,9 @@ bool BareExchange::Post(const std::string& body, const std::string& token) {
       !headers.Add("ZEL_CSRF_TOKEN: " + token) || !headers.Add("SecurityContext: " + m_securityContext) ||
       !headers.Add("Expect:"))
     return false;
-  const std::string url = m_applicationUrl +
-                          "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+  const std::string url =
+      m_applicationUrl +
+      "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
   curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

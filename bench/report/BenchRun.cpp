@@ -39,7 +39,8 @@ Kind KindOf(simdjson::dom::object run) {
   if (run["run_type"].get_string().get(type) != simdjson::SUCCESS) return Kind::Other;
   if (type == "iteration") return Kind::Single;
   std::string_view aggregate;
-  const bool median = run["aggregate_name"].get_string().get(aggregate) == simdjson::SUCCESS && aggregate == "median";
+  const bool median =
+      run["aggregate_name"].get_string().get(aggregate) == simdjson::SUCCESS && aggregate == "median";
   return median ? Kind::Median : Kind::Other;
 }
 
@@ -60,7 +61,8 @@ void Add(simdjson::dom::object run, Results& results, std::vector<std::string>& 
   if (run["time_unit"].get_string().get(unit) != simdjson::SUCCESS) unit = "ns";
   for (const auto field : run) {
     double value = 0;
-    if (field.value.get_double().get(value) == simdjson::SUCCESS) measurement.counters[std::string(field.key)] = value;
+    if (field.value.get_double().get(value) == simdjson::SUCCESS)
+      measurement.counters[std::string(field.key)] = value;
   }
   measurement.realTimeNs = measurement.counters["real_time"] * NanosecondsPer(unit);
   // A median replaces a single run that came before it.

@@ -19,7 +19,8 @@ std::string Printed(const char* format, double value) {
 
 std::string Grouped(std::size_t n) {
   std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
   return digits;
 }
 
@@ -59,9 +60,9 @@ class Builder {
 
   // The time of `numerator` over the time of `denominator`, both at size n.
   // With `top` and `bottom` set, those benchmarks are compared instead.
-  void TimeRatio(const std::string& figure, const std::string& name, std::size_t n, const std::string& numerator,
-                 const std::string& denominator, Rule rule, const std::string& topName = {},
-                 const std::string& bottomName = {}) {
+  void TimeRatio(const std::string& figure, const std::string& name, std::size_t n,
+                 const std::string& numerator, const std::string& denominator, Rule rule,
+                 const std::string& topName = {}, const std::string& bottomName = {}) {
     const std::optional<double> top = Time(m_results, topName.empty() ? Name(name, numerator, n) : topName);
     const std::optional<double> bottom =
         Time(m_results, bottomName.empty() ? Name(name, denominator, n) : bottomName);
@@ -74,8 +75,8 @@ class Builder {
   }
 
   // How the time per item grows from `small` to `large` items.
-  void PerItemGrowth(const std::string& figure, const std::string& name, const std::string& side, std::size_t small,
-                     std::size_t large, Rule rule) {
+  void PerItemGrowth(const std::string& figure, const std::string& name, const std::string& side,
+                     std::size_t small, std::size_t large, Rule rule) {
     const std::optional<double> a = Time(m_results, Name(name, side, small));
     const std::optional<double> b = Time(m_results, Name(name, side, large));
     SummaryRow row = Row(figure, Grouped(small) + " to " + Grouped(large), rule, "x");
@@ -89,8 +90,8 @@ class Builder {
   }
 
   // How much more steeply the module's time grows from `small` to `large` rows than the peer's.
-  void GrowthAgainstPeer(const std::string& figure, const std::string& name, std::size_t small, std::size_t large,
-                         Rule rule) {
+  void GrowthAgainstPeer(const std::string& figure, const std::string& name, std::size_t small,
+                         std::size_t large, Rule rule) {
     const std::optional<double> m1 = Time(m_results, Name(name, "Module", small));
     const std::optional<double> m2 = Time(m_results, Name(name, "Module", large));
     const std::optional<double> p1 = Time(m_results, Name(name, "Peer", small));
@@ -118,7 +119,8 @@ class Builder {
   std::vector<SummaryRow> Take() { return std::move(m_rows); }
 
  private:
-  static SummaryRow Row(const std::string& figure, const std::string& size, Rule rule, const std::string& unit) {
+  static SummaryRow Row(const std::string& figure, const std::string& size, Rule rule,
+                        const std::string& unit) {
     SummaryRow row;
     row.figure = figure;
     row.size = size;
@@ -134,7 +136,8 @@ class Builder {
 
 void LoadRows(Builder& table) {
   for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load: module / simdjson parse", "Load", n, "Module", "SimdjsonParse", {Goal::AtMost, 2.0});
+    table.TimeRatio("Load: module / simdjson parse", "Load", n, "Module", "SimdjsonParse",
+                    {Goal::AtMost, 2.0});
   }
   for (const std::size_t n : kLoadSizes) {
     table.TimeRatio("Load: peer / module", "Load", n, "Peer", "Module", {Goal::AtLeast, 10.0});
@@ -145,8 +148,8 @@ void LoadRows(Builder& table) {
                     "SimdjsonParse", {Goal::Reference, 0});
   }
   for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load (proof): module / simdjson fresh parser", "Load", n, "Module", "SimdjsonFreshParser",
-                    {Goal::Reference, 0});
+    table.TimeRatio("Load (proof): module / simdjson fresh parser", "Load", n, "Module",
+                    "SimdjsonFreshParser", {Goal::Reference, 0});
   }
 }
 
@@ -155,7 +158,8 @@ void RequestBodyRows(Builder& table) {
     table.TimeRatio("Request body: module / concatenation", "RequestBody", n, "Module", "Concatenation",
                     {Goal::AtMost, 1.5});
   }
-  table.PerItemGrowth("Request body: module ns per id", "RequestBody", "Module", 1000, 100000, {Goal::AtMost, 1.5});
+  table.PerItemGrowth("Request body: module ns per id", "RequestBody", "Module", 1000, 100000,
+                      {Goal::AtMost, 1.5});
   // The presence test that every id needs, alone, against the same limit.
   for (const std::size_t n : kLoadSizes) {
     table.TimeRatio("Request body (proof): presence tests alone / concatenation", "RequestBody", n,
@@ -166,7 +170,8 @@ void RequestBodyRows(Builder& table) {
 void QueryRows(Builder& table) {
   for (const char* query : kQueries) {
     for (const std::size_t n : kQuerySizes) {
-      table.TimeRatio(std::string(query) + ": module / peer", query, n, "Module", "Peer", {Goal::AtMost, 1.0});
+      table.TimeRatio(std::string(query) + ": module / peer", query, n, "Module", "Peer",
+                      {Goal::AtMost, 1.0});
     }
     table.GrowthAgainstPeer(std::string(query) + ": growth, module / peer", query, 1000, 1000000,
                             {Goal::AtMost, 1.0});
@@ -174,8 +179,8 @@ void QueryRows(Builder& table) {
   // The object's physical id, which the object queries must find before any lookup, alone.
   for (const char* query : {"IsFirstVersion", "GetFirstVersions"}) {
     for (const std::size_t n : kQuerySizes) {
-      table.TimeRatio(std::string(query) + " (proof): object conversion alone / peer", "", n, "", "", {Goal::Reference, 0},
-                      Name("ObjectConversion", "Floor", n), Name(query, "Peer", n));
+      table.TimeRatio(std::string(query) + " (proof): object conversion alone / peer", "", n, "", "",
+                      {Goal::Reference, 0}, Name("ObjectConversion", "Floor", n), Name(query, "Peer", n));
     }
   }
 }
@@ -212,7 +217,7 @@ std::string Value(const SummaryRow& row) {
 
 std::string Target(const SummaryRow& row) {
   if (row.goal == Goal::Reference) return "";
-  const std::string number = row.unit == "x" ? Printed("%.1fx", row.target)
+  const std::string number = row.unit == "x"    ? Printed("%.1fx", row.target)
                              : row.unit.empty() ? Printed("%g", row.target)
                                                 : Printed("%.0f", row.target) + row.unit;
   return (row.goal == Goal::AtMost ? "<= " : ">= ") + number;

@@ -55,8 +55,8 @@ std::vector<std::string> Arguments(const Options& options, const std::string& pr
   std::vector<std::string> arguments = {"--benchmark_format=json"};
   if (program == "bench_memory" && !options.smoke) return arguments;
   if (options.smoke) {
-    arguments.insert(arguments.end(), {"--benchmark_filter=/1000$", "--benchmark_min_time=0.01",
-                                       "--benchmark_repetitions=1"});
+    arguments.insert(arguments.end(),
+                     {"--benchmark_filter=/1000$", "--benchmark_min_time=0.01", "--benchmark_repetitions=1"});
     return arguments;
   }
   arguments.insert(arguments.end(), {"--benchmark_repetitions=" + std::to_string(options.repetitions),
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   for (const char* program : kPrograms) {
     if (!options.only.empty() && options.only != program) continue;
     std::cerr << "running " << program << "\n";
-    if (!qorreport::RunBenchmarkProgram(folder + "/" + program, Arguments(options, program), results, errors)) {
+    if (!qorreport::RunBenchmarkProgram(folder + "/" + program, Arguments(options, program), results,
+                                        errors)) {
       errors.push_back(std::string(program) + ": did not run to the end");
     }
   }

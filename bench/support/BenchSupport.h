@@ -17,9 +17,8 @@ namespace qorbench {
 using SizedBenchmark = void (*)(benchmark::State&, std::size_t);
 
 // Registers `run` as "<figure>/<side>/<n>" for each size n; `run` gets n.
-void RegisterSizes(const std::string& figure, const std::string& side,
-                   const std::vector<std::size_t>& sizes, SizedBenchmark run,
-                   benchmark::TimeUnit unit = benchmark::kMillisecond);
+void RegisterSizes(const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
+                   SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
 
 // The main of every benchmark program.
 int RunBenchmarks(int argc, char** argv);

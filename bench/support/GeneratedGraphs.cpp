@@ -7,12 +7,11 @@ namespace qorbench {
 
 namespace {
 
-constexpr std::string_view kSemantics[] = {"Revision", "Revision", "Revision", "Derivation",
-                                           "Duplicate"};
+constexpr std::string_view kSemantics[] = {"Revision", "Revision", "Revision", "Derivation", "Duplicate"};
 constexpr std::string_view kStates[] = {"IN_WORK", "FROZEN", "RELEASED", "OBSOLETE"};
 constexpr std::string_view kOwners[] = {"j.doe", "a.martin", "k.tanaka", "l.schmidt"};
-constexpr std::string_view kTitles[] = {"Bracket assembly", "Housing cover", "Drive shaft",
-                                        "Mounting plate", "Sensor harness"};
+constexpr std::string_view kTitles[] = {"Bracket assembly", "Housing cover", "Drive shaft", "Mounting plate",
+                                        "Sensor harness"};
 
 // Writes compact JSON by hand: every text here is plain ASCII without quotes.
 class Writer {
@@ -37,9 +36,7 @@ class Writer {
   std::string& m_out;
 };
 
-std::string Revision(std::size_t index) {
-  return std::string(1, static_cast<char>('A' + index % 26)) + ".1";
-}
+std::string Revision(std::size_t index) { return std::string(1, static_cast<char>('A' + index % 26)) + ".1"; }
 
 std::string Stamp(std::size_t day, std::size_t minute) {
   std::string text = "2025-11-" + std::to_string(10 + day % 18) + "T08:";

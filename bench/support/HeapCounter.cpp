@@ -12,7 +12,6 @@ long LiveHeapBlocks() { return 0; }
 #else
 
 #include <errno.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -66,9 +65,7 @@ void* realloc(void* block, std::size_t size) {
   return __libc_realloc(block, size);
 }
 
-void* memalign(std::size_t alignment, std::size_t size) {
-  return Counted(__libc_memalign(alignment, size));
-}
+void* memalign(std::size_t alignment, std::size_t size) { return Counted(__libc_memalign(alignment, size)); }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
 

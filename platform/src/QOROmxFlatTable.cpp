@@ -325,9 +325,10 @@ uint32_t QOREOmxFlatTable::HashOf(std::size_t column) {
 bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) {
   const std::string_view text = *m_texts[column];
   if (m_rowCount > 0) {
+    const uint32_t previous = m_rowCount - 1;
     for (const std::size_t source : {column, m_key}) {
-      if (CellAt(m_rowCount - 1, source).IsAbsent() || !SameText(TextAt(m_rowCount - 1, source), text)) continue;
-      cell = CellAt(m_rowCount - 1, source);
+      if (CellAt(previous, source).IsAbsent() || !SameText(TextAt(previous, source), text)) continue;
+      cell = CellAt(previous, source);
       return true;
     }
   }

@@ -210,7 +210,8 @@ std::array<std::size_t, 4> FindKeys(std::string_view line) {
   std::array<std::size_t, 4> found;
   found.fill(kNotFound);
   std::size_t left = found.size();
-  for (std::size_t at = line.find(kKeyStart); at != kNotFound && left > 0; at = line.find(kKeyStart, at + 1)) {
+  for (std::size_t at = line.find(kKeyStart); at != kNotFound && left > 0;
+       at = line.find(kKeyStart, at + 1)) {
     for (std::size_t k = 0; k < found.size(); ++k) {
       if (found[k] != kNotFound || line.compare(at, kReplayKeys[k].size(), kReplayKeys[k]) != 0) continue;
       found[k] = at;
@@ -317,7 +318,8 @@ bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
                        [](const LineValue& a, const LineValue& b) { return a.Size() < b.Size(); }) -
       values.begin());
   for (std::size_t k = 0; k < values.size(); ++k) {
-    if (k != largest && values[k].set) values[k].JoinInto(replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k])));
+    if (k == largest || !values[k].set) continue;
+    values[k].JoinInto(replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k])));
   }
   if (!values[largest].set) return true;
   values[largest].JoinInto(content);
@@ -337,7 +339,9 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
   if (FAILED(hr)) return E_FAIL;
 
   QOROmxOHMap replayTable;
-  for (const std::string_view key : kReplayKeys) (void)replayTable.InsertItem(QORUnicodeString(key), "", 0, 0);
+  for (const std::string_view key : kReplayKeys) {
+    (void)replayTable.InsertItem(QORUnicodeString(key), "", 0, 0);
+  }
   if (!ReadSimulatorFile(path, replayTable)) return E_FAIL;
 
   QORUnicodeString requestPath;
