@@ -61,6 +61,12 @@ void EnableReplay() {
   setenv("RBK_ODT_REC", ScratchDir().c_str(), 1);
 }
 
+int InitializeReplayTarget() {
+  LoadModuleOnce();
+  EnableReplay();
+  return 0;
+}
+
 void WriteSimulatorFile(std::string_view content) {
   std::ofstream out(ScratchDir() + "/simulator.txt", std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));

@@ -13,6 +13,9 @@ void LoadModuleOnce();
 
 // Switches the web manager of this process to replay from ScratchDir()/simulator.txt.
 void EnableReplay();
+// What every target that replays does before its first input: the module, then replay.
+// Answers 0, as LLVMFuzzerInitialize does.
+int InitializeReplayTarget();
 // Writes `content` as the simulator file.
 void WriteSimulatorFile(std::string_view content);
 

@@ -66,11 +66,7 @@ class SimulatorModel {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qorfuzz::LoadModuleOnce();
-  qorfuzz::EnableReplay();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return qorfuzz::InitializeReplayTarget(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);

@@ -107,11 +107,7 @@ void AskFirstVersions(QORIHvkModelVersionService& service, const std::vector<std
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qorfuzz::LoadModuleOnce();
-  qorfuzz::EnableReplay();
-  return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return qorfuzz::InitializeReplayTarget(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string answer = qorfuzz::OneLine(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "QORJsonEscape.h"
 #include "QOROmxAny.h"
 
 namespace {
@@ -259,6 +260,45 @@ TEST(JsonText, SetTextLeavesTheDocument) {
   EXPECT_EQ(value.GetKind(), QOROmxAny::Kind::String);
   EXPECT_EQ(value.Size(), 0);
   EXPECT_EQ(value.ToText(), "now text");
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  qor::json::AppendEscaped(text, [&out](std::string_view piece) { out += piece; });
+  return out;
+}
+
+TEST(JsonEscape, EscapesQuoteBackslashAndControlBytesOnly) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"", ""},
+      {"0123456789abcdef0123456789ABCDEF", "0123456789abcdef0123456789ABCDEF"},
+      {"a\"b", "a\\\"b"},
+      {"a\\b", "a\\\\b"},
+      {"\n\t\x01\x1f", "\\u000a\\u0009\\u0001\\u001f"},
+      {"\0"s, "\\u0000"},
+      // DEL and bytes from 0x80 on pass as they are.
+      {"\x7f\x80\xc3\xa9\xff", "\x7f\x80\xc3\xa9\xff"},
+      // Escapes on either side of the eight-byte words that are checked whole.
+      {"1234567\"", "1234567\\\""},
+      {"12345678\"", "12345678\\\""},
+      {"123456789\n", "123456789\\u000a"},
+      {"\"2345678\\abcdefg\"", "\\\"2345678\\\\abcdefg\\\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Escaped(c.text), c.escaped) << c.text;
+}
+
+TEST(JsonEscape, EveryByteComesBackOnceParsed) {
+  std::string text;
+  for (int byte = 1; byte < 0x80; ++byte) text += static_cast<char>(byte);
+  text += std::string(1, '\0') + "tail";
+  const QOROmxAny parsed = Parse("\"" + Escaped(text) + "\"");
+  std::string_view back;
+  ASSERT_TRUE(parsed.GetStringView(back));
+  EXPECT_EQ(back, text);
 }
 
 TEST(JsonSharing, ACopyKeepsTheDocumentAlive) {

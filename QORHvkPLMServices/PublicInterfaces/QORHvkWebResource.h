@@ -16,6 +16,9 @@ class QORHvkWebResource {
   // Gives back what Initialize stored. E_FAIL before Initialize.
   HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body, QOROmxOHMap& headers,
                   bool& withCSRF) const;
+  bool IsInitialized() const { return m_initialized; }
+  // The body Initialize stored, to read where it lies (empty before Initialize).
+  const QORUnicodeString& Body() const { return m_body; }
 
  private:
   bool m_initialized = false;

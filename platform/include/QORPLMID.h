@@ -10,10 +10,12 @@
 class QORPLMID_Any {
  public:
   // The physical id; the empty string means that there is none.
-  QORUnicodeString ToString() const { return m_text; }
+  const QORUnicodeString& ToString() const { return m_text; }
   // Reads a physical id. E_INVALIDARG for empty text or text holding blanks or control
   // characters; the value is then unchanged.
-  HRESULT FromString(const QORUnicodeString& text);
+  HRESULT FromString(std::string_view text);
+  HRESULT FromString(const QORUnicodeString& text) { return FromString(text.View()); }
+  HRESULT FromString(const char* text) { return FromString(std::string_view(text ? text : "")); }
   friend bool operator==(const QORPLMID_Any& a, const QORPLMID_Any& b) { return a.m_text == b.m_text; }
 
  private:
@@ -37,13 +39,13 @@ class QORPLMID {
   // tells the empty text gives an identifier whose physical id is empty.
   static HRESULT GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator, QORPLMID& out);
 
-  QORPLMID_Any GetPhysicalId() const { return m_physicalId; }
+  const QORPLMID_Any& GetPhysicalId() const { return m_physicalId; }
   friend bool operator==(const QORPLMID& a, const QORPLMID& b) { return a.m_physicalId == b.m_physicalId; }
 
  private:
-  friend QORPLMID QORAdpQueryPLMIDByPhysicalId(const QORPLMID_Any& physicalId);
+  friend QORPLMID QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any physicalId);
   QORPLMID_Any m_physicalId;
 };
 
 // The identifier of the object with that physical identifier, known or not.
-QORPLMID QORAdpQueryPLMIDByPhysicalId(const QORPLMID_Any& physicalId);
+QORPLMID QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any physicalId);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -36,10 +37,9 @@ bool IsPhysicalIdText(std::string_view bytes) {
 
 }  // namespace
 
-HRESULT QORPLMID_Any::FromString(const QORUnicodeString& text) {
-  const std::string_view bytes = text.View();
-  if (bytes.empty() || !IsPhysicalIdText(bytes)) return E_INVALIDARG;
-  m_text = text;
+HRESULT QORPLMID_Any::FromString(std::string_view text) {
+  if (text.empty() || !IsPhysicalIdText(text)) return E_INVALIDARG;
+  m_text.Assign(text);
   return S_OK;
 }
 
@@ -51,12 +51,12 @@ HRESULT QORPLMID::GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identifi
   QORPLMID_Any physicalId;
   // An object without a physical id gives an identifier whose text is empty; callers test it.
   if (!text.IsEmpty() && FAILED(physicalId.FromString(text))) return E_FAIL;
-  out = QORAdpQueryPLMIDByPhysicalId(physicalId);
+  out = QORAdpQueryPLMIDByPhysicalId(std::move(physicalId));
   return S_OK;
 }
 
-QORPLMID QORAdpQueryPLMIDByPhysicalId(const QORPLMID_Any& physicalId) {
+QORPLMID QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any physicalId) {
   QORPLMID id;
-  id.m_physicalId = physicalId;
+  id.m_physicalId = std::move(physicalId);
   return id;
 }

@@ -122,7 +122,8 @@ class PLMObject final : public QORBaseUnknown {
   QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (out == nullptr) return E_INVALIDARG;
-    *out = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
+    *out = FindExposed(iid);
+    if (*out == nullptr) *out = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
     return *out ? S_OK : E_NOINTERFACE;
   }
   QORBaseUnknown* QueryInterface(const char* name) override {
@@ -130,7 +131,23 @@ class PLMObject final : public QORBaseUnknown {
   }
 
  private:
-  void Expose(QORBaseUnknown& part) { m_exposed[m_exposedCount++] = &part; }
+  template <class Interface>
+  void Expose(Part<Interface>& part) {
+    m_exposedIids[m_exposedCount] = &Interface::ClassId();
+    m_exposed[m_exposedCount++] = &part;
+  }
+
+  // The exposed part whose own interface is `iid`, with one reference; else null. Callers
+  // ask for the navigation interfaces on every query: this spares walking the meta-classes.
+  // The parts' interfaces derive from none but the base, so the part is what Find answers.
+  QORBaseUnknown* FindExposed(const IID& iid) {
+    for (int i = 0; i < m_exposedCount; ++i) {
+      if (*m_exposedIids[i] != iid) continue;
+      AddRef();
+      return m_exposed[i];
+    }
+    return nullptr;
+  }
 
   // This object or the exposed part that `matches`, with one reference; else null.
   template <class Matches>
@@ -148,6 +165,7 @@ class PLMObject final : public QORBaseUnknown {
   OccurrencePart m_occurrence{*this};
   InstancePart m_instance{*this};
   std::array<QORBaseUnknown*, 4> m_exposed{};
+  std::array<const IID*, 4> m_exposedIids{};
   int m_exposedCount = 0;
 };
 

@@ -1,32 +1,14 @@
 #include "JsonWriter.h"
 
-#include <cstdio>
+#include "QORJsonEscape.h"
 
 namespace mockplm {
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view value) {
+void AppendQuoted(std::string& out, std::string_view value) {
   out += '"';
-  for (const char c : value) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
+  qor::json::AppendEscaped(value, [&out](std::string_view piece) { out += piece; });
   out += '"';
 }
 
@@ -62,7 +44,7 @@ JsonWriter& JsonWriter::EndArray() { return Close(']'); }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
   BeforeValue();
-  AppendEscaped(m_text, name);
+  AppendQuoted(m_text, name);
   m_text += ':';
   m_afterKey = true;
   return *this;
@@ -70,7 +52,7 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
 
 JsonWriter& JsonWriter::String(std::string_view value) {
   BeforeValue();
-  AppendEscaped(m_text, value);
+  AppendQuoted(m_text, value);
   return *this;
 }
 

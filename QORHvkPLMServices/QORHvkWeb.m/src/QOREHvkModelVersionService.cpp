@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
+#include "QORJsonEscape.h"
 #include "QORIHvkWebManager.h"
 #include "QORMetaClass.h"
 #include "QOROmxOHMap.h"
@@ -38,8 +38,7 @@ const char* const kTraceFailed = "(((HRESULT)(hr)) < 0)";
 const char* const kTraceTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
 const char* const kTraceObjectsConverted = "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
 
-const char* const kFirstVersionMark = "NA";
-constexpr int kUsualVersionsPerGraph = 8;
+constexpr std::string_view kFirstVersionMark = "NA";
 const char* const kVersionGraphPath =
     "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
     "HTTP/1.1";
@@ -51,49 +50,19 @@ constexpr std::string_view kBodyClosing = "] }";
 // The room an item takes for the usual physical id of 32 hex digits, comma included.
 constexpr std::size_t kUsualItemBytes = kItemStart.size() + 32 + kItemEnd.size() + 1;
 
-bool NeedsEscape(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
-
-constexpr uint64_t kEach(unsigned char byte) { return 0x0101010101010101ull * byte; }
-
-// Whether one of eight bytes needs escaping: a control byte borrows when 0x20 is taken away
-// (bytes from 0x80 on are left out by their top bit), and a quote or a backslash becomes zero
-// when xored with itself.
-bool WordNeedsEscape(uint64_t word) {
-  const auto hasZero = [](uint64_t x) { return (x - kEach(0x01)) & ~x & kEach(0x80); };
-  const uint64_t control = (word - kEach(0x20)) & ~word & kEach(0x80);
-  return (control | hasZero(word ^ kEach('"')) | hasZero(word ^ kEach('\\'))) != 0;
+// A value that views `text`, for a lookup: the text is not copied.
+QOROmxAny Borrowing(std::string_view text) {
+  QOROmxAny value;
+  value.BorrowText(text);
+  return value;
 }
 
-// The length of the run of bytes at the start of `text` that go in as they are.
-std::size_t PlainRun(std::string_view text) {
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if (WordNeedsEscape(word)) break;
-  }
-  while (at < text.size() && !NeedsEscape(text[at])) ++at;
-  return at;
-}
-
-// Appends `text` as the inside of a JSON string, so no id can change the request. Runs of
-// plain bytes go in whole, checked a word at a time: ids hardly ever need escaping.
-void AppendJsonEscaped(QORUnicodeString& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  for (;;) {
-    const std::size_t plain = PlainRun(text);
-    out.Append(text.substr(0, plain));
-    if (plain == text.size()) return;
-    const auto byte = static_cast<unsigned char>(text[plain]);
-    if (byte == '"' || byte == '\\') {
-      const char escaped[2] = {'\\', text[plain]};
-      out.Append(std::string_view(escaped, 2));
-    } else {
-      const char escaped[6] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-      out.Append(std::string_view(escaped, 6));
-    }
-    text.remove_prefix(plain + 1);
-  }
+// The text of a table cell as it lies in the row; empty for a missing cell or one that is
+// no string.
+std::string_view TextOf(const QOROmxAny* cell) {
+  std::string_view text;
+  if (cell == nullptr || !cell->GetStringView(text)) return {};
+  return text;
 }
 
 // The ids appended to a request so far: open addressing over positions in the id list, so
@@ -173,7 +142,7 @@ HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId) {
   if (physicalId.IsEmpty()) return false;
-  return m_IsIdInVersionTable(physicalId.View(), QOROmxAny(physicalId));
+  return m_IsIdInVersionTable(physicalId.View(), Borrowing(physicalId.View()));
 }
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId,
@@ -181,9 +150,8 @@ bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalI
   if (physicalId.empty() || !m_omxFlatTable) return false;
   QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, lookup);
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
-    const QOROmxAny* value = row->Find(m_keyId.View());
-    const QORUnicodeString stored = value ? static_cast<QORUnicodeString>(*value) : QORUnicodeString();
-    if (stored.Compare(QORUnicodeString(physicalId)) > 0) return true;
+    // A cell that cannot be read counts as empty, which no id equals.
+    if (TextOf(row->Find(m_keyId.View())) == physicalId) return true;
   }
   return false;
 }
@@ -258,20 +226,18 @@ HRESULT QOREHvkModelVersionService::m_ConvertObjectToPhysicalId(QORBaseUnknown* 
   return S_OK;
 }
 
-HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(
-    const QOROmxArray<QORUnicodeString>& physicalIds, QOROmxArray<QORPLMID>& out) {
-  const int n = physicalIds.Size();
-  if (n <= 0) return E_INVALIDARG;
+HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(const IdViews& physicalIds,
+                                                                      QOROmxArray<QORPLMID>& out) {
+  const std::size_t n = physicalIds.size();
+  if (n == 0) return E_INVALIDARG;
   // A list that grows call after call keeps growing by doubling.
-  if (out.Size() == 0) out.Reserve(n);
-  HRESULT hr = S_OK;
-  for (int i = 1; i <= n; ++i) {
+  if (out.Size() == 0) out.Reserve(static_cast<int>(n));
+  for (std::size_t i = 0; i < n; ++i) {
     QORPLMID_Any physicalId;
-    hr = physicalId.FromString(physicalIds.GetR(i));
-    if (FAILED(hr)) return E_FAIL;
-    (void)out.Append(QORAdpQueryPLMIDByPhysicalId(physicalId));
+    if (FAILED(physicalId.FromString(physicalIds[i]))) return E_FAIL;
+    (void)out.Append(QORAdpQueryPLMIDByPhysicalId(std::move(physicalId)));
   }
-  return hr;
+  return S_OK;
 }
 
 // ---- Population ----
@@ -309,7 +275,8 @@ QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
     if (!first) body.Append(std::string_view(","));
     first = false;
     body.Append(kItemStart);
-    AppendJsonEscaped(body, id.View());
+    // Escaped, so no id can change the request.
+    qor::json::AppendEscaped(id.View(), [&body](std::string_view piece) { body.Append(piece); });
     body.Append(kItemEnd);
   }
   body.Append(kBodyClosing);
@@ -410,8 +377,8 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
 
   if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
-    if (FAILED(row.SetValue(m_keyAncestorPLMID, kFirstVersionMark))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keySemantic, kFirstVersionMark))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keyAncestorPLMID, Borrowing(kFirstVersionMark)))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keySemantic, Borrowing(kFirstVersionMark)))) return E_FAIL;
   } else {
     // An empty "ancestors" gives an unset element, whose members are then missing.
     (void)walk.ancestors.ArrayGetValue(1, walk.firstAncestor);
@@ -450,38 +417,34 @@ HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object
 }
 
 HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
-                                                 const QORUnicodeString& value,
-                                                 QOROmxArray<QORUnicodeString>& ids,
+                                                 std::string_view value, IdViews& ids,
                                                  const char* function) {
-  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(column, QOROmxAny(value));
-  // Graphs hold a few versions: one allocation for the usual list.
-  if (ids.Size() == 0) ids.Reserve(kUsualVersionsPerGraph);
+  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(column, Borrowing(value));
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
-    const QOROmxAny* id = row->Find(m_keyId.View());
-    QORUnicodeString rootPLMID = id ? static_cast<QORUnicodeString>(*id) : QORUnicodeString();
-    if (rootPLMID.IsEmpty()) {
+    const std::string_view rootPLMID = TextOf(row->Find(m_keyId.View()));
+    if (rootPLMID.empty()) {
       QOR_TRACE("rootPLMID.IsEmpty()", function);
       return E_FAIL;
     }
-    (void)ids.Append(std::move(rootPLMID));
+    // The walk's rows view the table's texts, which stay put while the query runs.
+    ids.push_back(rootPLMID);
   }
   return S_OK;
 }
 
-HRESULT QOREHvkModelVersionService::m_ReadCell(const QORUnicodeString& physicalId,
+HRESULT QOREHvkModelVersionService::m_ReadCell(std::string_view physicalId,
                                                const QOROmxKeyString& column,
-                                               QORUnicodeString& text) const {
+                                               std::string_view& text) const {
   QOROmxKeyValueBlock& row = m_rowRead;
-  const HRESULT hr = m_omxFlatTable->GetRowByKey(QOROmxAny(physicalId), row);
+  const HRESULT hr = m_omxFlatTable->GetRowByKey(Borrowing(physicalId), row);
   if (FAILED(hr)) return hr;
-  const QOROmxAny* value = row.Find(column.View());
-  text = value ? static_cast<QORUnicodeString>(*value) : QORUnicodeString();
+  text = TextOf(row.Find(column.View()));
   return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {
   if (!m_PassesTableTest(kFnGetAllFirstVersions)) return E_FAIL;
-  QOROmxArray<QORUnicodeString> ids;
+  IdViews ids;
   QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kFnGetAllFirstVersions));
   return m_ConvertListofPlmIdStringToPLMID(ids, out);
 }
@@ -496,10 +459,10 @@ HRESULT QOREHvkModelVersionService::GetAllVersions(QORUnicodeString iusPhysicalI
     QOR_TRACE("!m_omxFlatTable", kFnGetAllVersions);
     return E_FAIL;
   }
-  QORUnicodeString graphId;
-  QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID, m_keyGraphID, graphId));
-  if (graphId.IsEmpty()) return E_FAIL;
-  QOROmxArray<QORUnicodeString> ids;
+  std::string_view graphId;
+  QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID.View(), m_keyGraphID, graphId));
+  if (graphId.empty()) return E_FAIL;
+  IdViews ids;
   QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kFnGetAllVersions));
   return m_ConvertListofPlmIdStringToPLMID(ids, out);
 }
@@ -528,12 +491,14 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
   QOROmxArray<QORUnicodeString> graphIds;
   graphIds.Reserve(listArrayofPlmId.Size());
   for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
-    QORUnicodeString graphId;
-    if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i), m_keyGraphID, graphId)) || graphId.IsEmpty())
+    std::string_view graphId;
+    if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
       return E_FAIL;
-    (void)graphIds.Append(std::move(graphId));
+    (void)graphIds.Append(QORUnicodeString(graphId));
   }
-  return m_ConvertListofPlmIdStringToPLMID(graphIds, out);
+  IdViews views;
+  for (int i = 1; i <= graphIds.Size(); ++i) views.push_back(graphIds.GetR(i).View());
+  return m_ConvertListofPlmIdStringToPLMID(views, out);
 }
 
 HRESULT QOREHvkModelVersionService::IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) {
@@ -542,9 +507,9 @@ HRESULT QOREHvkModelVersionService::IsFirstVersion(QORBaseUnknown* const& object
   if (!m_PassesTableTest(kFnIsFirstVersion)) return E_FAIL;
   QORUnicodeString physicalId;
   QOR_RETURN_IF_FAILED(m_ConvertSingleObject(object, physicalId, kFnIsFirstVersion));
-  QORUnicodeString ancestor;
-  QOR_RETURN_IF_FAILED(m_ReadCell(physicalId, m_keyAncestorPLMID, ancestor));
-  if (ancestor.IsEmpty()) return E_FAIL;
-  isFirst = ancestor.Compare(kFirstVersionMark) == 2;
+  std::string_view ancestor;
+  QOR_RETURN_IF_FAILED(m_ReadCell(physicalId.View(), m_keyAncestorPLMID, ancestor));
+  if (ancestor.empty()) return E_FAIL;
+  isFirst = ancestor == kFirstVersionMark;
   return S_OK;
 }

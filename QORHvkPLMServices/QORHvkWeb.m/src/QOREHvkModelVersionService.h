@@ -14,6 +14,7 @@
 #include "QOROmxAny.h"
 #include "QOROmxFlatTable.h"
 #include "QOROmxSR.h"
+#include "QORSmallVector.h"
 
 class QOREHvkModelVersionService : public QORIHvkModelVersionService {
  public:
@@ -38,8 +39,9 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   HRESULT m_ConvertListofAllObjectsToPLMID(const QOROmxBaseVector& objects,
                                            QOROmxArray<QORUnicodeString>& olistArrayPlmIdString);
   HRESULT m_ConvertObjectToPhysicalId(QORBaseUnknown* item, QORUnicodeString& usPlmId);
-  HRESULT m_ConvertListofPlmIdStringToPLMID(const QOROmxArray<QORUnicodeString>& physicalIds,
-                                            QOROmxArray<QORPLMID>& out);
+  // Physical ids that the table or the caller holds; a graph's few fit inside.
+  using IdViews = QORSmallVector<std::string_view, 8>;
+  HRESULT m_ConvertListofPlmIdStringToPLMID(const IdViews& physicalIds, QOROmxArray<QORPLMID>& out);
 
   // Population.
   HRESULT m_PopulateAllObjectFromWeb(const QOROmxArray<QORUnicodeString>& physicalIds);
@@ -55,10 +57,11 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   bool m_PassesTableTest(const char* function) const;
   HRESULT m_ConvertSingleObject(QORBaseUnknown* object, QORUnicodeString& physicalId,
                                 const char* function);
-  HRESULT m_CollectIds(const QOROmxKeyString& column, const QORUnicodeString& value,
-                       QOROmxArray<QORUnicodeString>& ids, const char* function);
-  HRESULT m_ReadCell(const QORUnicodeString& physicalId, const QOROmxKeyString& column,
-                     QORUnicodeString& text) const;
+  HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value, IdViews& ids,
+                       const char* function);
+  // The text of `column` in the row of `physicalId`, valid until the next read.
+  HRESULT m_ReadCell(std::string_view physicalId, const QOROmxKeyString& column,
+                     std::string_view& text) const;
 
   QOROmxKeyString m_keyId;
   QOROmxKeyString m_keyAncestorPLMID;

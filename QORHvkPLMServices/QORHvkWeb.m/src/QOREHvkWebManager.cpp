@@ -344,15 +344,12 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
   }
   if (!ReadSimulatorFile(path, replayTable)) return E_FAIL;
 
-  QORUnicodeString requestPath;
-  QORUnicodeString requestBody;
-  QOROmxOHMap requestHeaders;
-  bool withCSRF = false;
-  if (FAILED(request.GetData(requestPath, requestBody, requestHeaders, withCSRF))) return E_FAIL;
+  // Only the body counts, and it is compared where it lies: a large request is not copied.
+  if (!request.IsInitialized()) return E_FAIL;
   const auto value = [&replayTable](std::size_t k) -> QORUnicodeString& {
     return replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k]));
   };
-  if (requestBody.Compare(value(0)) != 2) return E_FAIL;
+  if (request.Body().Compare(value(0)) != 2) return E_FAIL;
 
   // The table goes with this call: its texts move into the answer.
   hr = response.Initialize(std::move(value(1)), std::move(value(2)), std::move(value(3)));
