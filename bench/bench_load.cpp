@@ -1,8 +1,9 @@
 // Load: one version-graph answer of n versions into a version table.
 //
-// Module: PopulateModelVersionInfo for one id per graph, answered by replay (the module's
-// own offline road: request body, web manager, simulator file, parse, rows), timed from
-// the call to its return. Making and destroying the service are not timed.
+// Module: PopulateModelVersionInfo for one id per graph, answered in process: the module's own
+// work (request body, record, web manager, the answer handed back as from the wire, parse,
+// rows), timed from the call to its return. Making and destroying the service are not timed.
+// ModuleReplay: the same call answered by replay, which adds reading the simulator file.
 // Limit: simdjson's DOM parse of the same answer bytes, with a parser kept between runs.
 // Peer: nlohmann::json parse and standard containers, from the same bytes.
 // Fresh parser: the same parse with a new parser each run, so that it writes into memory
@@ -11,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
+#include "InProcessExchange.h"
 #include "ModuleHarness.h"
 #include "PeerVersionTable.h"
 
@@ -50,23 +52,16 @@ bool CheckedPopulate(const QOROmxArray<QORUnicodeString>& ids, std::size_t first
          static_cast<std::size_t>(first.Size()) == firstVersions;
 }
 
+template <class Session>
 void Module(benchmark::State& state, std::size_t versions) {
   const LoadInput& input = Input(versions);
-  const qorbench::ReplaySession replay;
-  replay.Answer(input.body, input.answer);
+  Session session;
+  session.Answer(input.body, input.answer);
   const QOROmxArray<QORUnicodeString> ids = qorbench::ToArray(input.ids);
   // Every graph has exactly one first version.
   if (!CheckedPopulate(ids, input.graphs)) return state.SkipWithError("populate gave other rows");
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto service = qorbench::NewVersionService();
-    state.ResumeTiming();
-    const HRESULT hr = service->PopulateModelVersionInfo(ids);
-    state.PauseTiming();
-    service.Reset();
-    state.ResumeTiming();
-    if (FAILED(hr)) return state.SkipWithError("populate failed");
-  }
+  // A fresh service each run, so that every version is new to the table.
+  if (!qorbench::TimePopulates(state, session, ids, qorbench::NewVersionService)) return;
   Describe(state, input, versions);
 }
 
@@ -113,7 +108,9 @@ void Peer(benchmark::State& state, std::size_t versions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qorbench::RegisterSizes("Load", "Module", kSizes, Module);
+  if (!qorbench::InProcessExchange::Register()) return 1;
+  qorbench::RegisterSizes("Load", "Module", kSizes, Module<qorbench::InProcessSession>);
+  qorbench::RegisterSizes("Load", "ModuleReplay", kSizes, Module<qorbench::ReplaySession>);
   qorbench::RegisterSizes("Load", "SimdjsonParse", kSizes, SimdjsonParse);
   qorbench::RegisterSizes("Load", "Peer", kSizes, Peer);
   qorbench::RegisterSizes("Load", "SimdjsonFreshParser", kSizes, SimdjsonFreshParser);

@@ -1,20 +1,26 @@
 // Request body: the version-graph request for n ids, of which a tenth repeat an earlier id
 // and a tenth are already in the table.
 //
-// Module: PopulateModelVersionInfo answered by replay with `{"graphs":[]}`, so nothing is
+// Module: PopulateModelVersionInfo answered in process with `{"graphs":[]}`, so nothing is
 // added and every run sees the same table. The body is private to the module, so what is
 // timed is the whole call: the presence test and the repeat test of every id, the body,
-// the request record, the web manager, and the replay reading the simulator file (which
-// holds the expected body, about 45 bytes per id) and comparing it with the body sent.
+// the request record, the web manager, and the short answer handed back and parsed.
+// ModuleReplay: the same call answered by replay, which adds reading the simulator file
+// (it holds the expected body, about 45 bytes per id) and comparing it with the body sent.
 // Limit: the pieces of the same body joined with memcpy into a buffer allocated once.
 // Floor: only the presence test that every id needs, FindRowsByValue on the key of a
 // platform table holding the same known rows, with no body at all.
+// HashProbe: one probe per id in a bare hash set of the known ids, no body: what the presence
+// test that no body can skip costs at the least.
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
+#include "InProcessExchange.h"
 #include "ModuleHarness.h"
 #include "VersionTable.h"
 
@@ -59,21 +65,21 @@ void Describe(benchmark::State& state, std::size_t n) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+template <class Session>
 void Module(benchmark::State& state, std::size_t n) {
   const BodyInput& input = Input(n);
-  const qorbench::ReplaySession replay;
+  Session session;
   auto service = qorbench::NewVersionService();
   const std::vector<std::string> knownIds = qorbench::AllVersionIds(input.known);
-  replay.Answer(qorbench::RequestBody(knownIds), qorbench::AnswerJson(input.known));
-  if (!service || FAILED(service->PopulateModelVersionInfo(qorbench::ToArray(knownIds)))) {
+  session.Answer(qorbench::RequestBody(knownIds), qorbench::AnswerJson(input.known));
+  if (!service || FAILED(service->PopulateModelVersionInfo(qorbench::ToArray(knownIds))) ||
+      !session.SentAsExpected()) {
     return state.SkipWithError("cannot store the known ids");
   }
-  // The replay fails unless the module sends exactly the expected body.
-  replay.Answer(qorbench::RequestBody(input.fresh), R"({"graphs":[]})");
+  // Every run fails unless the module sends exactly the expected body.
+  session.Answer(qorbench::RequestBody(input.fresh), R"({"graphs":[]})");
   const QOROmxArray<QORUnicodeString> ids = qorbench::ToArray(input.request);
-  for (auto _ : state) {
-    if (FAILED(service->PopulateModelVersionInfo(ids))) return state.SkipWithError("populate failed");
-  }
+  if (!qorbench::TimePopulates(state, session, ids, [&service] { return service; })) return;
   Describe(state, n);
 }
 
@@ -135,11 +141,73 @@ void PresenceTests(benchmark::State& state, std::size_t n) {
   Describe(state, n);
 }
 
+// A bare open-addressing set of distinct, non-empty strings: linear probing in a power-of-two table at
+// most half full, measured faster here than std::unordered_set<std::string_view>. A slot keeps
+// the hash of its text, so a probe that meets another text mostly stops at the hash.
+class OpenIdSet {
+ public:
+  explicit OpenIdSet(const std::vector<std::string>& ids) {
+    std::size_t slots = 16;
+    while (slots < 2 * ids.size()) slots *= 2;
+    m_slots.resize(slots);
+    m_mask = slots - 1;
+    // The texts side by side in one buffer, which the slots view.
+    for (const std::string& id : ids) m_texts += id;
+    std::size_t offset = 0;
+    for (const std::string& id : ids) {
+      const std::string_view text(m_texts.data() + offset, id.size());
+      offset += id.size();
+      const std::size_t hash = Hash(text);
+      std::size_t at = hash & m_mask;
+      while (!m_slots[at].text.empty()) at = (at + 1) & m_mask;
+      m_slots[at] = {hash, text};
+    }
+  }
+
+  bool contains(std::string_view id) const {
+    const std::size_t hash = Hash(id);
+    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+      const Slot& slot = m_slots[at];
+      if (slot.text.empty()) return false;
+      if (slot.hash == hash && slot.text == id) return true;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::string_view text;
+  };
+  static std::size_t Hash(std::string_view id) { return std::hash<std::string_view>()(id); }
+
+  std::string m_texts;
+  std::vector<Slot> m_slots;
+  std::size_t m_mask = 0;
+};
+
+// The ids as the module gets them, probed in the order of the request.
+void HashProbe(benchmark::State& state, std::size_t n) {
+  const BodyInput& input = Input(n);
+  const QOROmxArray<QORUnicodeString> request = qorbench::ToArray(input.request);
+  const OpenIdSet known(qorbench::AllVersionIds(input.known));
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (int i = 1; i <= request.Size(); ++i) found += known.contains(request.GetR(i).View()) ? 1 : 0;
+    if (found != n / 10) return state.SkipWithError("wrong ids");
+  }
+  Describe(state, n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  qorbench::RegisterSizes("RequestBody", "Module", kSizes, Module, benchmark::kMicrosecond);
+  if (!qorbench::InProcessExchange::Register()) return 1;
+  qorbench::RegisterSizes("RequestBody", "Module", kSizes, Module<qorbench::InProcessSession>,
+                          benchmark::kMicrosecond);
+  qorbench::RegisterSizes("RequestBody", "ModuleReplay", kSizes, Module<qorbench::ReplaySession>,
+                          benchmark::kMicrosecond);
   qorbench::RegisterSizes("RequestBody", "Concatenation", kSizes, Concatenation, benchmark::kMicrosecond);
   qorbench::RegisterSizes("RequestBody", "PresenceTests", kSizes, PresenceTests, benchmark::kMicrosecond);
+  qorbench::RegisterSizes("RequestBody", "HashProbe", kSizes, HashProbe, benchmark::kMicrosecond);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -151,6 +151,11 @@ void LoadRows(Builder& table) {
     table.TimeRatio("Load (proof): module / simdjson fresh parser", "Load", n, "Module",
                     "SimdjsonFreshParser", {Goal::Reference, 0});
   }
+  // What the offline road adds to the module's own work: reading the simulator file.
+  for (const std::size_t n : kLoadSizes) {
+    table.TimeRatio("Load (proof): module by replay / module in process", "Load", n, "ModuleReplay", "Module",
+                    {Goal::Reference, 0});
+  }
 }
 
 void RequestBodyRows(Builder& table) {
@@ -164,6 +169,15 @@ void RequestBodyRows(Builder& table) {
   for (const std::size_t n : kLoadSizes) {
     table.TimeRatio("Request body (proof): presence tests alone / concatenation", "RequestBody", n,
                     "PresenceTests", "Concatenation", {Goal::Reference, 0});
+  }
+  // The least a presence test can cost: one probe of a bare hash set per id.
+  for (const std::size_t n : kLoadSizes) {
+    table.TimeRatio("Request body (proof): one hash probe per id / concatenation", "RequestBody", n,
+                    "HashProbe", "Concatenation", {Goal::Reference, 0});
+  }
+  for (const std::size_t n : kLoadSizes) {
+    table.TimeRatio("Request body (proof): module by replay / module in process", "RequestBody", n,
+                    "ModuleReplay", "Module", {Goal::Reference, 0});
   }
 }
 

@@ -34,6 +34,11 @@ QOROmxArray<QORUnicodeString> ToArray(const std::vector<std::string>& ids) {
   return array;
 }
 
+bool Stop(benchmark::State& state, const char* error) {
+  state.SkipWithError(error);
+  return false;
+}
+
 ReplaySession::ReplaySession() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qorbench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

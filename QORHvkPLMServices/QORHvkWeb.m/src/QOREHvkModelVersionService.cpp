@@ -141,14 +141,12 @@ HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
 }
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId) {
-  if (physicalId.IsEmpty()) return false;
-  return m_IsIdInVersionTable(physicalId.View(), Borrowing(physicalId.View()));
+  return m_IsIdInVersionTable(physicalId.View());
 }
 
-bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId,
-                                                      const QOROmxAny& lookup) {
+bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId) {
   if (physicalId.empty() || !m_omxFlatTable) return false;
-  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, lookup);
+  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, Borrowing(physicalId));
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
     // A cell that cannot be read counts as empty, which no id equals.
     if (TextOf(row->Find(m_keyId.View())) == physicalId) return true;
@@ -373,7 +371,7 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
     walk.physicalId = static_cast<QORUnicodeString>(walk.id);
     physicalId = walk.physicalId.View();
   }
-  if (m_IsIdInVersionTable(physicalId, walk.id)) return S_OK;
+  if (m_IsIdInVersionTable(physicalId)) return S_OK;
   if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
 
   if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {

@@ -50,8 +50,8 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   struct AnswerWalk;
   HRESULT m_AddVersionRow(AnswerWalk& walk);
   bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
-  // The same, looked up by `lookup`, a value whose text is `physicalId`: the parser has one.
-  bool m_IsIdInVersionTable(std::string_view physicalId, const QOROmxAny& lookup);
+  // The same for an id as it lies in an answer or a list.
+  bool m_IsIdInVersionTable(std::string_view physicalId);
 
   // Queries.
   bool m_PassesTableTest(const char* function) const;
