@@ -186,8 +186,12 @@ void QOREOmxFlatTable::KeepWalk(QORRowWalk* walk) noexcept { m_spareWalk.reset(w
 
 void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool borrow) const {
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    m_texts[c].reset();
-    if (!CellAt(row, c).IsAbsent()) m_texts[c] = TextAt(row, c);
+    const QORCell& cell = CellAt(row, c);
+    if (cell.IsAbsent()) {
+      m_texts[c].reset();
+    } else {
+      m_texts[c].emplace(m_arena.View(cell.offset, cell.length));
+    }
   }
   out.AssignTexts(m_columns, m_texts, borrow);
 }

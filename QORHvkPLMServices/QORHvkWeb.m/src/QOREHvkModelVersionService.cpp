@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
 #include "QORJsonEscape.h"
+#include "QORTextHash.h"
 #include "QORIHvkWebManager.h"
 #include "QORMetaClass.h"
 #include "QOROmxOHMap.h"
@@ -76,7 +76,7 @@ class AppendedIds {
   // False when the id at `position` (from 1) was appended already; else remembers it.
   bool Insert(int position) {
     const std::string_view id = m_ids.GetR(position).View();
-    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>()(id));
+    const uint32_t hash = QORHashText(id);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = m_slots[i];

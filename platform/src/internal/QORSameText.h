@@ -17,6 +17,18 @@ inline uint64_t Differ8(const char* a, const char* b) {
   std::memcpy(&y, b, 8);
   return x ^ y;
 }
+inline uint32_t Differ4(const char* a, const char* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  return x ^ y;
+}
+inline uint32_t Differ2(const char* a, const char* b) {
+  uint16_t x, y;
+  std::memcpy(&x, a, 2);
+  std::memcpy(&y, b, 2);
+  return static_cast<uint32_t>(x ^ y);
+}
 }  // namespace detail
 
 inline bool SameText(std::string_view a, std::string_view b) {
@@ -31,10 +43,10 @@ inline bool SameText(std::string_view a, std::string_view b) {
             detail::Differ8(x + n - 8, y + n - 8)) == 0;
   }
   if (n >= 8) return (detail::Differ8(x, y) | detail::Differ8(x + n - 8, y + n - 8)) == 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  // Column names such as "id" or "GraphID" are shorter still: two loads, no loop.
+  if (n >= 4) return (detail::Differ4(x, y) | detail::Differ4(x + n - 4, y + n - 4)) == 0;
+  if (n >= 2) return (detail::Differ2(x, y) | detail::Differ2(x + n - 2, y + n - 2)) == 0;
+  return n == 0 || *x == *y;
 }
 
 }  // namespace qor::internal

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "QORSameText.h"
+#include "QORTextHash.h"
 
 namespace qor::internal {
 
@@ -22,18 +22,7 @@ class QORTextRowMap {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // Eight bytes at a time, one multiply each, then a full mix: ids of 32 bytes hash in a few
-  // nanoseconds, and every bit of the text reaches the low bits that pick a slot.
-  static uint32_t Hash(std::string_view text) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) h = (h ^ Word(text.data() + at, 8)) * 0xFF51AFD7ED558CCDull;
-    if (at < text.size()) h = (h ^ Word(text.data() + at, text.size() - at)) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return static_cast<uint32_t>(h);
-  }
+  static uint32_t Hash(std::string_view text) { return QORHashText(text); }
 
   // The row that `text` maps to, or kNone.
   template <class TextOf>
@@ -77,12 +66,6 @@ class QORTextRowMap {
     uint32_t hash;
     uint32_t row;
   };
-
-  static uint64_t Word(const char* bytes, std::size_t count) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, count);
-    return word;
-  }
 
   // The slot of `text`, or the empty slot where it belongs. At most three quarters of the
   // slots are used, so the walk ends.
