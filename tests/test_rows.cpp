@@ -50,6 +50,26 @@ TEST(KeyValueBlock, ACellNeverSetReadsAsUnset) {
   EXPECT_EQ(row.Find("id")->ToText(), "p1");
 }
 
+// Keys that differ in one byte only, at its start, its middle or its end, for every length
+// up to beyond the longest compared a word at a time: each finds its own cell.
+TEST(KeyValueBlock, KeysDifferingInOneByteAreTold) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      const std::string key(length, 'k');
+      std::string other = key;
+      other[at] = 'x';
+      QOROmxKeyValueBlock row;
+      ASSERT_EQ(row.SetValue(QOROmxKeyString(key.c_str()), QOROmxAny("same")), S_OK);
+      ASSERT_EQ(row.SetValue(QOROmxKeyString(other.c_str()), QOROmxAny("other")), S_OK);
+      ASSERT_EQ(row.CellCount(), 2) << length << " " << at;
+      std::string text;
+      ASSERT_TRUE(row.GetText(QOROmxKeyString(other.c_str()), text));
+      EXPECT_EQ(text, "other") << length << " " << at;
+      EXPECT_EQ(row.Find(key.substr(0, length - 1)), nullptr) << length;
+    }
+  }
+}
+
 TEST(KeyValueBlock, AssignTextsMakesExactlyTheGivenCells) {
   const std::vector<QOROmxKeyString> keys{"id", "ancestorPLMID", "GraphID"};
   const struct {
