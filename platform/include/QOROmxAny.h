@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,11 +71,28 @@ class QOROmxAny {
   // The text of a string value without a copy; false for every other kind.
   bool GetStringView(std::string_view& out) const;
   // Makes this a string value holding `text`, reusing this value's own storage.
-  QOROmxAny& SetText(std::string_view text);
+  QOROmxAny& SetText(std::string_view text) {
+    m_kind = Kind::String;
+    m_text.Assign(text);
+    m_borrowed = false;
+    if (m_doc) m_doc.reset();
+    return *this;
+  }
   // Makes this a string value that views `text` without a copy; `text` must outlive it. Any
   // copy of the value, or a value moved from it, owns its text. For the rows a table walk
   // hands out, whose texts stay put while the walk may read them.
-  QOROmxAny& BorrowText(std::string_view text);
+  QOROmxAny& BorrowText(std::string_view text) {
+    static_assert(sizeof(const char*) + sizeof(std::size_t) <= sizeof m_element);
+    m_kind = Kind::String;
+    m_text.Clear();
+    if (m_doc) m_doc.reset();
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::memcpy(m_element, &data, sizeof data);
+    std::memcpy(m_element + sizeof data, &size, sizeof size);
+    m_borrowed = true;
+    return *this;
+  }
 
  private:
   friend class QOROmxJson;

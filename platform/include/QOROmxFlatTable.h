@@ -8,6 +8,7 @@
 // one thread at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "QOROmxBaseIterVar.h"
 #include "QOROmxSR.h"
 #include "QORResult.h"
+#include "QORSameText.h"
 #include "QORSmallVector.h"
 
 class QOROmxKeyValueBlock {
@@ -39,7 +41,30 @@ class QOROmxKeyValueBlock {
   // string values, reusing the row's storage. For tables that fill rows in hot loops. With
   // `borrow` the cells view the texts instead of copying them (QOROmxAny::BorrowText).
   void AssignTexts(std::span<const QOROmxKeyString> keys,
-                   std::span<const std::optional<std::string_view>> texts, bool borrow = false);
+                   std::span<const std::optional<std::string_view>> texts, bool borrow = false) {
+    AssignTextsOf(keys.first(std::min(keys.size(), texts.size())),
+                  [texts](std::size_t i) { return texts[i]; }, borrow);
+  }
+  // The same with the text of keys[i] given by `textOf(i)`: a table fills a row from its own
+  // storage in one pass, and the whole fill inlines into it.
+  template <class TextOf>
+  void AssignTextsOf(std::span<const QOROmxKeyString> keys, const TextOf& textOf, bool borrow) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::optional<std::string_view> text = textOf(i);
+      if (!text) continue;
+      if (used == m_cells.size()) m_cells.resize(used + 1);
+      Cell& cell = m_cells[used++];
+      // The same table fills the same row again and again: keys usually match already.
+      if (!QORSameText(cell.key.View(), keys[i].View())) cell.key = keys[i];
+      if (borrow) {
+        cell.value.BorrowText(*text);
+      } else {
+        cell.value.SetText(*text);
+      }
+    }
+    m_cells.resize(used);
+  }
 
  private:
   struct Cell {

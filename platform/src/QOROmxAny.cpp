@@ -118,19 +118,6 @@ QOROmxAny& QOROmxAny::operator=(QOROmxAny&& other) {
   return *this;
 }
 
-QOROmxAny& QOROmxAny::BorrowText(std::string_view text) {
-  static_assert(sizeof(const char*) + sizeof(std::size_t) <= kElementBytes);
-  m_kind = Kind::String;
-  m_text.Clear();
-  if (m_doc) m_doc.reset();
-  const char* data = text.data();
-  const std::size_t size = text.size();
-  std::memcpy(m_element, &data, sizeof data);
-  std::memcpy(m_element + sizeof data, &size, sizeof size);
-  m_borrowed = true;
-  return *this;
-}
-
 HRESULT QOROmxAny::MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const {
   return MapGetValue(key.View(), out);
 }
@@ -231,14 +218,6 @@ bool QOROmxAny::GetStringView(std::string_view& out) const {
   }
   if (m_kind != Kind::StringValue) return false;
   return ElementOf(m_element).get_string().get(out) == simdjson::SUCCESS;
-}
-
-QOROmxAny& QOROmxAny::SetText(std::string_view text) {
-  m_kind = Kind::String;
-  m_text.Assign(text);
-  m_borrowed = false;
-  if (m_doc) m_doc.reset();
-  return *this;
 }
 
 HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {

@@ -11,7 +11,7 @@
 
 #include "internal/QORCharArena.h"
 #include "internal/QORColumnIndex.h"
-#include "internal/QORSameText.h"
+#include "QORSameText.h"
 #include "internal/QORTextRowMap.h"
 
 namespace {
@@ -19,7 +19,6 @@ namespace {
 using qor::internal::QORCharArena;
 using qor::internal::QORColumnIndex;
 using qor::internal::QORTextRowMap;
-using qor::internal::SameText;
 
 constexpr uint32_t kNone = QORTextRowMap::kNone;
 // Row numbers stay below kNone.
@@ -117,7 +116,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   // The row being read or written, kept from row to row so that neither allocates; the
   // table is used by one thread at a time.
   std::vector<std::string> m_scratch;
-  mutable std::vector<std::optional<std::string_view>> m_texts;
+  std::vector<std::optional<std::string_view>> m_texts;
   std::vector<uint32_t> m_hashes;
   std::vector<char> m_hashed;
   std::vector<QORCell> m_newCells;
@@ -185,20 +184,17 @@ QOREOmxFlatTable::~QOREOmxFlatTable() = default;
 void QOREOmxFlatTable::KeepWalk(QORRowWalk* walk) noexcept { m_spareWalk.reset(walk); }
 
 void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool borrow) const {
-  for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    const QORCell& cell = CellAt(row, c);
-    if (cell.IsAbsent()) {
-      m_texts[c].reset();
-    } else {
-      m_texts[c].emplace(m_arena.View(cell.offset, cell.length));
-    }
-  }
-  out.AssignTexts(m_columns, m_texts, borrow);
+  const auto textOf = [this, row](std::size_t column) -> std::optional<std::string_view> {
+    const QORCell& cell = CellAt(row, column);
+    if (cell.IsAbsent()) return std::nullopt;
+    return m_arena.View(cell.offset, cell.length);
+  };
+  out.AssignTextsOf(m_columns, textOf, borrow);
 }
 
 int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    if (SameText(m_columns[c].View(), column.View())) return static_cast<int>(c);
+    if (QORSameText(m_columns[c].View(), column.View())) return static_cast<int>(c);
   }
   return -1;
 }
@@ -331,7 +327,7 @@ bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) {
   if (m_rowCount > 0) {
     const uint32_t previous = m_rowCount - 1;
     for (const std::size_t source : {column, m_key}) {
-      if (CellAt(previous, source).IsAbsent() || !SameText(TextAt(previous, source), text)) continue;
+      if (CellAt(previous, source).IsAbsent() || !QORSameText(TextAt(previous, source), text)) continue;
       cell = CellAt(previous, source);
       return true;
     }

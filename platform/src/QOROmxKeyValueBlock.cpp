@@ -2,7 +2,7 @@
 #include <new>
 
 #include "QOROmxFlatTable.h"
-#include "internal/QORSameText.h"
+#include "QORSameText.h"
 
 std::size_t QOROmxKeyValueBlock::IndexOf(std::string_view key) const {
   const std::size_t count = m_cells.size();
@@ -11,7 +11,7 @@ std::size_t QOROmxKeyValueBlock::IndexOf(std::string_view key) const {
   std::size_t i = m_lastFound < count ? m_lastFound : 0;
   for (std::size_t step = 0; step < count; ++step) {
     if (++i == count) i = 0;
-    if (!qor::internal::SameText(m_cells[i].key.View(), key)) continue;
+    if (!QORSameText(m_cells[i].key.View(), key)) continue;
     m_lastFound = i;
     return i;
   }
@@ -53,24 +53,4 @@ bool QOROmxKeyValueBlock::GetText(const QOROmxKeyString& key, std::string& out) 
   if (!found) return false;
   found->AppendText(out);
   return true;
-}
-
-void QOROmxKeyValueBlock::AssignTexts(std::span<const QOROmxKeyString> keys,
-                                      std::span<const std::optional<std::string_view>> texts,
-                                      bool borrow) {
-  const std::size_t count = std::min(keys.size(), texts.size());
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!texts[i]) continue;
-    if (used == m_cells.size()) m_cells.resize(used + 1);
-    Cell& cell = m_cells[used++];
-    // The same table fills the same row again and again: keys usually match already.
-    if (!qor::internal::SameText(cell.key.View(), keys[i].View())) cell.key = keys[i];
-    if (borrow) {
-      cell.value.BorrowText(*texts[i]);
-    } else {
-      cell.value.SetText(*texts[i]);
-    }
-  }
-  m_cells.resize(used);
 }

@@ -25,7 +25,9 @@ class JsonWriter {
   JsonWriter& Member(std::string_view name, const char* value) { return Key(name).String(value); }
   JsonWriter& Member(std::string_view name, bool value) { return Key(name).Bool(value); }
 
-  const std::string& Text() const { return m_text; }
+  const std::string& Text() const& { return m_text; }
+  // The text of a writer about to go, handed over without a copy.
+  std::string Text() && { return std::move(m_text); }
 
  private:
   void BeforeValue();

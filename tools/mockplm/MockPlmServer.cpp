@@ -75,7 +75,7 @@ Answer Reply(int status, std::string body, std::string contentType = kJson) {
 Answer Failure(int status, std::string_view message) {
   JsonWriter json;
   json.BeginObject().Member("success", false).Member("message", message).EndObject();
-  return Reply(status, json.Text());
+  return Reply(status, std::move(json).Text());
 }
 
 // Counts the connections that the server accepts: it hands each one to its queue.
@@ -291,12 +291,18 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
   if (!MayHaveBody(answer.status)) return;
   const std::string type = answer.contentType;
-  // Providers may run after this call, so each keeps its own copy of the body.
+  // Providers may run after this call, so each keeps the body it writes.
   auto body = std::make_shared<const std::string>(std::move(answer.body));
   // False from a provider makes cpp-httplib close the connection mid-body.
   switch (answer.delivery) {
     case Delivery::Whole:
-      return response.set_content(*body, type);
+      // A provider of no bytes is never asked for them.
+      if (body->empty()) return response.set_content(*body, type);
+      // Written from where it lies: set_content would copy each large answer once more.
+      return response.set_content_provider(
+          body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, length);
+          });
     case Delivery::CutShort:
       return response.set_content_provider(body->size() * 2 + 16, type,
                                            [body](std::size_t, std::size_t, httplib::DataSink& sink) {
@@ -347,7 +353,7 @@ Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Faults
     json.Key("csrf").BeginObject().Member("name", kTokenHeader).Member("value", token).EndObject();
   }
   json.EndObject();
-  Answer answer = Reply(200, json.Text());
+  Answer answer = Reply(200, std::move(json).Text());
   answer.headers.emplace("Set-Cookie", std::string(kSessionCookie) + "=" + grant.sessionId + "; Path=/; HttpOnly");
   if (current.closeAfterCsrf) answer.delivery = Delivery::ThenClose;
   return answer;

@@ -106,7 +106,7 @@ std::string GraphIndex::Answer(const std::vector<std::string>& ids) const {
     WriteGraph(json, m_dataset.graphs[found->second]);
   }
   json.EndArray().EndObject();
-  return json.Text();
+  return std::move(json).Text();
 }
 
 }  // namespace mockplm

@@ -75,7 +75,7 @@ class QORTextRowMap {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = m_slots[i];
       if (slot.row == kNone) return i;
-      if (slot.hash == hash && SameText(textOf(slot.row), text)) return i;
+      if (slot.hash == hash && QORSameText(textOf(slot.row), text)) return i;
     }
   }
 
