@@ -277,6 +277,25 @@ TEST_F(FlatTableTest, AWalkKeepsItsTableAlive) {
   EXPECT_EQ(rows.nextItem(), nullptr);
 }
 
+// A row from the key lookup views the table's texts; it must read the same after the rows
+// were removed, the table refilled, or the table gone (ASan sees any read of freed storage).
+TEST_F(FlatTableTest, ARowReadByKeyOutlivesItsTable) {
+  AddVersionGraphs();
+  QOROmxKeyValueBlock row;
+  ASSERT_EQ(m_table->GetRowByKey("p3", row), S_OK);
+  QOROmxKeyValueBlock copy = row;
+  ASSERT_EQ(m_table->RemoveAllRows(), S_OK);
+  for (int i = 0; i < 2000; ++i) {
+    const std::string id = "q" + std::to_string(i);
+    ASSERT_EQ(Add(id.c_str(), "p0", "rewritten", "g9"), S_OK);
+  }
+  m_table.Reset();
+  const Cells expected{{"id", "p3"}, {"ancestorPLMID", "p2"}, {"semantic", "branch"}, {"GraphID", "g1"}};
+  for (const QOROmxKeyValueBlock* read : {&row, &copy}) {
+    for (const auto& [column, text] : expected) EXPECT_EQ(Text(*read, column.c_str()), text) << column;
+  }
+}
+
 TEST(FlatTableCreate, RefusesWhatItCannotBuild) {
   QOROmxSR<QOROmxStructDescription> description = VersionDescription();
   ASSERT_TRUE(description);

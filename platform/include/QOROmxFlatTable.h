@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,7 +34,10 @@ class QOROmxKeyValueBlock {
   HRESULT GetValue(const QOROmxKeyString& key, QOROmxAny& value) const;
   // Appends the text of the cell `key` to `out`; false when it was never set.
   bool GetText(const QOROmxKeyString& key, std::string& out) const;
-  void Clear() { m_cells.clear(); }
+  void Clear() {
+    m_cells.clear();
+    m_keeper.reset();
+  }
   int CellCount() const { return static_cast<int>(m_cells.size()); }
   // The value of the cell `key`, or null when it was never set. Valid until the row changes.
   const QOROmxAny* Find(std::string_view key) const;
@@ -46,9 +50,18 @@ class QOROmxKeyValueBlock {
                   [texts](std::size_t i) { return texts[i]; }, borrow);
   }
   // The same with the text of keys[i] given by `textOf(i)`: a table fills a row from its own
-  // storage in one pass, and the whole fill inlines into it.
+  // storage in one pass, and the whole fill inlines into it. Borrowed texts stay valid while
+  // `keeper`, which the row holds from then on, keeps their storage; with none the caller
+  // sees to it.
   template <class TextOf>
-  void AssignTextsOf(std::span<const QOROmxKeyString> keys, const TextOf& textOf, bool borrow) {
+  void AssignTextsOf(std::span<const QOROmxKeyString> keys, const TextOf& textOf, bool borrow,
+                     const std::shared_ptr<const void>& keeper = {}) {
+    if (!borrow) {
+      m_keeper.reset();
+    } else if (m_keeper != keeper) {
+      // Refilled from the same storage, the row keeps the reference it has.
+      m_keeper = keeper;
+    }
     std::size_t used = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::optional<std::string_view> text = textOf(i);
@@ -76,6 +89,8 @@ class QOROmxKeyValueBlock {
 
   // Rows have a handful of cells: they live in the row, which then needs no heap.
   QORSmallVector<Cell, 4> m_cells;
+  // What keeps the texts alive that the cells borrow, when the row was filled that way.
+  std::shared_ptr<const void> m_keeper;
   // Where the last lookup landed: rows are filled and read in the same order again and
   // again, so the next lookup is for the next cell as a rule.
   mutable std::size_t m_lastFound = 0;
@@ -137,7 +152,9 @@ class QORIOmxFlatTable : public QORBaseUnknown {
                                           const QOROmxKeyString& keyColumn, int flags);
 
   virtual int64_t GetSize() const = 0;
-  // Fills `row` with the row whose key equals `key`; E_NOTFOUND when there is none.
+  // Fills `row` with the row whose key equals `key`; E_NOTFOUND when there is none. The
+  // row views the table's texts and keeps them alive, also when the rows are removed: it
+  // holds them until it is cleared, refilled or goes. A value copied out of it owns its text.
   virtual HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const = 0;
   // The rows whose `column` equals `value`, in insertion order. An unknown column gives
   // an empty walk. The rows it yields view the table's texts: a value copied out of them owns

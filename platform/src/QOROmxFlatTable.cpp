@@ -21,6 +21,7 @@ using qor::internal::QORColumnIndex;
 using qor::internal::QORTextRowMap;
 
 constexpr uint32_t kNone = QORTextRowMap::kNone;
+const std::shared_ptr<const void> kNoKeeper;
 // Row numbers stay below kNone.
 constexpr uint32_t kMaxRows = kNone - 1;
 // Texts from this length on are looked up among the keys before they are stored.
@@ -72,8 +73,9 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   // What a walk over the rows of one value needs.
   uint64_t Generation() const { return m_generation; }
   uint32_t NextRow(std::size_t column, uint32_t row) const { return m_indexes[column]->Next(row); }
-  // Fills `out` with the cells of `row`; with `borrow` they view the table's texts.
-  void FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool borrow) const;
+  // Fills `out` with the cells of `row`, which view the table's texts: `keep` makes the row
+  // hold them alive; without, the caller sees that they stay.
+  void FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const;
   // A walk over, kept for the next one when there is none yet: queries walk again and again.
   bool KeepsWalk() const { return m_spareWalk != nullptr; }
   void KeepWalk(QORRowWalk* walk) noexcept;
@@ -156,7 +158,7 @@ class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
     try {
       // Texts never move and the walk ends when the rows are removed, so the row the walk
       // hands out views them.
-      m_table->FillRow(m_row, m_block, true);
+      m_table->FillRow(m_row, m_block, false);
     } catch (const std::bad_alloc&) {
       m_done = true;
       return nullptr;
@@ -183,13 +185,13 @@ QOREOmxFlatTable::~QOREOmxFlatTable() = default;
 
 void QOREOmxFlatTable::KeepWalk(QORRowWalk* walk) noexcept { m_spareWalk.reset(walk); }
 
-void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool borrow) const {
+void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const {
   const auto textOf = [this, row](std::size_t column) -> std::optional<std::string_view> {
     const QORCell& cell = CellAt(row, column);
     if (cell.IsAbsent()) return std::nullopt;
     return m_arena.View(cell.offset, cell.length);
   };
-  out.AssignTextsOf(m_columns, textOf, borrow);
+  out.AssignTextsOf(m_columns, textOf, true, keep ? m_arena.Keeper() : kNoKeeper);
 }
 
 int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
@@ -225,7 +227,7 @@ HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock&
     std::string scratch;
     const uint32_t found = RowOfKey(TextOf(key, scratch));
     if (found == kNone) return E_NOTFOUND;
-    FillRow(found, row, false);
+    FillRow(found, row, true);
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -137,6 +137,8 @@ HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
     return E_FAIL;
   }
   (void)m_omxFlatTable->RemoveAllRows();
+  // The last row read keeps the texts of the rows just removed.
+  m_rowRead.Clear();
   return S_OK;
 }
 

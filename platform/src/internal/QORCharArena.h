@@ -4,7 +4,8 @@
 // blocks grows with the logarithm of the content and then by one per several MiB, never
 // per text. A text never spans two blocks and never moves. Offsets are virtual: a table of
 // 64 KiB pages maps them to the bytes, so a text is found in constant time whatever block
-// holds it. The arena holds at most 4 GiB.
+// holds it. The arena holds at most 4 GiB. The blocks are counted: whoever holds Keeper()
+// keeps the texts stored so far readable, also once the arena is cleared.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +20,11 @@ namespace qor::internal {
 
 class QORCharArena {
  public:
+  QORCharArena() = default;
+  // Copies would share the blocks they appear to own.
+  QORCharArena(const QORCharArena&) = delete;
+  QORCharArena& operator=(const QORCharArena&) = delete;
+
   // Copies `text` in and sets `offset` to where it begins. False when the 4 GiB are used
   // up. Throws std::bad_alloc, leaving the arena as it was.
   bool Store(std::string_view text, uint32_t& offset) {
@@ -38,12 +44,16 @@ class QORCharArena {
 
   // Bytes of the blocks, used or not, and of the tables that reach them.
   std::size_t MemoryUsage() const {
-    return m_capacity + m_blocks.capacity() * sizeof(m_blocks[0]) +
+    return m_capacity + (m_blocks ? m_blocks->capacity() * sizeof((*m_blocks)[0]) : 0) +
            m_pages.capacity() * sizeof(m_pages[0]);
   }
 
+  // Keeps the blocks, and so every text stored until then, alive; empty before the first.
+  const std::shared_ptr<const void>& Keeper() const { return m_keeper; }
+
   void Clear() {
-    std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
+    m_blocks = nullptr;
+    m_keeper.reset();
     std::vector<char*>().swap(m_pages);
     m_next = m_end = 0;
     m_blockSize = kFirstBlock;
@@ -74,11 +84,16 @@ class QORCharArena {
     const uint64_t start = uint64_t{m_pages.size()} << kPageBits;
     if (start + size > kSpace) return false;
     const std::size_t pages = static_cast<std::size_t>(size >> kPageBits);
+    if (!m_keeper) {
+      auto blocks = std::make_shared<Blocks>();
+      m_blocks = blocks.get();
+      m_keeper = std::move(blocks);
+    }
     ReserveFor(m_pages, pages);
-    ReserveFor(m_blocks, 1);
+    ReserveFor(*m_blocks, 1);
     auto block = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
     for (std::size_t p = 0; p < pages; ++p) m_pages.push_back(block.get() + p * kPageSize);
-    m_blocks.push_back(std::move(block));
+    m_blocks->push_back(std::move(block));
     m_next = start;
     m_end = start + size;
     m_capacity += static_cast<std::size_t>(size);
@@ -86,7 +101,10 @@ class QORCharArena {
     return true;
   }
 
-  std::vector<std::unique_ptr<char[]>> m_blocks;
+  using Blocks = std::vector<std::unique_ptr<char[]>>;
+  // The blocks, owned through m_keeper; null before the first.
+  Blocks* m_blocks = nullptr;
+  std::shared_ptr<const void> m_keeper;
   // Page p of the offsets lives at m_pages[p].
   std::vector<char*> m_pages;
   uint64_t m_next = 0;
