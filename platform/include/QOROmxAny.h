@@ -69,7 +69,12 @@ class QOROmxAny {
   // Appends the text of the value to `out`, without an intermediate copy.
   void AppendText(std::string& out) const;
   // The text of a string value without a copy; false for every other kind.
-  bool GetStringView(std::string_view& out) const;
+  bool GetStringView(std::string_view& out) const {
+    // Texts of their own or borrowed are read here: table rows and lookups use nothing else.
+    if (m_kind != Kind::String) return GetDocumentStringView(out);
+    out = m_borrowed ? Borrowed() : m_text.View();
+    return true;
+  }
   // Makes this a string value holding `text`, reusing this value's own storage.
   QOROmxAny& SetText(std::string_view text) {
     m_kind = Kind::String;
@@ -104,7 +109,15 @@ class QOROmxAny {
   void View(const std::shared_ptr<const qor::json::Document>& doc, const void* element);
   // Copies everything of `other` but a borrowed text, which becomes this value's own.
   void CopyFrom(const QOROmxAny& other);
-  std::string_view Borrowed() const;
+  std::string_view Borrowed() const {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::memcpy(&data, m_element, sizeof data);
+    std::memcpy(&size, m_element + sizeof data, sizeof size);
+    return std::string_view(data, size);
+  }
+  // GetStringView for a value in a parsed document.
+  bool GetDocumentStringView(std::string_view& out) const;
 
   Kind m_kind = Kind::Unset;
   // A string value whose text lies elsewhere: its address and size fill m_element.

@@ -75,14 +75,6 @@ QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void*
 
 QOROmxAny::Kind QOROmxAny::GetKind() const { return m_kind; }
 
-std::string_view QOROmxAny::Borrowed() const {
-  const char* data = nullptr;
-  std::size_t size = 0;
-  std::memcpy(&data, m_element, sizeof data);
-  std::memcpy(&size, m_element + sizeof data, sizeof size);
-  return std::string_view(data, size);
-}
-
 void QOROmxAny::CopyFrom(const QOROmxAny& other) {
   m_kind = other.m_kind;
   m_doc = other.m_doc;
@@ -211,11 +203,7 @@ void QOROmxAny::AppendText(std::string& out) const {
   }
 }
 
-bool QOROmxAny::GetStringView(std::string_view& out) const {
-  if (m_kind == Kind::String) {
-    out = m_borrowed ? Borrowed() : m_text.View();
-    return true;
-  }
+bool QOROmxAny::GetDocumentStringView(std::string_view& out) const {
   if (m_kind != Kind::StringValue) return false;
   return ElementOf(m_element).get_string().get(out) == simdjson::SUCCESS;
 }

@@ -336,6 +336,7 @@ struct QOREHvkModelVersionService::AnswerWalk {
   QOROmxAny graph, item, vid, versions, version, id, ancestors, firstAncestor, ancestorId, semantic;
   QORUnicodeString physicalId;
   QOROmxKeyValueBlock row;
+  const QOROmxAny firstVersionMark{kFirstVersionMark};
 };
 
 HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString body) {
@@ -352,6 +353,8 @@ HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString
     if (FAILED(walk.graph.MapGetValue("item", walk.item))) return E_FAIL;
     if (FAILED(walk.item.MapGetValue("vid", walk.vid))) return E_FAIL;
     if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
+    // Every version of the graph has its "vid"; the row keeps the cell from version to version.
+    if (FAILED(walk.row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
     const int versionCount = walk.versions.Size();
     for (int v = 1; v <= versionCount; ++v) {
       (void)walk.versions.ArrayGetValue(v, walk.version);
@@ -366,7 +369,6 @@ HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString
 HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   if (FAILED(walk.version.MapGetValue("id", walk.id))) return E_FAIL;
   QOROmxKeyValueBlock& row = walk.row;
-  if (FAILED(row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
   // A string id is tested as it lies in the document; another value by its text.
   std::string_view physicalId;
   if (!walk.id.GetStringView(physicalId)) {
@@ -377,8 +379,8 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
 
   if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
-    if (FAILED(row.SetValue(m_keyAncestorPLMID, Borrowing(kFirstVersionMark)))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keySemantic, Borrowing(kFirstVersionMark)))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.firstVersionMark))) return E_FAIL;
+    if (FAILED(row.SetValue(m_keySemantic, walk.firstVersionMark))) return E_FAIL;
   } else {
     // An empty "ancestors" gives an unset element, whose members are then missing.
     (void)walk.ancestors.ArrayGetValue(1, walk.firstAncestor);
