@@ -10,6 +10,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,8 +36,8 @@ class Document {
   std::size_t Capacity() const noexcept { return m_dom.capacity(); }
   // Forgets what was read from the last parse, keeping the buffers.
   void Forget() noexcept {
+    m_last.store(nullptr, std::memory_order_relaxed);
     m_arrays.clear();
-    m_lastArray = nullptr;
   }
 
   // Elements of the array `array`.
@@ -66,10 +67,13 @@ class Document {
                              const simdjson::dom::element& arrayElement) const;
 
   simdjson::dom::document m_dom;
+  using Arrays = std::unordered_map<ElementKey, Elements, ElementKeyHash>;
   mutable std::mutex m_mutex;
-  mutable std::unordered_map<ElementKey, Elements, ElementKeyHash> m_arrays;
-  mutable ElementKey m_lastKey{};
-  mutable const Elements* m_lastArray = nullptr;
+  // Entries are made under the lock and never change or move until Forget.
+  mutable Arrays m_arrays;
+  // The entry asked about last, read without the lock: readers walk one array element after
+  // element.
+  mutable std::atomic<const Arrays::value_type*> m_last{nullptr};
 };
 
 // Kept private to the one file that parses and reads documents, hence defined here.
@@ -166,9 +170,10 @@ inline const Document::Elements& Document::ElementsOf(
   static_assert(sizeof(ElementKey::words) == sizeof(simdjson::dom::element));
   ElementKey key;
   std::memcpy(key.words, &arrayElement, sizeof key.words);
+  if (const Arrays::value_type* last = m_last.load(std::memory_order_acquire); last && last->first == key) {
+    return last->second;
+  }
   std::lock_guard lock(m_mutex);
-  // Readers walk one array element after element: the last one asked about comes first.
-  if (m_lastArray != nullptr && m_lastKey == key) return *m_lastArray;
   auto [it, inserted] = m_arrays.try_emplace(key);
   if (inserted) {
     try {
@@ -180,8 +185,7 @@ inline const Document::Elements& Document::ElementsOf(
     }
   }
   // Elements of an unordered_map keep their place as it grows.
-  m_lastKey = key;
-  m_lastArray = &it->second;
+  m_last.store(&*it, std::memory_order_release);
   return it->second;
 }
 
