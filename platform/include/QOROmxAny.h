@@ -84,8 +84,8 @@ class QOROmxAny {
     return *this;
   }
   // Makes this a string value that views `text` without a copy; `text` must outlive it. Any
-  // copy of the value, or a value moved from it, owns its text. For the rows a table walk
-  // hands out, whose texts stay put while the walk may read them.
+  // copy of the value, or a value moved from it, owns its text. For the rows a table hands
+  // out, whose texts stay put while they are read.
   QOROmxAny& BorrowText(std::string_view text) {
     static_assert(sizeof(const char*) + sizeof(std::size_t) <= sizeof m_element);
     m_kind = Kind::String;

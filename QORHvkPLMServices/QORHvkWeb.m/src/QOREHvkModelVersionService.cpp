@@ -9,12 +9,12 @@
 
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
-#include "QORJsonEscape.h"
-#include "QORTextHash.h"
 #include "QORIHvkWebManager.h"
+#include "QORJsonEscape.h"
 #include "QORMetaClass.h"
 #include "QOROmxOHMap.h"
 #include "QORPLMNavigation.h"
+#include "QORTextHash.h"
 
 namespace {
 
