@@ -61,6 +61,24 @@ TEST(PLMIDAny, FromStringAcceptsPrintableText) {
   }
 }
 
+// Ids are checked several bytes at a time: a refused byte is found wherever it lies, at every
+// length, and bytes from 0x80 on pass.
+TEST(PLMIDAny, FromStringFindsARefusedByteAnywhere) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string plain(length, '\xE9');
+    QORPLMID_Any id;
+    EXPECT_EQ(id.FromString(std::string_view(plain)), S_OK) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char refused : {' ', '\x01', '\x7F', '\0'}) {
+        std::string text = plain;
+        text[at] = refused;
+        EXPECT_EQ(id.FromString(std::string_view(text)), E_INVALIDARG)
+            << length << " " << at << " " << static_cast<int>(refused);
+      }
+    }
+  }
+}
+
 TEST(PLMIDAny, FromStringRefusesEmptyTextBlanksAndControls) {
   const std::string cases[] = {"", " ", "AB 12", " AB", "AB\t", "AB\n", "A\x01", "A\x7F",
                                std::string("A\0B", 3)};

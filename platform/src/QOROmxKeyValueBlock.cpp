@@ -6,14 +6,20 @@
 
 std::size_t QOROmxKeyValueBlock::IndexOf(std::string_view key) const {
   const std::size_t count = m_cells.size();
-  // Rows have a handful of cells: a linear search beats any index; it starts after the cell
-  // found last.
-  std::size_t i = m_lastFound < count ? m_lastFound : 0;
-  for (std::size_t step = 0; step < count; ++step) {
-    if (++i == count) i = 0;
-    if (!QORSameText(m_cells[i].key.View(), key)) continue;
+  if (count == 0) return 0;
+  // Rows have a handful of cells: a linear search beats any index. Rows are filled and read
+  // in the same order again and again, or the same cell is read from row after row: the
+  // cell after the one found last comes first, then that one, then the others.
+  const std::size_t last = m_lastFound < count ? m_lastFound : 0;
+  const std::size_t next = last + 1 == count ? 0 : last + 1;
+  const auto found = [&](std::size_t i) {
+    if (!QORSameText(m_cells[i].key.View(), key)) return false;
     m_lastFound = i;
-    return i;
+    return true;
+  };
+  if (found(next)) return next;
+  for (std::size_t step = 0, i = last; step < count; ++step, i = i + 1 == count ? 0 : i + 1) {
+    if (i != next && found(i)) return i;
   }
   return count;
 }

@@ -11,28 +11,35 @@ bool IsPhysicalIdByte(unsigned char c) { return c > 0x20 && c != 0x7F; }
 
 constexpr uint64_t kEach(unsigned char byte) { return 0x0101010101010101ull * byte; }
 
-// Whether one of eight bytes is a blank, a control character or DEL. Ids are read on every
-// query, so they are checked a word at a time: a byte below 0x21 borrows when 0x21 is taken
-// away (bytes from 0x80 on, whose top bit is set, are left out), and DEL is the byte that
-// becomes zero when 0x7F is xored in.
-bool HasRefusedByte(uint64_t word) {
+// The top bit of each of eight bytes that is a blank, a control character or DEL. Ids are
+// read on every query, so they are checked a word at a time: a byte below 0x21 borrows when
+// 0x21 is taken away (bytes from 0x80 on, whose top bit is set, are left out), and DEL is the
+// byte that becomes zero when 0x7F is xored in.
+uint64_t RefusedBytes(uint64_t word) {
   const uint64_t top = kEach(0x80);
   const uint64_t low = (word - kEach(0x21)) & ~word & top;
   const uint64_t del = word ^ kEach(0x7F);
-  return (low | ((del - kEach(0x01)) & ~del & top)) != 0;
+  return low | ((del - kEach(0x01)) & ~del & top);
+}
+
+uint64_t WordAt(std::string_view bytes, std::size_t at) {
+  uint64_t word;
+  std::memcpy(&word, bytes.data() + at, 8);
+  return word;
 }
 
 bool IsPhysicalIdText(std::string_view bytes) {
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    if (HasRefusedByte(word)) return false;
+  if (bytes.size() < 8) {
+    for (const char c : bytes) {
+      if (!IsPhysicalIdByte(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
   }
-  for (; at < bytes.size(); ++at) {
-    if (!IsPhysicalIdByte(static_cast<unsigned char>(bytes[at]))) return false;
-  }
-  return true;
+  // Whole words, the last one overlapping the one before when the length is no multiple of
+  // eight; one test at the end.
+  uint64_t refused = RefusedBytes(WordAt(bytes, bytes.size() - 8));
+  for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) refused |= RefusedBytes(WordAt(bytes, at));
+  return refused == 0;
 }
 
 }  // namespace
