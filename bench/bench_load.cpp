@@ -10,6 +10,8 @@
 // taken anew from the system, as a parse must that keeps no buffers between calls.
 #include <simdjson.h>
 
+#include <optional>
+
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
 #include "InProcessExchange.h"
@@ -65,11 +67,15 @@ void Module(benchmark::State& state, std::size_t versions) {
   Describe(state, input, versions);
 }
 
-void SimdjsonParse(benchmark::State& state, std::size_t versions) {
+// The limit: simdjson's parse of the same bytes, with a parser kept between runs or, with
+// `freshParser`, a new one each run.
+void Simdjson(benchmark::State& state, std::size_t versions, bool freshParser) {
   const LoadInput& input = Input(versions);
   const simdjson::padded_string padded(input.answer);
-  simdjson::dom::parser parser;
+  simdjson::dom::parser kept;
   for (auto _ : state) {
+    std::optional<simdjson::dom::parser> fresh;
+    simdjson::dom::parser& parser = freshParser ? fresh.emplace() : kept;
     simdjson::dom::element root;
     if (parser.parse(padded).get(root) != simdjson::SUCCESS) return state.SkipWithError("not JSON");
     benchmark::DoNotOptimize(root);
@@ -77,17 +83,8 @@ void SimdjsonParse(benchmark::State& state, std::size_t versions) {
   Describe(state, input, versions);
 }
 
-void SimdjsonFreshParser(benchmark::State& state, std::size_t versions) {
-  const LoadInput& input = Input(versions);
-  const simdjson::padded_string padded(input.answer);
-  for (auto _ : state) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS) return state.SkipWithError("not JSON");
-    benchmark::DoNotOptimize(root);
-  }
-  Describe(state, input, versions);
-}
+void SimdjsonParse(benchmark::State& state, std::size_t versions) { Simdjson(state, versions, false); }
+void SimdjsonFreshParser(benchmark::State& state, std::size_t versions) { Simdjson(state, versions, true); }
 
 void Peer(benchmark::State& state, std::size_t versions) {
   const LoadInput& input = Input(versions);

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "QORSameText.h"
 #include "internal/QORCharArena.h"
 #include "internal/QORColumnIndex.h"
-#include "QORSameText.h"
 #include "internal/QORTextRowMap.h"
 
 namespace {
