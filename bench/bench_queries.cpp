@@ -103,68 +103,62 @@ class Asked {
   std::size_t m_next = 0;
 };
 
-void AllVersionsModule(benchmark::State& state, std::size_t versions) {
+// Times one question per run, asked about the next of the asked versions (by its index);
+// `ask` answers whether the answer was the right one.
+template <class Ask>
+void TimeQuestions(benchmark::State& state, std::size_t versions, const char* error, Ask ask) {
   const QueryTables* tables = Tables(state, versions);
   if (!tables) return;
   Asked asked(tables->ids.size());
   for (auto _ : state) {
-    QOROmxArray<QORPLMID> out;
-    const HRESULT hr = tables->service->GetAllVersions(tables->moduleIds[asked.Next()], out);
-    if (FAILED(hr) || out.Size() != 3) return state.SkipWithError("wrong answer");
+    if (!ask(*tables, asked.Next())) return state.SkipWithError(error);
   }
+}
+
+void AllVersionsModule(benchmark::State& state, std::size_t versions) {
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
+    QOROmxArray<QORPLMID> out;
+    const HRESULT hr = tables.service->GetAllVersions(tables.moduleIds[i], out);
+    return SUCCEEDED(hr) && out.Size() == 3;
+  });
 }
 
 void AllVersionsPeer(benchmark::State& state, std::size_t versions) {
-  const QueryTables* tables = Tables(state, versions);
-  if (!tables) return;
-  Asked asked(tables->ids.size());
-  for (auto _ : state) {
-    const std::vector<std::string> out = tables->peer.AllVersions(tables->ids[asked.Next()]);
-    if (out.size() != 3) return state.SkipWithError("wrong answer");
-  }
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
+    return tables.peer.AllVersions(tables.ids[i]).size() == 3;
+  });
 }
 
 void IsFirstVersionModule(benchmark::State& state, std::size_t versions) {
-  const QueryTables* tables = Tables(state, versions);
-  if (!tables) return;
-  Asked asked(tables->ids.size());
-  for (auto _ : state) {
-    QORBaseUnknown* const object = tables->objects[asked.Next()].get();
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
+    QORBaseUnknown* const object = tables.objects[i].get();
     bool first = false;
-    if (FAILED(tables->service->IsFirstVersion(object, first))) return state.SkipWithError("wrong answer");
+    const HRESULT hr = tables.service->IsFirstVersion(object, first);
     benchmark::DoNotOptimize(first);
-  }
+    return SUCCEEDED(hr);
+  });
 }
 
 void IsFirstVersionPeer(benchmark::State& state, std::size_t versions) {
-  const QueryTables* tables = Tables(state, versions);
-  if (!tables) return;
-  Asked asked(tables->ids.size());
-  for (auto _ : state) {
-    bool first = tables->peer.IsFirstVersion(tables->ids[asked.Next()]);
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
+    bool first = tables.peer.IsFirstVersion(tables.ids[i]);
     benchmark::DoNotOptimize(first);
-  }
+    return true;
+  });
 }
 
 void FirstVersionsModule(benchmark::State& state, std::size_t versions) {
-  const QueryTables* tables = Tables(state, versions);
-  if (!tables) return;
-  Asked asked(tables->ids.size());
-  for (auto _ : state) {
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
     QOROmxArray<QORPLMID> out;
-    const HRESULT hr = tables->service->GetFirstVersions(tables->objectLists[asked.Next()], out);
-    if (FAILED(hr) || out.Size() != 1) return state.SkipWithError("wrong answer");
-  }
+    const HRESULT hr = tables.service->GetFirstVersions(tables.objectLists[i], out);
+    return SUCCEEDED(hr) && out.Size() == 1;
+  });
 }
 
 void FirstVersionsPeer(benchmark::State& state, std::size_t versions) {
-  const QueryTables* tables = Tables(state, versions);
-  if (!tables) return;
-  Asked asked(tables->ids.size());
-  for (auto _ : state) {
-    const std::vector<std::string> out = tables->peer.FirstVersions(tables->idLists[asked.Next()]);
-    if (out.size() != 1) return state.SkipWithError("wrong answer");
-  }
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
+    return tables.peer.FirstVersions(tables.idLists[i]).size() == 1;
+  });
 }
 
 // The physical id of a reference object, the way every object query gets it: the reference
@@ -183,14 +177,11 @@ QORUnicodeString PhysicalIdOf(QORBaseUnknown* object) {
 }
 
 void ObjectConversion(benchmark::State& state, std::size_t versions) {
-  const QueryTables* tables = Tables(state, versions);
-  if (!tables) return;
-  Asked asked(tables->ids.size());
-  for (auto _ : state) {
-    const QORUnicodeString id = PhysicalIdOf(tables->objects[asked.Next()].get());
-    if (id.IsEmpty()) return state.SkipWithError("no physical id");
+  TimeQuestions(state, versions, "no physical id", [](const QueryTables& tables, std::size_t i) {
+    const QORUnicodeString id = PhysicalIdOf(tables.objects[i].get());
     benchmark::DoNotOptimize(id.ConvertToChar());
-  }
+    return !id.IsEmpty();
+  });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QORSameText.h"
+#include "QORTextHash.h"
 #include "internal/QORCharArena.h"
 #include "internal/QORColumnIndex.h"
 #include "internal/QORTextRowMap.h"
@@ -202,7 +203,7 @@ int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
 }
 
 uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key) const {
-  return m_keyIndex.Find(QORTextRowMap::Hash(key), key, ColumnText(m_key));
+  return m_keyIndex.Find(QORHashText(key), key, ColumnText(m_key));
 }
 
 const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
@@ -215,7 +216,7 @@ const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
       continue;
     }
     const std::string_view text = TextAt(row, column);
-    index.Append(row, QORTextRowMap::Hash(text), text, ColumnText(column));
+    index.Append(row, QORHashText(text), text, ColumnText(column));
   }
   return m_indexes[column].emplace(std::move(index));
 }
@@ -248,7 +249,7 @@ QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyS
       first = last = RowOfKey(text);
     } else {
       const QORColumnIndex& index = IndexOf(walked);
-      last = index.Last(QORTextRowMap::Hash(text), text, ColumnText(walked));
+      last = index.Last(QORHashText(text), text, ColumnText(walked));
       if (last != kNone) first = index.Next(last);
     }
     if (last == kNone) return RowIterator();
@@ -315,7 +316,7 @@ void QOREOmxFlatTable::ReserveRow() {
 
 uint32_t QOREOmxFlatTable::HashOf(std::size_t column) {
   if (!m_hashed[column]) {
-    m_hashes[column] = QORTextRowMap::Hash(*m_texts[column]);
+    m_hashes[column] = QORHashText(*m_texts[column]);
     m_hashed[column] = true;
   }
   return m_hashes[column];

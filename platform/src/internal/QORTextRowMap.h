@@ -3,8 +3,8 @@
 //
 // Open addressing with linear probing over (hash, row) slots: a probe looks at a row's
 // text only when the hashes agree, and growing needs no text at all. The caller passes
-// `textOf(row)`, which gives the text that a row stands for. Nothing is removed but
-// everything at once.
+// `textOf(row)`, which gives the text that a row stands for, and the text's QORHashText.
+// Nothing is removed but everything at once.
 #pragma once
 
 #include <algorithm>
@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "QORSameText.h"
-#include "QORTextHash.h"
 
 namespace qor::internal {
 
 class QORTextRowMap {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
-
-  static uint32_t Hash(std::string_view text) { return QORHashText(text); }
 
   // The row that `text` maps to, or kNone.
   template <class TextOf>
