@@ -2,7 +2,11 @@
 //   p1 (NA, g1), p2 (p1, g1), p3 (p2, g1), p4 (NA, g2), p5 (p4, g2).
 #include <gtest/gtest.h>
 
+#include "QOROmxSR.h"
+#include "QORPLMID.h"
+#include "QORPLMID_Any.h"
 #include "QORPLMObjectFactory.h"
+#include "QORPLMTestObjects.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -114,7 +118,7 @@ TEST_F(QueryTest, ArgumentChecks) {
 
 TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
   Populate();
-  const QOROmxSR<QORBaseUnknown> plain = QORPLMObjectFactory::MakePlainObject();
+  const QOROmxSR<QORBaseUnknown> plain = QORPLMTestObjects::MakePlainObject();
   const char* const single = "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
   bool answer = true;
   EXPECT_EQ(IsFirst(plain, answer), E_FAIL);

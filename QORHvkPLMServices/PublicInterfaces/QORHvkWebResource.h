@@ -1,11 +1,12 @@
 // QORHvkWebResource: the request record handed to a web manager.
 #pragma once
 
+#include "QORHvkPLMServicesExport.h"
 #include "QOROmxOHMap.h"
 #include "QORResult.h"
 #include "QORUnicodeString.h"
 
-class QORHvkWebResource {
+class QORHVK_PLMSERVICES_API QORHvkWebResource {
  public:
   QORHvkWebResource() = default;
   // Stores the path (relative to the server URL), the body, the extra headers and

@@ -1,10 +1,11 @@
 // QORHvkWebResponse: the answer record filled by a web manager.
 #pragma once
 
+#include "QORHvkPLMServicesExport.h"
 #include "QORResult.h"
 #include "QORUnicodeString.h"
 
-class QORHvkWebResponse {
+class QORHVK_PLMSERVICES_API QORHvkWebResponse {
  public:
   QORHvkWebResponse() = default;
   // Stores the HTTP status code as text (such as "200"), the status text and the body.

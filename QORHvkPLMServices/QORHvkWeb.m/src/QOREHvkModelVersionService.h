@@ -10,10 +10,13 @@
 #include <string_view>
 
 #include "QORIHvkModelVersionService.h"
+#include "QORIOmxFlatTable.h"
 #include "QOROmbLifeCycleRootsBag.h"
-#include "QOROmxAny.h"
-#include "QOROmxFlatTable.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxKeyValueBlock.h"
 #include "QOROmxSR.h"
+#include "QOROmxStructDescriptionBuilder.h"
+#include "QORPLMID.h"
 #include "QORSmallVector.h"
 
 class QOREHvkModelVersionService : public QORIHvkModelVersionService {

@@ -4,9 +4,14 @@
 #include <cstddef>
 
 #include "QORHvkWebModule.h"
+
+#include "QORComponentFunctions.h"
 #include "QOREHvkModelVersionService.h"
 #include "QOREHvkWebManager.h"
-#include "QORObjectModel.h"
+#include "QORFillDictionary.h"
+#include "QORMetaObjectServices.h"
+#include "QOROMModule.h"
+#include "QORToCreateBOA.h"
 
 #define QORHVKWEB_EXPORT extern "C" __attribute__((visibility("default")))
 
