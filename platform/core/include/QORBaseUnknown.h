@@ -34,9 +34,10 @@ class QOR_PLATFORM_API QORBaseUnknown {
   [[nodiscard]] virtual HRESULT GetTypeInfoCount(unsigned* count);
   [[nodiscard]] virtual HRESULT GetTypeInfo(unsigned index, uint32_t locale, void** info);
   [[nodiscard]] virtual HRESULT GetIDsOfNames(const IID& iid, char** names, unsigned count, uint32_t locale,
-                                int32_t* ids);
+                                              int32_t* ids);
   [[nodiscard]] virtual HRESULT Invoke(int32_t id, const IID& iid, uint32_t locale, uint16_t flags,
-                         void* params, void* result, void* exception, unsigned* argError);
+                                       void* params, void* result, void* exception,
+                                       unsigned* argError);
   // Answers this object with one reference when it is a kind of `interfaceName`, else null.
   virtual QORBaseUnknown* QueryInterface(const char* interfaceName);
   virtual ~QORBaseUnknown();

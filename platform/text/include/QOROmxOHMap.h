@@ -22,7 +22,7 @@ class QOR_PLATFORM_API QOROmxOHMap {
  public:
   // Inserts or replaces; both options are reserved and passed as 0.
   [[nodiscard]] HRESULT InsertItem(const QORUnicodeString& key, const QORUnicodeString& value, int option1 = 0,
-                     int option2 = 0);
+                                   int option2 = 0);
   // The value slot of `key`, made empty when the key is absent.
   QORUnicodeString& HMapRequire(const QORUnicodeString& key);
   // The value of `key`, or null.

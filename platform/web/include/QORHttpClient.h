@@ -32,24 +32,25 @@ class QOR_PLATFORM_API QORHttpClient {
   // Adds header lines "Name:value\r\n". A repeated name is joined to the earlier value
   // with ", " under the coalesce modifier, else replaces it. Refuses a line whose name
   // is empty or not an HTTP token, or whose name or value holds CR, LF or NUL.
-  int AddRequestHeaders(const char* lines, unsigned modifiers);
+  [[nodiscard]] int AddRequestHeaders(const char* lines, unsigned modifiers);
   // Opens a request. A trailing blank plus "HTTP/1.1" names the protocol version and is
   // removed from the URL. Refuses a URL that is not http or https.
-  int OpenRequest(const char* verb, const char* url, unsigned flags, const char** acceptTypes);
+  [[nodiscard]] int OpenRequest(const char* verb, const char* url, unsigned flags,
+                                const char** acceptTypes);
   // A request with a body: announce its length, send the bytes, then close to get the answer.
-  int BeginSendRequest(int reserved, std::size_t totalLength);
-  int SendRawData(const char* data, std::size_t length);
-  int CloseRequest();
+  [[nodiscard]] int BeginSendRequest(int reserved, std::size_t totalLength);
+  [[nodiscard]] int SendRawData(const char* data, std::size_t length);
+  [[nodiscard]] int CloseRequest();
   // A request without a body.
-  int SendRequest(const char* extraHeaders, std::size_t length);
+  [[nodiscard]] int SendRequest(const char* extraHeaders, std::size_t length);
   // Header information as a NUL-terminated buffer that the caller releases with
   // QORHttpFreeBuffer. Levels 19 (status code), 20 (status text), 22 (raw headers).
-  int GetResponseHeaders(char** buffer, unsigned long* length, unsigned long* index,
-                         unsigned infoLevel, const char* name);
+  [[nodiscard]] int GetResponseHeaders(char** buffer, unsigned long* length, unsigned long* index,
+                                       unsigned infoLevel, const char* name);
   // The whole answer body; the caller releases it with QORHttpFreeBuffer. Fails when the
   // exchange did not complete. The body is handed over without a copy, so, as with a read
   // from the connection, a second call answers the empty body.
-  int Download(unsigned long* length, char** data);
+  [[nodiscard]] int Download(unsigned long* length, char** data);
 
   // Sees every exchange of every thread once it ended (for recording); null to stop.
   static void SetObserver(QORHttpObserver observer);

@@ -22,15 +22,15 @@ class QOR_PLATFORM_API QORIPLMCompConnectionService : public QORBaseUnknown {
 
   // The connections to `repository`, new for each call, or null (and E_FAIL) when the
   // repository is not known.
-  [[nodiscard]] virtual HRESULT GetConnectionsForRepository(const QORPLMRepositoryName& repository,
-                                              QORRawCollPV<QORIPLMCompConnection>** list) = 0;
+  [[nodiscard]] virtual HRESULT GetConnectionsForRepository(
+      const QORPLMRepositoryName& repository, QORRawCollPV<QORIPLMCompConnection>** list) = 0;
 
   // For the owner. Makes `repository` known, with no connection yet.
   [[nodiscard]] virtual HRESULT RegisterRepository(const QORPLMRepositoryName& repository) = 0;
   // Adds a connection (making the repository known); `parameters`, copied, or null for a
   // connection without parameters object.
   [[nodiscard]] virtual HRESULT RegisterConnection(const QORPLMRepositoryName& repository, int status,
-                                     const QOROmxOHMap* parameters) = 0;
+                                                   const QOROmxOHMap* parameters) = 0;
   // Adds an empty (null) element to the repository's list (making it known).
   [[nodiscard]] virtual HRESULT RegisterNullConnection(const QORPLMRepositoryName& repository) = 0;
   // Forgets every repository and connection.
