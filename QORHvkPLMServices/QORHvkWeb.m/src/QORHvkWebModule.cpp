@@ -77,6 +77,8 @@ QORBaseUnknown* CreateQOREHvkModelVersionService() {
 }
 QORBaseUnknown* CreateQOREHvkWebManager() { return CreateInstance<QOREHvkWebManager>(); }
 
+// The loader takes no code back from a registration: a class that failed to register is one
+// the object model then refuses to make, which is how a caller learns of it.
 QOROMModule* RegisterModelVersionService() {
   (void)QORFillDictionary::Register(QORHvkWebMetaClassOfModelVersionService(),
                                     QORIHvkModelVersionService::MetaObject(),
