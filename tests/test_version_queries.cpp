@@ -145,7 +145,7 @@ TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
 TEST_F(QueryTest, TracesNameTheModuleFileAndTheLineOfEachFailure) {
   Populate();
   bool answer = true;
-  EXPECT_EQ(IsFirst(QORPLMObjectFactory::MakePlainObject(), answer), E_FAIL);
+  EXPECT_EQ(IsFirst(QORPLMTestObjects::MakePlainObject(), answer), E_FAIL);
   QOROmxArray<QORPLMID> out;
   EXPECT_EQ(m_service->GetAllVersions(QORUnicodeString(), out), E_INVALIDARG);
   const std::vector<QORTrace> traces = QORESCTraceServices::Traces();
