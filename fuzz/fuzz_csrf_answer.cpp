@@ -28,8 +28,8 @@ namespace {
 
 const char* const kPath = "/resources/v1/kvrt/versiongraph HTTP/1.1";
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
-const std::string_view kPostHeaders[] = {"Host",           "Accept", "Content-Type", "Content-Length",
-                                         "ZEL_CSRF_TOKEN", "SecurityContext", "Cookie"};
+const std::string_view kPostHeaders[] = {"Host",           "Accept",          "Content-Type", "Content-Length",
+                                         "ZEL_CSRF_TOKEN", "SecurityContext", "Cookie",       "Accept-Encoding"};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 
 #include "PlmServerFixture.h"
 #include "TestEnv.h"
@@ -49,9 +50,39 @@ class RefusingPort {
   int m_port = 0;
 };
 
+// Options of an https server on 127.0.0.1 with a self-signed certificate, which is its own
+// CA, made in `dir`; no certificate when openssl failed.
+mockplm::Options SelfSignedHttps(const TempDir& dir) {
+  const ProcessResult made = RunProgram(
+      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+       "-nodes", "-keyout", dir.Path() + "/key.pem", "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj",
+       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  mockplm::Options options;
+  options.dataset = ExampleDataset();
+  if (made.exitCode != 0) return options;
+  options.certFile = dir.Path() + "/cert.pem";
+  options.keyFile = dir.Path() + "/key.pem";
+  return options;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' shadow memory and quarantine say nothing about the program's own.
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 class HvkwebTest : public PlmServerFixture {
  protected:
   static std::string ServerUrl() { return Server().Origin() + "/plm"; }
+  // The suite server's options, but sending every answer as it is.
+  static mockplm::Options PlainOptions() {
+    mockplm::Options options = Server().GetOptions();
+    options.port = 0;
+    options.compress = false;
+    return options;
+  }
   static std::vector<std::string> Live(std::vector<std::string> args) {
     args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
     return args;
@@ -277,6 +308,14 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
       {"record while replaying", Live({"record", "--out", "/nonexistent/rec", "p1"}),
        "record needs a live server", Replay("/nonexistent/rec")},
       {"bad URL from the environment", {"versions", "p1"}, "--server: ", {{"HVKWEB_SERVER", "http//x"}}},
+      {"security context with a line break",
+       {"versions", "--server", ServerUrl(), "--security-context", "ctx\r\nX-Injected: 1", "p1"},
+       "--security-context: holds a line break (CR or LF) or a NUL, which no header can carry"},
+      {"security context with a line break from the environment", {"versions", "--server", ServerUrl(), "p1"},
+       "holds a line break", {{"HVKWEB_SECURITY_CONTEXT", "ctx\nX: 1"}}},
+      {"zero answer size", Live({"versions", "--max-answer", "0", "p1"}), "--max-answer: a size of 0 bytes"},
+      {"negative answer size", Live({"versions", "--max-answer", "-1", "p1"}), "\"-1\" is not a size"},
+      {"unknown size unit", Live({"request", "--max-answer", "5X", "/x", "{}"}), "--max-answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,18 +392,133 @@ TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
 }
 
-TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
-  // A self-signed certificate for 127.0.0.1 is its own CA.
+TEST_F(HvkwebTest, CompressedAndPlainAnswersGiveTheSameTableAndRecording) {
+  mockplm::MockPlmServer plain(PlainOptions());
+  ASSERT_TRUE(plain.Start());
+  struct Outcome {
+    ProcessResult table;
+    ProcessResult recorded;
+    std::string simulatorFile;
+  };
+  const auto ask = [](const std::string& server) {
+    TempDir dir;
+    const std::vector<std::string> connection = {"--server", server, "--security-context", Params().securityContext};
+    std::vector<std::string> versions = {"versions"};
+    versions.insert(versions.end(), connection.begin(), connection.end());
+    versions.insert(versions.end(), {"p2", "p5", "p9"});
+    std::vector<std::string> record = {"record", "--out", dir.Path()};
+    record.insert(record.end(), connection.begin(), connection.end());
+    record.insert(record.end(), {"p3", "p4"});
+    Outcome outcome{RunHvkweb(versions), RunHvkweb(record), ""};
+    outcome.simulatorFile = ReadFile(dir.Path() + "/simulator.txt");
+    return outcome;
+  };
+  const long compressedBefore = Server().CompressedAnswers();
+  const Outcome compressed = ask(ServerUrl());
+  EXPECT_GE(Server().CompressedAnswers() - compressedBefore, 4);
+  const Outcome asIs = ask(plain.Origin() + "/plm");
+  EXPECT_EQ(plain.CompressedAnswers(), 0);
+
+  EXPECT_EQ(compressed.table.exitCode, 0) << compressed.table.err;
+  EXPECT_THAT(compressed.table.out, testing::ContainsRegex("\np2 +g1 +no +p1\n"));
+  EXPECT_EQ(compressed.table.out, asIs.table.out);
+  EXPECT_EQ(compressed.table.err, asIs.table.err);
+  EXPECT_EQ(compressed.recorded.exitCode, 0) << compressed.recorded.err;
+  EXPECT_EQ(asIs.recorded.exitCode, 0) << asIs.recorded.err;
+  // The replay file holds the decoded answer.
+  EXPECT_THAT(compressed.simulatorFile, HasSubstr("\nJsonOutputContent={\"graphs\":["));
+  EXPECT_EQ(compressed.simulatorFile, asIs.simulatorFile);
+  const std::vector<std::string> replay = {"versions", "p3", "p4"};
   TempDir dir;
-  const ProcessResult made = RunProgram(
-      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-       "-nodes", "-keyout", dir.Path() + "/key.pem", "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj",
-       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
-  mockplm::Options options;
-  options.dataset = ExampleDataset();
-  options.certFile = dir.Path() + "/cert.pem";
-  options.keyFile = dir.Path() + "/key.pem";
+  (void)dir.Write("simulator.txt", compressed.simulatorFile);
+  const ProcessResult replayed = RunHvkweb(replay, Replay(dir.Path()));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_THAT(replayed.out, testing::ContainsRegex("\np4 +g2 +yes +p4\n"));
+}
+
+TEST_F(HvkwebTest, MaxAnswerHoldsTheAnswerAndTheMemory) {
+  mockplm::MockPlmServer plain(PlainOptions());
+  ASSERT_TRUE(plain.Start());
+  constexpr long kLimitKib = 64 * 1024;
+  // What the program needs besides the answer: its libraries, heap and stacks.
+  constexpr long kOverheadKib = 32 * 1024;
+  mockplm::Faults endless;
+  endless.endlessAnswer = true;
+  for (mockplm::MockPlmServer* server : {&Server(), &plain}) {
+    const bool compressing = server == &Server();
+    SCOPED_TRACE(compressing ? "a Brotli bomb" : "plain");
+    server->SetFaults(endless);
+    const long compressedBefore = server->CompressedAnswers();
+    const std::string url = server->Origin() + "/plm";
+    const ProcessResult run = RunHvkwebMeasured(
+        {"versions", "--server", url, "--security-context", Params().securityContext, "--max-answer", "64M", "p2"});
+    server->ClearFaults();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("hvkweb: error: the version graphs could not be fetched: no complete answer to "
+                                   "POST " + url + "/resources/v1/kvrt/versiongraph: the answer passed the limit "
+                                   "of 67108864 bytes (--max-answer) (0x80004005)\n"));
+    EXPECT_EQ(server->CompressedAnswers() - compressedBefore, compressing ? 2 : 0);
+    std::cout << "peak RSS against an endless answer (" << (compressing ? "Brotli" : "plain")
+              << "), --max-answer 64M: " << run.peakRssKib << " KiB\n";
+    // The answer filled its buffer to the limit, and not further.
+    if (kMemoryIsMeasurable) {
+      EXPECT_GT(run.peakRssKib, kLimitKib);
+      EXPECT_LT(run.peakRssKib, kLimitKib + kOverheadKib);
+    }
+  }
+}
+
+TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
+  const RefusingPort refusing;
+  TempDir dir;
+  mockplm::MockPlmServer selfSigned(SelfSignedHttps(dir));
+  ASSERT_TRUE(selfSigned.Start());
+  mockplm::Faults slow;
+  slow.delayMs = 5000;
+  mockplm::Faults endlessCsrf;
+  endlessCsrf.endlessCsrf = true;
+  const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/plm";
+  const std::string secure = selfSigned.Origin() + "/plm";
+  struct Case {
+    const char* name;
+    mockplm::Faults faults;
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"refused",
+       {},
+       {"versions", "--server", refused, "p2"},
+       "no complete answer to GET " + refused + "/resources/v1/application/CSRF: Failed to connect to 127.0.0.1 port " +
+           std::to_string(refusing.Port()) + " after "},
+      {"refused, the reason", {}, {"request", "--server", refused, "/x", "{}"}, "(Connection refused) (0x80004005)\n"},
+      {"timed out", slow, Live({"versions", "--timeout", "1", "p2"}),
+       "/resources/v1/application/CSRF: Operation timed out after 1"},
+      {"self-signed", {}, {"versions", "--server", secure, "p2"},
+       "no complete answer to GET " + secure + "/resources/v1/application/CSRF: SSL certificate problem: "
+       "self-signed certificate (0x80004005)\n"},
+      {"a CSRF answer past its limit", endlessCsrf, Live({"versions", "p2"}),
+       "/resources/v1/application/CSRF: the answer passed the limit of 1048576 bytes (--max-answer) (0x80004005)\n"},
+      {"a lower limit on the CSRF answer", endlessCsrf, Live({"request", "--csrf", "--max-answer", "1K", "/x", "{}"}),
+       "the request failed: no complete answer to GET " + ServerUrl() +
+           "/resources/v1/application/CSRF: the answer passed the limit of 1024 bytes (--max-answer) (0x80004005)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFaults(c.faults);
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    EXPECT_THAT(run.err, HasSubstr(c.why));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr(Params().securityContext)));
+    EXPECT_LT(run.seconds, 4.0);
+  }
+}
+
+TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
+  TempDir dir;
+  mockplm::Options options = SelfSignedHttps(dir);
+  ASSERT_FALSE(options.certFile.empty());
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
   const std::vector<std::string> ask = {

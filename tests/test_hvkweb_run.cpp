@@ -1,5 +1,7 @@
 #include "test_hvkweb_run.h"
 
+#include "TestEnv.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -126,13 +129,35 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   return result;
 }
 
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
+namespace {
+
+ProcessResult RunHvkwebUnder(std::vector<std::string> argv, const std::vector<std::string>& args,
+                             const EnvChanges& env) {
   EnvChanges changes;
   for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
   changes.insert(changes.end(), env.begin(), env.end());
-  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
+  argv.push_back(QOR_BIN_DIR "/hvkweb");
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv, changes);
+}
+
+}  // namespace
+
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
+  return RunHvkwebUnder({}, args, env);
+}
+
+ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvChanges& env) {
+  // A child's own peak is not to be had from wait4: a spawned child starts from its
+  // parent's, the test's. time forks from a process of its own small size.
+  const TempDir dir;
+  const std::string report = dir.Path() + "/rss";
+  ProcessResult result = RunHvkwebUnder({"/usr/bin/time", "-f", "%M", "-o", report}, args, env);
+  // The figure stands on the last line, after a note on a non-zero exit status.
+  std::string figure = ReadFile(report);
+  while (!figure.empty() && figure.back() == '\n') figure.pop_back();
+  result.peakRssKib = std::atol(figure.substr(figure.rfind('\n') + 1).c_str());
+  return result;
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {

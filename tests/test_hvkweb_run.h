@@ -17,6 +17,8 @@ struct ProcessResult {
   std::string out;
   std::string err;
   double seconds = 0;
+  // The largest resident set the program had, in KiB; only RunHvkwebMeasured fills it.
+  long peakRssKib = 0;
 };
 
 // Runs `argv` (argv[0] is the program's path) to its end, stdin from /dev/null.
@@ -26,6 +28,8 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
 // Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
 // unless `env` sets it.
 ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {});
+// The same under /usr/bin/time, which also tells the program's peak resident set.
+ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvChanges& env = {});
 
 // A program that runs while the test talks to it; killed when still running at the end.
 class BackgroundProcess {

@@ -13,12 +13,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "AcceptedSockets.h"
+#include "ContentCoding.h"
 #include "JsonWriter.h"
 #include "SessionStore.h"
 #include "VersionGraphs.h"
@@ -52,6 +54,8 @@ enum class Delivery {
   Drip,
   // The whole body, then the connection dropped without notice.
   ThenClose,
+  // The body, then blanks without end; read until the connection closes.
+  Endless,
 };
 
 // What a route answers; Impl::Write puts it on the wire.
@@ -69,6 +73,13 @@ Answer Reply(int status, std::string body, std::string contentType = kJson) {
   answer.status = status;
   answer.body = std::move(body);
   answer.contentType = std::move(contentType);
+  return answer;
+}
+
+// An answer whose body begins with `head` and never ends.
+Answer Endless(std::string head) {
+  Answer answer = Reply(200, std::move(head));
+  answer.delivery = Delivery::Endless;
   return answer;
 }
 
@@ -122,6 +133,21 @@ RecordedRequest Record(const httplib::Request& request) {
 // cpp-httplib would send a body with any status. Clients read none after these, so
 // the bytes would be taken for the start of the next answer on the connection.
 bool MayHaveBody(int status) { return status >= 200 && status != 204 && status != 304; }
+
+// Compressing a shorter body makes it longer.
+constexpr std::size_t kMinCompressed = 64;
+// Decoded bytes of each piece of an endless answer.
+constexpr std::size_t kEndlessPiece = 256 * 1024;
+// Where an endless answer ends all the same, so that a client that never stops reading
+// runs out of time, not of memory.
+constexpr std::size_t kEndlessGuard = std::size_t{2} << 30;
+
+// "5a\r\n": the line that opens a chunk of `size` bytes.
+std::string ChunkHeader(std::size_t size) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%zx\r\n", size);
+  return line;
+}
 
 // How the faults break the delivery of a real answer.
 Delivery TransportFault(const Faults& faults) {
@@ -183,6 +209,8 @@ struct MockPlmServer::Impl {
   std::unique_ptr<httplib::Server> MakeServer() const;
   void Dispatch(const httplib::Request& request, httplib::Response& response);
   void Write(Answer answer, const httplib::Request& request, httplib::Response& response);
+  void WriteEndless(const Answer& answer, ContentCoding coding, httplib::Response& response);
+  ContentCoding CodingFor(const Answer& answer, const httplib::Request& request) const;
   // Waits up to `duration`; false when the server is stopping.
   bool Pause(std::chrono::milliseconds duration);
   Answer OnCsrf(const httplib::Request& request, const Faults& faults);
@@ -195,6 +223,7 @@ struct MockPlmServer::Impl {
   const std::vector<Route> routes;
   SessionStore sessions;
   std::atomic<long> accepted{0};
+  std::atomic<long> compressed{0};
   int port = 0;
   std::unique_ptr<httplib::Server> server;
   std::thread serving;
@@ -286,13 +315,52 @@ bool MockPlmServer::Impl::Pause(std::chrono::milliseconds duration) {
   return !stopping.wait_for(lock, duration, [this] { return stopRequested; });
 }
 
+ContentCoding MockPlmServer::Impl::CodingFor(const Answer& answer, const httplib::Request& request) const {
+  if (!options.compress) return ContentCoding::kIdentity;
+  if (answer.delivery != Delivery::Endless && answer.body.size() < kMinCompressed) return ContentCoding::kIdentity;
+  return ChooseCoding(request.get_header_value("Accept-Encoding"));
+}
+
+void MockPlmServer::Impl::WriteEndless(const Answer& answer, ContentCoding coding, httplib::Response& response) {
+  struct Stream {
+    Stream(ContentCoding coding, std::string head) : encoder(coding), head(std::move(head)) {}
+    Encoder encoder;
+    std::string head;
+    const std::string blanks = std::string(kEndlessPiece, ' ');
+    std::size_t decoded = 0;
+  };
+  auto stream = std::make_shared<Stream>(coding, answer.body);
+  // Without a length the client reads until the connection closes: when it gives up, the
+  // write fails and the provider ends.
+  response.set_content_provider(answer.contentType, [this, stream](std::size_t, httplib::DataSink& sink) {
+    if (!Pause(std::chrono::milliseconds(0))) return false;
+    if (stream->decoded >= kEndlessGuard) {
+      const std::string end = stream->encoder.Encode("", true);
+      sink.write(end.data(), end.size());
+      sink.done();
+      return true;
+    }
+    const std::string piece = stream->encoder.Encode(stream->decoded == 0 ? stream->head + stream->blanks
+                                                                          : stream->blanks, false);
+    stream->decoded += kEndlessPiece;
+    return sink.write(piece.data(), piece.size());
+  });
+}
+
 void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, httplib::Response& response) {
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
   if (!MayHaveBody(answer.status)) return;
   const std::string type = answer.contentType;
+  const ContentCoding coding = CodingFor(answer, request);
+  if (coding != ContentCoding::kIdentity) {
+    response.set_header("Content-Encoding", std::string(CodingName(coding)));
+    ++compressed;
+  }
+  if (answer.delivery == Delivery::Endless) return WriteEndless(answer, coding, response);
   // Providers may run after this call, so each keeps the body it writes.
-  auto body = std::make_shared<const std::string>(std::move(answer.body));
+  auto body = std::make_shared<const std::string>(
+      coding == ContentCoding::kIdentity ? std::move(answer.body) : EncodeWhole(coding, answer.body));
   // False from a provider makes cpp-httplib close the connection mid-body.
   switch (answer.delivery) {
     case Delivery::Whole:
@@ -310,8 +378,11 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
                                              return false;
                                            });
     case Delivery::ChunkedCutShort:
-      return response.set_chunked_content_provider(type, [body](std::size_t, httplib::DataSink& sink) {
-        sink.write(body->data(), body->size() / 2);
+      // Framed here: cpp-httplib compresses the chunked answers that it frames by itself.
+      response.set_header("Transfer-Encoding", "chunked");
+      return response.set_content_provider(type, [body](std::size_t, httplib::DataSink& sink) {
+        const std::string chunk = ChunkHeader(body->size() / 2) + body->substr(0, body->size() / 2) + "\r\n";
+        sink.write(chunk.data(), chunk.size());
         return false;
       });
     case Delivery::ResetMidBody:
@@ -329,6 +400,8 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
             return Pause(gap) && sink.write(body->data() + offset, 1);
           });
     }
+    case Delivery::Endless:
+      return;
     case Delivery::ThenClose:
       // The releaser runs once the answer is on the wire.
       return response.set_content_provider(
@@ -345,6 +418,7 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
 Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Faults& current) {
   if (current.csrfStatus500) return Failure(500, "the CSRF service failed");
   if (current.rawCsrfBody) return Reply(200, *current.rawCsrfBody);
+  if (current.endlessCsrf) return Endless(R"({"success":true,)");
   const SessionStore::Grant grant = sessions.Open(SessionIdFromCookies(request.get_header_value("Cookie")));
   JsonWriter json;
   json.BeginObject().Member("success", true);
@@ -379,6 +453,7 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
   }
   if (current.notJson) return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
   if (current.emptyBody) return Reply(200, "");
+  if (current.endlessAnswer) return Endless(R"({"graphs":[)");
   if (std::optional<Answer> refusal = Refusal(request)) return *refusal;
   const std::optional<std::vector<std::string>> ids = ParseGraphRequest(request.body);
   if (!ids) return Failure(400, "malformed graph request");
@@ -401,8 +476,10 @@ int MockPlmServer::Port() const { return m_impl->port; }
 const Options& MockPlmServer::GetOptions() const { return m_impl->options; }
 
 std::string MockPlmServer::Origin() const {
-  return std::string(m_impl->Tls() ? "https" : "http") + "://" + m_impl->options.host + ":" +
-         std::to_string(m_impl->port);
+  const std::string& host = m_impl->options.host;
+  // An IPv6 address goes in brackets, or its colons would be taken for the port's.
+  const std::string authority = host.find(':') == std::string::npos ? host : "[" + host + "]";
+  return std::string(m_impl->Tls() ? "https" : "http") + "://" + authority + ":" + std::to_string(m_impl->port);
 }
 
 std::vector<RecordedRequest> MockPlmServer::Requests() const {
@@ -423,5 +500,7 @@ void MockPlmServer::SetFaults(const Faults& faults) {
 std::string MockPlmServer::LastToken() const { return m_impl->sessions.LastToken(); }
 
 long MockPlmServer::ConnectionsAccepted() const { return m_impl->accepted.load(); }
+
+long MockPlmServer::CompressedAnswers() const { return m_impl->compressed.load(); }
 
 }  // namespace mockplm

@@ -5,7 +5,8 @@
 // token bound to it. "POST <uri>/resources/v1/kvrt/versiongraph?..." answers 403 unless
 // it carries that session's cookie, its token in "ZEL_CSRF_TOKEN" and the configured
 // "SecurityContext"; otherwise it answers the version graphs of the requested ids from
-// the dataset. Every request is recorded. Fault modes let a test break the exchange.
+// the dataset. Every request is recorded. Answers are compressed when the request accepts
+// it (Options::compress). Fault modes let a test break the exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
@@ -87,6 +88,11 @@ struct Faults {
   std::optional<std::string> csrfToken;
   // Once the CSRF answer is sent, the server drops its connection without a word.
   bool closeAfterCsrf = false;
+  // The CSRF GET / the version-graph POST answers 200 with a body that never ends (JSON
+  // that opens and then holds only blanks) until the client stops reading; as a guard, it
+  // ends after 2 GiB. Compressed, it is a bomb: a few bytes on the wire per megabyte.
+  bool endlessCsrf = false;
+  bool endlessAnswer = false;
 };
 
 struct Options {
@@ -102,6 +108,9 @@ struct Options {
   std::string keyFile;
   // Requests one connection may carry before the server closes it.
   int keepAliveMaxRequests = 100000;
+  // Answer bodies go compressed (Brotli, else gzip) when the request's Accept-Encoding
+  // accepts it; a body shorter than 64 bytes never is, it would only grow.
+  bool compress = true;
 };
 
 class MockPlmServer {
@@ -128,6 +137,8 @@ class MockPlmServer {
   std::string LastToken() const;
   // Connections accepted so far.
   long ConnectionsAccepted() const;
+  // Answers sent compressed so far.
+  long CompressedAnswers() const;
 
  private:
   struct Impl;

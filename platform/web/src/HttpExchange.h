@@ -1,6 +1,8 @@
 // One HTTP/1.1 exchange over libcurl, in the calling thread's session.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct ExchangeRequest {
   const RequestHeaders& headers;
   // Null for a request without a body.
   const std::string* body = nullptr;
+  // The largest answer body taken, counted after decoding.
+  std::size_t maxAnswerBytes = SIZE_MAX;
 };
 
 struct ExchangeResult {
@@ -28,6 +32,11 @@ struct ExchangeResult {
   BodyBuffer body;
   // The whole answer arrived (libcurl reported no error).
   bool completed = false;
+  // Why it did not, as the transport tells it.
+  std::string error;
+  // Reading stopped because the body passed this limit.
+  std::size_t answerLimit = SIZE_MAX;
+  bool answerTooLarge = false;
 };
 
 // Performs the exchange with the settings given; failures show in the result.

@@ -1,6 +1,8 @@
 #include "QORHttpClient.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -104,11 +106,18 @@ struct QORHttpClient::Impl {
   std::size_t announced = 0;
   std::string body;
   bool performed = false;
+  // Lowered by LimitAnswer; the settings' limit applies when it is smaller.
+  std::size_t answerLimit = SIZE_MAX;
   ExchangeResult response;
 
   [[nodiscard]] int Perform(const std::string* requestBody) {
-    response = qor::http::PerformExchange({.method = verb, .url = url, .headers = headers, .body = requestBody},
-                                          QORHttpSettings::Get());
+    const QORHttpSettings settings = QORHttpSettings::Get();
+    response = qor::http::PerformExchange({.method = verb,
+                                           .url = url,
+                                           .headers = headers,
+                                           .body = requestBody,
+                                           .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes)},
+                                          settings);
     performed = true;
     // Called unlocked, on a copy, so an observer may replace itself.
     if (const QORHttpObserver observer = CurrentObserver()) {
@@ -118,7 +127,9 @@ struct QORHttpClient::Impl {
                 .statusCode = response.statusCode,
                 .statusText = response.statusText,
                 .responseBody = std::string(response.body.View()),
-                .completed = response.completed});
+                .completed = response.completed,
+                .error = response.error,
+                .answerTooLarge = response.answerTooLarge});
     }
     return response.completed ? kOk : kFailed;
   }
@@ -217,6 +228,10 @@ int QORHttpClient::Download(unsigned long* length, char** data) {
   *length = static_cast<unsigned long>(size);
   return kOk;
 }
+
+void QORHttpClient::LimitAnswer(std::size_t bytes) { m_impl->answerLimit = bytes; }
+
+const std::string& QORHttpClient::ErrorText() const { return m_impl->response.error; }
 
 void QORHttpClient::SetObserver(QORHttpObserver observer) {
   std::lock_guard lock(Observer().mutex);

@@ -12,6 +12,10 @@ namespace hvkweb {
 CLI::Validator ExistingFileCheck();
 // A number of seconds above zero.
 CLI::Validator PositiveSecondsCheck();
+// A text that one header line can carry: no CR, LF or NUL.
+CLI::Validator HeaderValueCheck();
+// A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes.
+CLI::Validator ByteSizeTransform();
 
 // Adds --format: one of the names of `choices` (the first is the default), stored in
 // `format` as that name's value.

@@ -1,7 +1,10 @@
 // The options of every command that talks to a PLM server, and where they come from.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "QORHttpSettings.h"
 
 namespace CLI {
 class App;
@@ -17,10 +20,12 @@ struct ConnectionOptions {
   double timeoutSeconds = 30;
   std::string caBundle;
   std::string cookieFile;
+  // Bound on each answer body, decoded.
+  std::uint64_t maxAnswerBytes = QORHttpSettings{}.maxAnswerBytes;
 };
 
-// Adds --server, --security-context, --timeout, --cacert and --cookie-file (with their
-// environment fallbacks) to `command`, storing into `options`.
+// Adds --server, --security-context, --timeout, --max-answer, --cacert and --cookie-file
+// (with their environment fallbacks) to `command`, storing into `options`.
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 
 // Whether the module answers every request from the simulator file instead of a server.
