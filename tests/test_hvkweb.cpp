@@ -11,6 +11,7 @@
 
 #include "PlmServerFixture.h"
 #include "TestEnv.h"
+#include "test_hvkweb_fixture.h"
 #include "test_hvkweb_run.h"
 
 using testing::HasSubstr;
@@ -49,16 +50,8 @@ class RefusingPort {
   int m_port = 0;
 };
 
-class HvkwebTest : public PlmServerFixture {
+class HvkwebTest : public HvkwebFixture {
  protected:
-  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
-  static std::vector<std::string> Live(std::vector<std::string> args) {
-    args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
-    return args;
-  }
-  static EnvChanges Replay(const std::string& dir) {
-    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
-  }
   // How many requests of `method` on `path` the server saw.
   static int Seen(const std::string& method, const std::string& path) {
     int count = 0;

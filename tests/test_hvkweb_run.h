@@ -26,6 +26,8 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
 // Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
 // unless `env` sets it.
 ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {});
+// The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
+ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env = {});
 
 // A program that runs while the test talks to it; killed when still running at the end.
 class BackgroundProcess {
