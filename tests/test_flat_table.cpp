@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QORBaseUnknown.h"
+#include "ParseJson.h"
 #include "QOROmxFlatTable.h"
 
 // Counts heap blocks, so a test can tell whether storage allocates per row.
@@ -53,12 +54,6 @@ QOROmxSR<QOROmxStructDescription> VersionDescription() {
     EXPECT_EQ(builder.AddAttribute({column, QOROmxCollectionType_None, QOROmxKind_String}), S_OK);
   }
   return builder.BuildDescription();
-}
-
-QOROmxAny ParseJson(const char* text) {
-  QOROmxAny value;
-  EXPECT_EQ(QOROmxJson::parse(text, value), S_OK);
-  return value;
 }
 
 // One row as (column, text) pairs; a column not listed has no cell.

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
+#include "ChildProcess.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationFixture.h"
 #include "QORBaseUnknown.h"
 #include "QORMetaClass.h"
 #include "QORObjectModel.h"
@@ -104,15 +105,6 @@ void RegisterTestClasses() {
   }();
   (void)registered;
 }
-
-// Leaves the allocator as it found it, whatever the test did.
-class AllocationTest : public testing::Test {
- protected:
-  void TearDown() override {
-    QORAllocationHooks::FailAllocationNumber(0);
-    QORAllocationHooks::FailAllAllocations(false);
-  }
-};
 
 // ---- Counting and identity
 

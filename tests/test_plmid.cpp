@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "AllocationFixture.h"
 #include "QORPLMID.h"
 #include "QORPLMNavigation.h"
 #include "QORPLMObjectFactory.h"
@@ -46,11 +47,6 @@ QOROmxSR<QORIPLMNavReference> InstanceReference(QORBaseUnknown* object) {
   (void)Query<QORIPLMNavInstance>(object)->GetReferenceInstanceOf(reference.put());
   return reference;
 }
-
-class AllocationTest : public testing::Test {
- protected:
-  void TearDown() override { QORAllocationHooks::FailAllocationNumber(0); }
-};
 
 TEST(PLMIDAny, FromStringAcceptsPrintableText) {
   for (const char* text : {"AB12CD34", "a", "0000-ffff.x_y", "caf\xC3\xA9", "~!@#"}) {

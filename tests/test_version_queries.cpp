@@ -1,4 +1,4 @@
-// The version queries, on the table of the worked example:
+// The version queries, on the table that the suite's server fills for p1 and p4:
 //   p1 (NA, g1), p2 (p1, g1), p3 (p2, g1), p4 (NA, g2), p5 (p4, g2).
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class QueryTest : public VersionServiceTest {
   }
 };
 
-TEST_F(QueryTest, WorkedExample) {
+TEST_F(QueryTest, EachQueryAnswersFromTheTwoGraphs) {
   Populate();
   EXPECT_EQ(AllFirstVersions(), (Strings{"p1", "p4"}));
   EXPECT_EQ(AllVersions("p2"), (Strings{"p1", "p2", "p3"}));
