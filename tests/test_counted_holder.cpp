@@ -194,21 +194,39 @@ TEST(CountedHolder, EmptyHoldersCallNothing) {
 }
 
 // A component fresh from the allocator holds no reference yet, so its first Release goes
-// past zero: a debug build asserts there. In a release build the count wraps to its maximum
-// instead of reaching zero, so nothing is deleted; the AddRef brings the count back to zero
-// and the object is freed here, as its last Release would have freed it.
-void ReleaseAFreshComponent() {
+// past zero: a debug build asserts there. Elsewhere the unsigned count wraps instead of
+// reaching zero, so nothing is deleted; an AddRef brings the count back to zero and the
+// object is freed here, as its last Release would have freed it. Answers whether the stray
+// Release left the object alive.
+bool ReleaseAFreshComponent() {
   QORBaseUnknown* const object = new QORBaseUnknown();
-  if (object == nullptr) return;
+  if (object == nullptr) return false;
+  const long live = QORBaseUnknown::LiveCount();
   (void)object->Release();
+  // Deleted after all: touching it again would be a use after free.
+  if (QORBaseUnknown::LiveCount() != live) return false;
   (void)object->AddRef();
   delete object;
+  return true;
 }
 
-TEST(BaseUnknownDeathTest, ReleasePastZeroAssertsInDebugBuilds) {
+TEST(BaseUnknownDeathTest, ReleasePastZeroAssertsInDebugBuildsAndDeletesNothingElsewhere) {
   // The child starts afresh rather than forked from a process that may run threads.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEBUG_DEATH(ReleaseAFreshComponent(), "release past zero");
+  bool leftAlive = false;
+  EXPECT_DEBUG_DEATH(leftAlive = ReleaseAFreshComponent(), "release past zero");
+#ifdef NDEBUG
+  EXPECT_TRUE(leftAlive);
+#else
+  (void)leftAlive;  // Only the child ran the statement.
+#endif
+}
+
+TEST(CountedHolderDeathTest, ReachingThroughAnEmptyHolderEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Holder empty;
+  EXPECT_DEATH((void)empty->Held(), "an empty reference was used");
+  EXPECT_DEATH((void)(*empty).Held(), "an empty reference was used");
 }
 
 }  // namespace

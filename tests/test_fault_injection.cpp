@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "ClosedPort.h"
-#include "QORHttpClient.h"
+#include "QORHttpSessionTesting.h"
+#include "QORHttpSettings.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -114,9 +115,11 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
   const std::string invalidUtf8 = "{\"graphs\":[{\"item\":{\"vid\":\"g9\"},\"versions\":[{\"id\":\"q\xff\xfe\"}]}]}";
   const milliseconds dripTimeout{1500};
   long connectionsBefore = 0;
+  const ClosedPort closed;
 
   const Case cases[] = {
-      {"connection refused", [] { PointPLM1At(std::to_string(ClosedLoopbackPort())); }, E_FAIL, {}, "p1", {}, milliseconds(0), seconds(5)},
+      {"connection refused", [&] { PointPLM1At(std::to_string(closed.Number())); }, E_FAIL, {}, "p1", {},
+       milliseconds(0), seconds(5)},
       {"reset in the middle of the body", Serve([](mockplm::Faults& f) { f.resetMidBody = true; }), E_FAIL, {},
        "p1", {}, milliseconds(0), seconds(5)},
       {"chunked body cut short", Serve([](mockplm::Faults& f) { f.chunkedCutShort = true; }), E_FAIL, {}, "p1", {},
@@ -145,12 +148,12 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
       {"the server closes between the CSRF GET and the POST",
        [&] {
          Serve([](mockplm::Faults& f) { f.closeAfterCsrf = true; })();
-         connectionsBefore = QORHttpClient::ConnectionsOpened();
+         connectionsBefore = QORHttpSessionTesting::ConnectionsOpened();
        },
        S_OK, {"p1"}, "p2", {"p1", "p2", "p3"}, milliseconds(0), seconds(5),
        [&] {
          // The client finds the connection gone and opens a new one for the POST.
-         EXPECT_EQ(QORHttpClient::ConnectionsOpened() - connectionsBefore, 1);
+         EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened() - connectionsBefore, 1);
          EXPECT_EQ(Posts().size(), 1u);
        }},
   };

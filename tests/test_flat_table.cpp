@@ -12,9 +12,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QORBaseUnknown.h"
 #include "ParseJson.h"
-#include "QOROmxFlatTable.h"
+#include "QORAllocationHooks.h"
+#include "QORBaseUnknown.h"
+#include "QORIOmxFlatTable.h"
+#include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyValueBlock.h"
+#include "QOROmxSR.h"
+#include "QOROmxStructDescription.h"
+#include "QOROmxStructDescriptionBuilder.h"
 
 // Counts heap blocks, so a test can tell whether storage allocates per row.
 std::atomic<long> g_allocations{0};

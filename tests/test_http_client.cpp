@@ -13,6 +13,9 @@
 #include "ClosedPort.h"
 #include "MockPlmServer.h"
 #include "QORHttpClient.h"
+#include "QORHttpExchange.h"
+#include "QORHttpSessionTesting.h"
+#include "QORHttpSettings.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
@@ -41,7 +44,7 @@ class ServerEnvironment : public testing::Environment {
   }
   void TearDown() override {
     // Closing our connections first lets the server stop without waiting them out.
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
     g_server = nullptr;
     m_server.reset();
     m_noProxy.reset();
@@ -133,7 +136,7 @@ std::string SessionIdIn(const std::string& rawHeaders) {
 class HttpClientTest : public testing::Test {
  protected:
   void SetUp() override {
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
     Server().ClearFaults();
     Server().ClearRequests();
   }
@@ -189,7 +192,7 @@ TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
   EXPECT_EQ(requests[1].HeaderCount("Expect"), 0);
   EXPECT_EQ(requests[1].body, body);
   EXPECT_EQ(Server().ConnectionsAccepted() - acceptedBefore, 1);
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
 }
 
 TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
@@ -210,8 +213,8 @@ TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
 TEST_F(HttpClientTest, ResetSessionDropsCookiesAndConnections) {
   const long acceptedBefore = Server().ConnectionsAccepted();
   ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
-  QORHttpClient::ResetSession();
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 0);
+  QORHttpSessionTesting::ResetSession();
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 0);
   const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), "{ \"graphRequests\":[] }");
   EXPECT_EQ(graphs.statusCode, "403");
   const auto requests = Requests();
@@ -228,7 +231,7 @@ TEST_F(HttpClientTest, EachThreadHasASessionOfItsOwn) {
   ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
   std::thread other([] {
     EXPECT_EQ(Exchange("GET", Url("/plm/other")).statusCode, "404");
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
   });
   other.join();
   ASSERT_EQ(Exchange("GET", Url("/plm/again")).statusCode, "404");
@@ -273,7 +276,7 @@ TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {
     EXPECT_EQ(reply.downloaded, 0);
     EXPECT_EQ(reply.body, faults.forcedBody);
   }
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
 }
 
 TEST_F(HttpClientTest, RefusedHeaderLinesAddNothing) {
@@ -414,7 +417,8 @@ TEST_F(HttpClientTest, BodyMustMatchItsAnnouncedLength) {
 }
 
 TEST_F(HttpClientTest, ConnectionRefusedFailsTheExchange) {
-  const Reply reply = Exchange("GET", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + kCsrfPath);
+  const ClosedPort closed;
+  const Reply reply = Exchange("GET", closed.Url(kCsrfPath));
   EXPECT_NE(reply.sent, 0);
   EXPECT_FALSE(reply.statusCode);
   EXPECT_FALSE(reply.rawHeaders);
@@ -451,7 +455,8 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
   const std::string body = "{ \"graphRequests\":[] }";
   Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\nZEL_CSRF_TOKEN: wrong\r\n", body);
-  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/x";
+  const ClosedPort closed;
+  const std::string refusedUrl = closed.Url("/x");
   Exchange("GET", refusedUrl);
   QORHttpClient::SetObserver(nullptr);
   Exchange("GET", Url(kCsrfPath));
@@ -505,7 +510,7 @@ TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   EXPECT_EQ(trusted.statusCode, "200");
   EXPECT_EQ(trusted.downloaded, 0);
   EXPECT_NE(trusted.body.find(server.LastToken()), std::string::npos);
-  QORHttpClient::ResetSession();
+  QORHttpSessionTesting::ResetSession();
 }
 
 }  // namespace

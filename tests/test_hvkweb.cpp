@@ -180,7 +180,7 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
 }
 
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
-  const int refusedPort = ClosedLoopbackPort();
+  const ClosedPort closed;
   struct Case {
     const char* name;
     mockplm::Faults faults;
@@ -195,7 +195,7 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   notJson.notJson = true;
   mockplm::Faults slow;
   slow.delayMs = 5000;
-  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refusedPort) + "/plm";
+  const std::string refusedUrl = closed.Url("/plm");
   const Case cases[] = {
       {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
       {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
@@ -323,9 +323,8 @@ TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
-  const ProcessResult run =
-      RunHvkweb({"request", "--server", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/",
-                 "/resources/v1/kvrt/versiongraph", "{}"});
+  const ClosedPort closed;
+  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), "/resources/v1/kvrt/versiongraph", "{}"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));

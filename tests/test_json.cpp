@@ -5,9 +5,12 @@
 #include <thread>
 #include <vector>
 
-#include "QORJsonEscape.h"
 #include "ParseJson.h"
+#include "QORJsonEscape.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxUTF8String.h"
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "QORAllocationHooks.h"
 #include "QORIHvkModelVersionService.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
 #include "TestEnv.h"
 
 namespace {

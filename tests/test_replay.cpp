@@ -8,6 +8,7 @@
 #include "PlmServerFixture.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
 #include "TestEnv.h"
 
 namespace {

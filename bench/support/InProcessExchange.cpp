@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "GeneratedGraphs.h"
+#include "QORFillDictionary.h"
 #include "QORObjectModel.h"
-#include "QOROmxAny.h"
+#include "QOROmxUTF8String.h"
+#include "QORToCreateBOA.h"
 
 namespace qorbench {
 

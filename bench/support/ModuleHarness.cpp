@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
 
 namespace qorbench {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QORBaseUnknown.h"
+#include "QORAllocationHooks.h"
 
 class AllocationTest : public testing::Test {
  protected:

@@ -7,38 +7,26 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <string>
 
-namespace {
-
-class Socket {
- public:
-  Socket() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (m_fd < 0) Fail("socket");
-  }
-  ~Socket() { close(m_fd); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int Fd() const { return m_fd; }
-
-  [[noreturn]] static void Fail(const char* step) {
-    throw std::runtime_error(std::string("no closed loopback port: ") + step + ": " + std::strerror(errno));
-  }
-
- private:
-  int m_fd;
-};
-
-}  // namespace
-
-int ClosedLoopbackPort() {
-  const Socket probe;
+ClosedPort::ClosedPort() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (bind(probe.Fd(), reinterpret_cast<sockaddr*>(&address), length) != 0) Socket::Fail("bind");
-  if (getsockname(probe.Fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) Socket::Fail("getsockname");
-  // Never listened on, and closed when `probe` goes: connections to the port are refused.
-  return ntohs(address.sin_port);
+  // Port 0: the system picks a free one, which getsockname tells.
+  const bool bound = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  if (bound) {
+    m_number = ntohs(address.sin_port);
+    return;
+  }
+  const std::string reason = std::strerror(errno);
+  if (m_fd >= 0) close(m_fd);
+  throw std::runtime_error("no loopback port to refuse connections on: " + reason);
+}
+
+ClosedPort::~ClosedPort() { close(m_fd); }
+
+std::string ClosedPort::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(m_number) + std::string(path);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "QORHttpClient.h"
+#include "QORHttpExchange.h"
 
 namespace hvkweb {
 
