@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "HvkwebFixture.h"
+#include "HvkwebRun.h"
 #include "TestEnv.h"
-#include "test_hvkweb_fixture.h"
-#include "test_hvkweb_run.h"
 
 using testing::EndsWith;
 using testing::HasSubstr;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "HvkwebRun.h"
 #include "PlmServerFixture.h"
-#include "test_hvkweb_run.h"
 
 class HvkwebFixture : public PlmServerFixture {
  protected:

@@ -1,4 +1,4 @@
-#include "test_hvkweb_run.h"
+#include "ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,10 +17,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
-                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
-                                     "RBK_ODT_REC",   "NO_COLOR"};
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
   std::map<std::string, std::string> values;
@@ -101,7 +97,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = -1;
   const int failed =
-      posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
+      posix_spawnp(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
   return pid;
@@ -146,15 +142,6 @@ ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& en
   return result;
 }
 
-ProcessResult RunHvkwebWith(const std::vector<std::string>& args, const EnvChanges& env, Ends& err) {
-  EnvChanges changes;
-  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
-  changes.insert(changes.end(), env.begin(), env.end());
-  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return Collect(argv, changes, "", err);
-}
-
 }  // namespace
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
@@ -163,14 +150,9 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   return Collect(argv, env, workDir, err);
 }
 
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
-  Pipe err;
-  return RunHvkwebWith(args, env, err);
-}
-
-ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env) {
+ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env) {
   Terminal err;
-  return RunHvkwebWith(args, env, err);
+  return Collect(argv, env, "", err);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
