@@ -2,24 +2,23 @@
 // (g1 = p1 <- p2 <- p3, g2 = p4 <- p5), a simulator file, or nothing at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <iostream>
 
-#include "PlmServerFixture.h"
+#include "ClosedPort.h"
+#include "HvkwebFixture.h"
+#include "HvkwebRun.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
+#include "TlsMaterial.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
 
-// The documented answer for p2 and p5 on the example graphs.
+// The JSON answer for p2 and p5 on the suite's graphs.
 constexpr const char* kP2P5Json =
     "{\"populate\": \"0x00000000\", \"versions\": {\"p2\": [\"p1\", \"p2\", \"p3\"], \"p5\": [\"p4\", "
     "\"p5\"]}, "
@@ -30,42 +29,6 @@ constexpr const char* kP2P5Json =
 constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
 constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
 
-// A port bound on loopback but not listening: every connection to it is refused.
-class RefusingPort {
- public:
-  RefusingPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    (void)bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-    (void)getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { close(m_fd); }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd;
-  int m_port = 0;
-};
-
-// Options of an https server on 127.0.0.1 with a self-signed certificate, which is its own
-// CA, made in `dir`; no certificate when openssl failed.
-mockplm::Options SelfSignedHttps(const TempDir& dir) {
-  const ProcessResult made = RunProgram(
-      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-       "-nodes", "-keyout", dir.Path() + "/key.pem", "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj",
-       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-  EXPECT_EQ(made.exitCode, 0) << made.err;
-  mockplm::Options options;
-  options.dataset = ExampleDataset();
-  if (made.exitCode != 0) return options;
-  options.certFile = dir.Path() + "/cert.pem";
-  options.keyFile = dir.Path() + "/key.pem";
-  return options;
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' shadow memory and quarantine say nothing about the program's own.
 constexpr bool kMemoryIsMeasurable = false;
@@ -73,22 +36,14 @@ constexpr bool kMemoryIsMeasurable = false;
 constexpr bool kMemoryIsMeasurable = true;
 #endif
 
-class HvkwebTest : public PlmServerFixture {
+class HvkwebTest : public HvkwebFixture {
  protected:
-  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
   // The suite server's options, but sending every answer as it is.
   static mockplm::Options PlainOptions() {
     mockplm::Options options = Server().GetOptions();
     options.port = 0;
     options.compress = false;
     return options;
-  }
-  static std::vector<std::string> Live(std::vector<std::string> args) {
-    args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
-    return args;
-  }
-  static EnvChanges Replay(const std::string& dir) {
-    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
   }
   // How many requests of `method` on `path` the server saw.
   static int Seen(const std::string& method, const std::string& path) {
@@ -105,7 +60,7 @@ class HvkwebTest : public PlmServerFixture {
   }
 };
 
-TEST_F(HvkwebTest, VersionsJsonIsTheDocumentedAnswer) {
+TEST_F(HvkwebTest, VersionsJsonAnswersEveryQueryFromOneRequest) {
   const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p2", "p5"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kP2P5Json);
@@ -232,7 +187,7 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
 }
 
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
-  const RefusingPort refusing;
+  const ClosedPort closed;
   struct Case {
     const char* name;
     mockplm::Faults faults;
@@ -247,7 +202,7 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   notJson.notJson = true;
   mockplm::Faults slow;
   slow.delayMs = 5000;
-  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/plm";
+  const std::string refusedUrl = closed.Url("/plm");
   const Case cases[] = {
       {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
       {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
@@ -383,10 +338,8 @@ TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
-  const RefusingPort refusing;
-  const ProcessResult run =
-      RunHvkweb({"request", "--server", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/",
-                 "/resources/v1/kvrt/versiongraph", "{}"});
+  const ClosedPort closed;
+  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), "/resources/v1/kvrt/versiongraph", "{}"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
@@ -469,16 +422,20 @@ TEST_F(HvkwebTest, MaxAnswerHoldsTheAnswerAndTheMemory) {
 }
 
 TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
-  const RefusingPort refusing;
-  TempDir dir;
-  mockplm::MockPlmServer selfSigned(SelfSignedHttps(dir));
-  ASSERT_TRUE(selfSigned.Start());
+  const ClosedPort closed;
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::Options untrustedOptions;
+  untrustedOptions.certFile = tls.File("server.pem");
+  untrustedOptions.keyFile = tls.File("server.key");
+  mockplm::MockPlmServer untrusted(untrustedOptions);
+  ASSERT_TRUE(untrusted.Start());
   mockplm::Faults slow;
   slow.delayMs = 5000;
   mockplm::Faults endlessCsrf;
   endlessCsrf.endlessCsrf = true;
-  const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/plm";
-  const std::string secure = selfSigned.Origin() + "/plm";
+  const std::string refused = closed.Url("/plm");
+  const std::string secure = untrusted.Origin() + "/plm";
   struct Case {
     const char* name;
     mockplm::Faults faults;
@@ -490,13 +447,13 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
        {},
        {"versions", "--server", refused, "p2"},
        "no complete answer to GET " + refused + "/resources/v1/application/CSRF: Failed to connect to 127.0.0.1 port " +
-           std::to_string(refusing.Port()) + " after "},
+           std::to_string(closed.Number()) + " after "},
       {"refused, the reason", {}, {"request", "--server", refused, "/x", "{}"}, "(Connection refused) (0x80004005)\n"},
       {"timed out", slow, Live({"versions", "--timeout", "1", "p2"}),
        "/resources/v1/application/CSRF: Operation timed out after 1"},
-      {"self-signed", {}, {"versions", "--server", secure, "p2"},
+      {"an unknown CA", {}, {"versions", "--server", secure, "p2"},
        "no complete answer to GET " + secure + "/resources/v1/application/CSRF: SSL certificate problem: "
-       "self-signed certificate (0x80004005)\n"},
+       "unable to get local issuer certificate (0x80004005)\n"},
       {"a CSRF answer past its limit", endlessCsrf, Live({"versions", "p2"}),
        "/resources/v1/application/CSRF: the answer passed the limit of 1048576 bytes (--max-answer) (0x80004005)\n"},
       {"a lower limit on the CSRF answer", endlessCsrf, Live({"request", "--csrf", "--max-answer", "1K", "/x", "{}"}),
@@ -516,16 +473,19 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
 }
 
 TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
-  TempDir dir;
-  mockplm::Options options = SelfSignedHttps(dir);
-  ASSERT_FALSE(options.certFile.empty());
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::Options options;
+  options.dataset = TwoChainDataset();
+  options.certFile = tls.File("server.pem");
+  options.keyFile = tls.File("server.key");
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
   const std::vector<std::string> ask = {
       "versions", "--server", server.Origin() + "/plm", "--security-context", options.securityContext, "p5"};
 
   std::vector<std::string> trusting = ask;
-  trusting.insert(trusting.begin() + 1, {"--cacert", options.certFile});
+  trusting.insert(trusting.begin() + 1, {"--cacert", tls.File("ca.pem")});
   const ProcessResult trusted = RunHvkweb(trusting);
   EXPECT_EQ(trusted.exitCode, 0) << trusted.err;
   EXPECT_THAT(trusted.out, HasSubstr("p5  g2"));

@@ -6,6 +6,7 @@
 
 #include "CurlHandles.h"
 #include "CurlSession.h"
+#include "ExchangeWatch.h"
 #include "LoopbackHost.h"
 
 namespace qor::http {
@@ -170,9 +171,12 @@ ExchangeResult PerformExchange(const ExchangeRequest& request, const QORHttpSett
   char errorBuffer[CURL_ERROR_SIZE] = {};
   if (SetOptions(easy.get(), session, request, settings, headers.get(), errorBuffer, result) != CURLE_OK)
     return result;
+  ExchangeWatch watch(request, result);
+  if (watch.Attach(easy.get()) != CURLE_OK) return result;
 
   const CURLcode code = curl_easy_perform(easy.get());
   result.completed = code == CURLE_OK;
+  watch.Finish(easy.get());
   result.error = result.completed ? std::string() : FailureCause(easy.get(), code, errorBuffer, result);
   // A broken answer is never handed out, so its bytes go at once: no observer copies them.
   if (!result.completed) result.body = BodyBuffer();

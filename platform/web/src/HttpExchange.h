@@ -8,6 +8,7 @@
 
 #include "BodyBuffer.h"
 #include "HeaderLines.h"
+#include "QORHttpProgress.h"
 #include "QORHttpSettings.h"
 
 namespace qor::http {
@@ -20,6 +21,10 @@ struct ExchangeRequest {
   const std::string* body = nullptr;
   // The largest answer body taken, counted after decoding.
   std::size_t maxAnswerBytes = SIZE_MAX;
+  // Keep the header lines as they go over the wire, both ways.
+  bool withHeaderLines = false;
+  // Null: no progress is reported.
+  const QORHttpProgressHook* progress = nullptr;
 };
 
 struct ExchangeResult {
@@ -37,6 +42,13 @@ struct ExchangeResult {
   // Reading stopped because the body passed this limit.
   std::size_t answerLimit = SIZE_MAX;
   bool answerTooLarge = false;
+  // Body bytes on the wire each way, and the duration.
+  long long bytesSent = 0;
+  long long bytesReceived = 0;
+  double seconds = 0;
+  // Only under withHeaderLines: each header line sent and received, without its CRLF.
+  std::vector<std::string> sentHeaderLines;
+  std::vector<std::string> receivedHeaderLines;
 };
 
 // Performs the exchange with the settings given; failures show in the result.

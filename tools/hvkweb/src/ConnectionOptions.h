@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QORHttpSettings.h"
+#include "Verbosity.h"
 
 namespace CLI {
 class App;
@@ -22,13 +23,16 @@ struct ConnectionOptions {
   std::string cookieFile;
   // Bound on each answer body, decoded.
   std::uint64_t maxAnswerBytes = QORHttpSettings{}.maxAnswerBytes;
+  Verbosity verbosity;
 };
 
 // Adds --server, --security-context, --timeout, --max-answer, --cacert and --cookie-file
-// (with their environment fallbacks) to `command`, storing into `options`.
+// (with their environment fallbacks), -v and -q to `command`, storing into `options`.
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 
 // Whether the module answers every request from the simulator file instead of a server.
 bool ReplaySelected();
+// The simulator file that a replay reads.
+std::string ReplayFile();
 
 }  // namespace hvkweb

@@ -1,0 +1,51 @@
+#include "HvkwebRun.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "TestEnv.h"
+
+namespace {
+
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
+                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
+                                     "RBK_ODT_REC",   "NO_COLOR"};
+
+std::vector<std::string> HvkwebArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+EnvChanges Isolated(const EnvChanges& env) {
+  EnvChanges changes;
+  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
+  changes.insert(changes.end(), env.begin(), env.end());
+  return changes;
+}
+
+}  // namespace
+
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
+  return RunProgram(HvkwebArgv(args), Isolated(env));
+}
+
+ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env) {
+  return RunProgramOnTerminal(HvkwebArgv(args), Isolated(env));
+}
+
+ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvChanges& env) {
+  // A child's own peak is not to be had from wait4: a spawned child starts from its
+  // parent's, the test's. time forks from a process of its own small size.
+  const TempDir dir;
+  const std::string report = dir.Path() + "/rss";
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
+  const std::vector<std::string> hvkweb = HvkwebArgv(args);
+  argv.insert(argv.end(), hvkweb.begin(), hvkweb.end());
+  ProcessResult result = RunProgram(argv, Isolated(env));
+  // The figure stands on the last line, after a note on a non-zero exit status.
+  std::string figure = ReadFile(report);
+  while (!figure.empty() && figure.back() == '\n') figure.pop_back();
+  result.peakRssKib = std::atol(figure.substr(figure.rfind('\n') + 1).c_str());
+  return result;
+}
