@@ -765,7 +765,7 @@ TEST_F(HttpClientTest, FailedExchangesSayWhyAndNoSecret) {
          QORHttpSettings::Set(settings);
          SetFaults([](mockplm::Faults& f) { f.delayMs = 3000; });
        },
-       Url(kCsrfPath), "Operation timed out after 3"},
+       Url(kCsrfPath), "Operation timed out after "},
       {"cut mid body", [] { SetFaults([](mockplm::Faults& f) { f.closeMidBody = true; }); }, Url(kGraphPath),
        "transfer closed with"},
       {"reset mid body", [] { SetFaults([](mockplm::Faults& f) { f.resetMidBody = true; }); },

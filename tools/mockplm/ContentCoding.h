@@ -28,6 +28,7 @@ class Encoder {
   // The encoded bytes of `piece`. Throws std::runtime_error when the codec fails.
   std::string Encode(std::string_view piece, bool last);
 
+  // One codec's stream state; each kind is defined beside the encoder's code.
   struct Codec;
 
  private:
