@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -248,6 +249,12 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
 }
 
 TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
+  // A FIFO without a writer blocks whoever opens it for reading.
+  TempDir dir;
+  const std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string server = ServerUrl();
+  const std::string port = std::to_string(Server().Port());
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -270,7 +277,30 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
       {"no server", {"versions", "p1"}, "no server: give --server URL or set HVKWEB_SERVER"},
       {"missing CA bundle", Live({"versions", "--cacert", "/nonexistent/ca.pem", "p1"}),
        "/nonexistent/ca.pem"},
+      {"CA bundle is a FIFO", Live({"versions", "--cacert", fifo, "p1"}), "is not a regular file"},
+      {"cookie file is a FIFO", Live({"versions", "--cookie-file", fifo, "p1"}), "is not a regular file"},
+      {"CA bundle is a folder", Live({"versions", "--cacert", dir.Path(), "p1"}), "is not a regular file"},
+      {"cookie file is a device", Live({"versions", "--cookie-file", "/dev/null", "p1"}),
+       "is not a regular file"},
       {"zero timeout", Live({"versions", "--timeout", "0", "p1"}), "--timeout"},
+      {"negative timeout", Live({"versions", "--timeout", "-1", "p1"}), "at most 86400"},
+      {"infinite timeout", Live({"versions", "--timeout", "inf", "p1"}), "at most 86400"},
+      {"timeout past a day", Live({"versions", "--timeout", "86400.5", "p1"}), "at most 86400"},
+      {"timeout 1e19", Live({"versions", "--timeout", "1e19", "p1"}), "at most 86400"},
+      {"timeout 1e300", Live({"versions", "--timeout", "1e300", "p1"}), "at most 86400"},
+      {"timeout not a number", Live({"versions", "--timeout", "nan", "p1"}), "at most 86400"},
+      {"user in the URL",
+       {"versions", "--server", "http://user:pw@127.0.0.1:" + port + "/plm", "p1"},
+       "user names or passwords"},
+      // libcurl reads the first part as a user name and password, and would connect to the server.
+      {"@ in the port",
+       {"versions", "--server", "http://127.0.0.1:18399@127.0.0.1:" + port + "/plm", "p1"},
+       "user names or passwords"},
+      {"slash in the host",
+       {"versions", "--server", "http://127.0.0.1%2F:" + port + "/plm", "p1"},
+       "is not a host name"},
+      {"fragment in the URL", {"versions", "--server", server + "#", "p1"}, "no query or fragment"},
+      {"control character in the URL", {"versions", "--server", server + "\x1b", "p1"}, "control character"},
       {"request without body", Live({"request", "/x"}), "BODY is required"},
       {"malformed header", Live({"request", "--header", "NoColon", "/x", "{}"}), "is not 'Name: value'"},
       {"record without --out", Live({"record", "p1"}), "--out is required"},
@@ -287,6 +317,72 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebTest, OptionsAtTheirLimitsAreTaken) {
+  TempDir dir;
+  const std::string cookies = dir.Write("cookies.txt", "");
+  const std::string port = std::to_string(Server().Port());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a day of timeout", Live({"versions", "--timeout", "86400", "p4"})},
+      {"a fraction of a second", Live({"versions", "--timeout", "2.5", "p4"})},
+      {"an empty cookie file", Live({"versions", "--cookie-file", cookies, "p4"})},
+      {"protocol in capitals, slashes around the uri",
+       {"versions", "--server", "HTTP://127.0.0.1:" + port + "//plm/", "--security-context",
+        Params().securityContext, "p4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectOneExchange();
+  }
+}
+
+TEST_F(HvkwebTest, InternationalServerNamesAreTaken) {
+  TempDir dir;
+  dir.Write("simulator.txt",
+            "JsonInputContent={ \"graphRequests\":[{\"id\": \"p4\"}] }\nJsonOutputCode=200\n"
+            "JsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n");
+  EnvChanges env = Replay(dir.Path());
+  env.emplace_back("LC_ALL", "C.UTF-8");
+  // Replayed, so the name needs no address.
+  const ProcessResult run = RunHvkweb({"versions", "--server",
+                                       "https://b\xc3\xbc"
+                                       "cher.example/plm",
+                                       "p4"},
+                                      env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("p4  g2"));
+}
+
+TEST_F(HvkwebTest, TableShowsControlCharactersEscaped) {
+  // The platform takes no C0 control in an id; C1 and bidirectional controls it takes.
+  mockplm::Faults faults;
+  faults.forcedStatus = 200;
+  faults.forcedBody = R"({"graphs":[{"item":{"vid":"g\u061c\u200f"},"versions":[{"id":"p4"},)"
+                      R"({"id":"x\u202ey\u0085\u2066z","ancestors":[{"id":"p4","semantic":"Revision"}]}]}]})";
+  Server().SetFaults(faults);
+  const ProcessResult run = RunHvkweb(Live({"versions", "p4", "q\xff"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\np4     g\\u061c\\u200f"));
+  EXPECT_THAT(run.out, HasSubstr(" x\\u202ey\\u0085\\u2066z\n"));
+  EXPECT_THAT(run.out, HasSubstr("\nq\\xff  error 0x"));
+  for (const char* raw : {"\xd8\x9c", "\xe2\x80\x8f", "\xe2\x80\xae", "\xc2\x85", "\xe2\x81\xa6", "\xff"})
+    EXPECT_EQ(run.out.find(raw), std::string::npos) << testing::PrintToString(raw);
+}
+
+TEST_F(HvkwebTest, JsonIsValidUtf8WhateverTheIds) {
+  // Not UTF-8: the server cannot read the request, so every query fails.
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p\xff"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.out, StartsWith("{\"populate\": \"0x80004005\", \"versions\": {\"p\xef\xbf\xbd\": null}"));
+  EXPECT_EQ(run.out.find('\xff'), std::string::npos);
 }
 
 TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {

@@ -86,13 +86,25 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   return pid;
 }
 
+// A program still running after this long hangs: it is killed, and its exit code says so.
+constexpr auto kRunBound = std::chrono::seconds(60);
+
 // Reads both streams to their ends; they are drained together so neither pipe fills up.
-void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+// At `deadline` the program is killed, which closes its ends of the pipes.
+void Drain(pid_t pid, std::chrono::steady_clock::time_point deadline, int outFd, int errFd, std::string& out,
+           std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = 2;
+  bool killed = false;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !killed) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+    if (poll(fds, 2, killed ? -1 : static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -118,7 +130,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   close(out.Take(1));
   close(err.Take(1));
   ProcessResult result;
-  Drain(out.fds[0], err.fds[0], result.out, result.err);
+  Drain(pid, start + kRunBound, out.fds[0], err.fds[0], result.out, result.err);
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = ExitCodeOf(status);

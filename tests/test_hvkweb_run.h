@@ -19,7 +19,8 @@ struct ProcessResult {
   double seconds = 0;
 };
 
-// Runs `argv` (argv[0] is the program's path) to its end, stdin from /dev/null.
+// Runs `argv` (argv[0] is the program's path) to its end, stdin from /dev/null. A program
+// that hangs is killed after a minute (exit code 128 + SIGKILL).
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
                          const std::string& workDir = "");
 

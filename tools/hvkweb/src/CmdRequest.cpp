@@ -10,6 +10,7 @@
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "Session.h"
+#include "TerminalText.h"
 
 namespace hvkweb {
 
@@ -57,12 +58,17 @@ void PrintResponse(const RequestOptions& options, HRESULT result, const QORHvkWe
   QORUnicodeString body;
   if (response.IsInitialized()) (void)response.GetData(code, status, body);
   if (options.format == RequestFormat::kJson) {
-    std::cout << "{\"result\": " << JsonQuote(HexCode(result)) << ", \"code\": " << JsonQuote(code.View())
-              << ", \"status\": " << JsonQuote(status.View()) << ", \"body\": " << JsonQuote(body.View())
-              << "}\n";
+    Json json = Json::object();
+    json["result"] = HexCode(result);
+    json["code"] = code.Str();
+    json["status"] = status.Str();
+    json["body"] = body.Str();
+    std::cout << JsonLine(json) << '\n';
     return;
   }
-  std::cout << (code.IsEmpty() ? std::string("(no answer)") : code.Str() + " " + status.Str()) << '\n';
+  // The status line is the server's text; the body's bytes are what `request` is for.
+  std::cout << (code.IsEmpty() ? std::string("(no answer)") : TerminalText(code.Str() + " " + status.Str()))
+            << '\n';
   if (!body.IsEmpty()) std::cout << body.Str() << (body.View().ends_with('\n') ? "" : "\n");
 }
 

@@ -23,16 +23,16 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->type_name("TEXT");
   command.add_option("--timeout", options.timeoutSeconds, "Bound on each HTTP exchange, in seconds")
-      ->check(PositiveSecondsCheck())
+      ->check(TimeoutSecondsCheck())
       ->type_name("SECONDS")
       ->capture_default_str();
   command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
-      ->check(ExistingFileCheck())
+      ->check(ReadableFileCheck())
       ->type_name("FILE");
   command
       .add_option("--cookie-file", options.cookieFile,
                   "Netscape-format cookie file loaded into the session (a browser login)")
-      ->check(ExistingFileCheck())
+      ->check(ReadableFileCheck())
       ->type_name("FILE");
 }
 

@@ -5,13 +5,14 @@
 
 #include "Commands.h"
 #include "Errors.h"
+#include "TerminalText.h"
 
 namespace hvkweb {
 
 namespace {
 
 std::string UsageFailure(const CLI::App*, const CLI::Error& error) {
-  return "hvkweb: error: " + std::string(error.what()) + " (" + HexCode(E_INVALIDARG) +
+  return "hvkweb: error: " + TerminalText(error.what()) + " (" + HexCode(E_INVALIDARG) +
          ")\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
 }
 
