@@ -201,6 +201,105 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
   }
 }
 
+TEST_F(HvkwebTest, RecordKeepsTheSessionsCookiesOutOfTheFile) {
+  TempDir dir;
+  const std::string login = "login-7f3a";
+  const std::string cookies =
+      dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbrowser\t" + login + "\n");
+  struct Case {
+    const char* name;
+    mockplm::Faults faults;
+    std::string id;
+    const char* key;
+  };
+  mockplm::Faults echoLogin;
+  echoLogin.forcedStatus = 200;
+  echoLogin.forcedBody = R"({"graphs":[],"seen":")" + login + R"("})";
+  mockplm::Faults echoSession;
+  echoSession.echoSession = true;
+  const Case cases[] = {
+      {"the answer holds the cookie file's login", echoLogin, "p4", "JsonOutputContent"},
+      {"the answer holds the server's session cookie", echoSession, "p4", "JsonOutputContent"},
+      {"the request holds the login", {}, login, "JsonInputContent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFaults(c.faults);
+    const std::string out = dir.Path() + "/rec";
+    const ProcessResult run = RunHvkweb(Live({"record", "--cookie-file", cookies, "--out", out, c.id}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr(std::string("hvkweb: error: the ") + c.key +
+                                   " value holds the value of a session cookie; nothing was recorded"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/simulator.txt"));
+    EXPECT_THAT(Server().Requests().back().Header("Cookie"), HasSubstr("browser=" + login));
+  }
+}
+
+TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
+  TempDir dir;
+  const std::string file = dir.Write("file", "");
+  const std::string taken = dir.Path() + "/taken";
+  std::filesystem::create_directories(taken + "/simulator.txt");
+  const std::string recorded = dir.Path() + "/recorded";
+  std::filesystem::create_directories(recorded);
+  dir.Write("recorded/simulator.txt", "JsonOutputCode=200\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a file, not a folder", {"--out", file}, "is not a folder"},
+      {"below a file", {"--out", file + "/rec"}, "cannot make the folder"},
+      // Not even root may make a file there.
+      {"a folder that takes no file", {"--out", "/proc"}, "cannot make a file in /proc"},
+      {"a recording in it", {"--out", recorded}, "holds a recording already; give --force"},
+      {"a folder where the file goes", {"--out", taken, "--force"}, "simulator.txt is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    std::vector<std::string> args = {"record"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("p4");
+    const ProcessResult run = RunHvkweb(Live(args));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: --out: "));
+    EXPECT_THAT(run.err, HasSubstr(c.why));
+    EXPECT_TRUE(Server().Requests().empty());
+  }
+  EXPECT_EQ(ReadFile(recorded + "/simulator.txt"), "JsonOutputCode=200\n");
+}
+
+TEST_F(HvkwebTest, RecordWithForceReplacesTheFileAtOnce) {
+  TempDir dir;
+  const std::string out = dir.Path() + "/rec";
+  const std::string path = out + "/simulator.txt";
+  std::filesystem::create_directories(out);
+  // The recording is a link: replacing it must not write through it.
+  const std::string elsewhere = dir.Write("elsewhere.txt", "not a recording\n");
+  std::filesystem::create_symlink(elsewhere, path);
+
+  mockplm::Faults unfaithful;
+  unfaithful.forcedStatus = 200;
+  unfaithful.forcedBody = "first line\nsecond line";
+  Server().SetFaults(unfaithful);
+  const ProcessResult failed = RunHvkweb(Live({"record", "--force", "--out", out, "p4"}));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+
+  Server().ClearFaults();
+  const ProcessResult replaced = RunHvkweb(Live({"record", "--force", "--out", out, "p4"}));
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_THAT(ReadFile(path), StartsWith("JsonInputContent={ \"graphRequests\":[{\"id\": \"p4\"}] }\n"));
+  EXPECT_EQ(ReadFile(elsewhere), "not a recording\n");
+  // Nothing is left beside it.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"simulator.txt"});
+}
+
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   const RefusingPort refusing;
   struct Case {

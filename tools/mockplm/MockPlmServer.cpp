@@ -379,6 +379,12 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
   }
   if (current.notJson) return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
   if (current.emptyBody) return Reply(200, "");
+  if (current.echoSession) {
+    const std::string session = SessionIdFromCookies(request.get_header_value("Cookie"));
+    JsonWriter json;
+    json.BeginObject().Key("graphs").BeginArray().EndArray().Member("session", session).EndObject();
+    return Reply(200, std::move(json).Text());
+  }
   if (std::optional<Answer> refusal = Refusal(request)) return *refusal;
   const std::optional<std::vector<std::string>> ids = ParseGraphRequest(request.body);
   if (!ids) return Failure(400, "malformed graph request");

@@ -87,6 +87,9 @@ struct Faults {
   std::optional<std::string> csrfToken;
   // Once the CSRF answer is sent, the server drops its connection without a word.
   bool closeAfterCsrf = false;
+  // The POST answers 200 with no graphs and the request's session id, as a server that
+  // echoes what it was sent.
+  bool echoSession = false;
 };
 
 struct Options {

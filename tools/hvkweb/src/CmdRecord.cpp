@@ -6,7 +6,9 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "QORHttpSessionCookies.h"
 #include "Recorder.h"
+#include "RecordingFolder.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -16,8 +18,13 @@ namespace {
 struct RecordOptions {
   ConnectionOptions connection;
   std::string outDir;
+  bool force = false;
   std::vector<std::string> ids;
 };
+
+// A cookie value of a few bytes (a flag such as "1" or "en") is no secret, and would turn
+// up in nearly any answer.
+constexpr std::size_t kShortestCookieSecret = 4;
 
 // The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
 const QORHttpExchange* VersionGraphExchange(const std::vector<QORHttpExchange>& exchanges) {
@@ -26,10 +33,18 @@ const QORHttpExchange* VersionGraphExchange(const std::vector<QORHttpExchange>& 
   return post == exchanges.rend() ? nullptr : &*post;
 }
 
-std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges) {
-  std::vector<Secret> secrets = {{"security context", options.connection.securityContext}};
+// What must not reach the file: the security context, the tokens handed out, and the
+// session's cookies, the server's and those of the cookie file (a browser's login).
+bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges,
+             std::vector<Secret>& secrets) {
+  secrets = {{"security context", options.connection.securityContext}};
   for (const std::string& token : CsrfTokens(exchanges)) secrets.push_back({"CSRF token", token});
-  return secrets;
+  std::vector<std::string> cookies;
+  if (!QORHttpSessionCookieValues(cookies)) return false;
+  for (const std::string& cookie : cookies) {
+    if (cookie.size() >= kShortestCookieSecret) secrets.push_back({"value of a session cookie", cookie});
+  }
+  return true;
 }
 
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
@@ -40,13 +55,15 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,
                                   post->responseBody};
+  std::vector<Secret> secrets;
+  if (!Secrets(options, exchanges, secrets))
+    return ReportError(kExitFailed, "cannot read the session's cookies; nothing was recorded", E_FAIL);
   std::string text;
   std::string error;
-  if (!SimulatorText(recorded, Secrets(options, exchanges), text, error) ||
-      !WriteSimulatorFile(options.outDir, text, error))
+  if (!SimulatorText(recorded, secrets, text, error) || !WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << options.outDir << "/simulator.txt; replay with:\n"
+  std::cout << "\nrecorded in " << RecordingPath(options.outDir) << "; replay with:\n"
             << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
             << " hvkweb versions";
   for (const std::string& id : options.ids) std::cout << ' ' << id;
@@ -61,12 +78,16 @@ Command AddRecordCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "record", "Run versions against a live server and write the exchange as DIR/simulator.txt for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
+  command->add_flag("--force", options->force, "Replace a recording that DIR holds already");
   AddConnectionOptions(*command, options->connection);
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
               return ReportUsageError(
                   "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
+            std::string error;
+            if (!CheckRecordingFolder(options->outDir, options->force, error))
+              return ReportUsageError("--out: " + error);
             ExchangeLog log;
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
+
+#include "RecordingFolder.h"
+#include "TemporaryFile.h"
 
 namespace hvkweb {
 
@@ -99,15 +101,8 @@ bool WriteSimulatorFile(const std::string& dir, const std::string& text, std::st
     error = "cannot make the folder " + dir + ": " + failed.message();
     return false;
   }
-  const std::string path = (std::filesystem::path(dir) / "simulator.txt").string();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  TemporaryFile file;
+  return file.Create(RecordingPath(dir), error) && file.Write(text, error) && file.Commit(error);
 }
 
 }  // namespace hvkweb
