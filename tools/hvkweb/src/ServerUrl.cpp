@@ -20,10 +20,11 @@ using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 // One part of a parsed URL; nullopt when the URL has none.
 std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
-  std::string copy = text;
-  curl_free(text);
-  return copy;
+  const CURLUcode code = curl_url_get(url, part, &text, flags);
+  // Some versions hand out the text even with an error, such as a failed punycode conversion.
+  const std::unique_ptr<char, decltype(&curl_free)> held(text, &curl_free);
+  if (code != CURLUE_OK || text == nullptr) return std::nullopt;
+  return std::string(text);
 }
 
 bool HasBlankOrControl(std::string_view text) {
