@@ -63,7 +63,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
   if (!SimulatorText(recorded, secrets, text, error) || !WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << RecordingPath(options.outDir) << "; replay with:\n"
+  std::cout << "\nrecorded in " << SimulatorFilePath(options.outDir) << "; replay with:\n"
             << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
             << " hvkweb versions";
   for (const std::string& id : options.ids) std::cout << ' ' << id;
@@ -88,7 +88,7 @@ Command AddRecordCommand(CLI::App& app) {
             std::string error;
             if (!CheckRecordingFolder(options->outDir, options->force, error))
               return ReportUsageError("--out: " + error);
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             const int answered = PrintVersions(options->ids, VersionFormat::kTable, log);

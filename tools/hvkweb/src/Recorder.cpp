@@ -8,7 +8,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "RecordingFolder.h"
 #include "TemporaryFile.h"
 
 namespace hvkweb {
@@ -94,6 +93,10 @@ std::vector<std::string> CsrfTokens(const std::vector<QORHttpExchange>& exchange
   return tokens;
 }
 
+std::string SimulatorFilePath(const std::string& dir) {
+  return (std::filesystem::path(dir) / "simulator.txt").string();
+}
+
 bool WriteSimulatorFile(const std::string& dir, const std::string& text, std::string& error) {
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);
@@ -102,7 +105,7 @@ bool WriteSimulatorFile(const std::string& dir, const std::string& text, std::st
     return false;
   }
   TemporaryFile file;
-  return file.Create(RecordingPath(dir), error) && file.Write(text, error) && file.Commit(error);
+  return file.Create(SimulatorFilePath(dir), error) && file.Write(text, error) && file.Commit(error);
 }
 
 }  // namespace hvkweb

@@ -3,19 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Recorder.h"
 #include "TemporaryFile.h"
 
 namespace hvkweb {
-
-namespace {
-
-constexpr const char* kFileName = "simulator.txt";
-
-}  // namespace
-
-std::string RecordingPath(const std::string& dir) {
-  return (std::filesystem::path(dir) / kFileName).string();
-}
 
 bool CheckRecordingFolder(const std::string& dir, bool replace, std::string& error) {
   namespace fs = std::filesystem;
@@ -30,7 +21,7 @@ bool CheckRecordingFolder(const std::string& dir, bool replace, std::string& err
     error = "cannot make the folder " + dir + ": " + failed.message();
     return false;
   }
-  const std::string path = RecordingPath(dir);
+  const std::string path = SimulatorFilePath(dir);
   const fs::file_status existing = fs::symlink_status(path, failed);
   if (fs::is_directory(existing)) {
     error = path + " is a folder";

@@ -6,9 +6,6 @@
 
 namespace hvkweb {
 
-// The simulator file's path in `dir`.
-std::string RecordingPath(const std::string& dir);
-
 // Makes `dir` when it is missing, then checks that it is a folder in which a file can be
 // made and that it holds no recording, unless `replace`. False with `error` saying why not.
 bool CheckRecordingFolder(const std::string& dir, bool replace, std::string& error);
