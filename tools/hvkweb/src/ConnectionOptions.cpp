@@ -23,7 +23,9 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
   command.add_option("--security-context", options.securityContext, "The SecurityContext header's value")
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->type_name("TEXT");
-  command.add_option("--timeout", options.timeoutSeconds, "Bound on each HTTP exchange, in seconds")
+  command
+      .add_option("--timeout", options.timeoutSeconds,
+                  "Bound on each HTTP exchange, in seconds (at most 86400)")
       ->check(TimeoutSecondsCheck())
       ->type_name("SECONDS")
       ->capture_default_str();
