@@ -21,7 +21,7 @@ struct ProcessResult {
 };
 
 // Runs `argv` to its end, stdin from /dev/null. argv[0] is the program's path, or a name
-// looked up on PATH. A program that hangs is killed after a minute (exit code 128 + SIGKILL).
+// looked up on PATH.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
                          const std::string& workDir = "");
 
