@@ -23,6 +23,10 @@ std::string RandomHex() {
   return hex;
 }
 
+std::string WriteError(const std::string& path) {
+  return "cannot write " + path + ": " + std::strerror(errno);
+}
+
 }  // namespace
 
 TemporaryFile::~TemporaryFile() {
@@ -53,13 +57,13 @@ bool TemporaryFile::Write(std::string_view text, std::string& error) {
     const ssize_t written = write(m_fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      error = "cannot write " + m_path + ": " + std::strerror(errno);
+      error = WriteError(m_target);
       return false;
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   if (fsync(m_fd) != 0) {
-    error = "cannot write " + m_path + ": " + std::strerror(errno);
+    error = WriteError(m_target);
     return false;
   }
   return true;
@@ -68,7 +72,7 @@ bool TemporaryFile::Write(std::string_view text, std::string& error) {
 bool TemporaryFile::Commit(std::string& error) {
   const int fd = std::exchange(m_fd, -1);
   if (close(fd) != 0 || rename(m_path.c_str(), m_target.c_str()) != 0) {
-    error = "cannot write " + m_target + ": " + std::strerror(errno);
+    error = WriteError(m_target);
     return false;
   }
   m_path.clear();
