@@ -163,7 +163,7 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
          // The token is empty, the POST still goes, and the server refuses it.
          const auto posts = Posts();
          ASSERT_EQ(posts.size(), 1u);
-         EXPECT_EQ(posts[0].Header("ZEL_CSRF_TOKEN"), "");
+         EXPECT_EQ(posts[0].Header(qorwire::kCsrfTokenHeader), "");
        }},
       {"the server closes between the CSRF GET and the POST",
        [&] {

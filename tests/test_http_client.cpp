@@ -199,7 +199,7 @@ TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
   EXPECT_EQ(requests[1].method, "POST");
   EXPECT_EQ(requests[1].target, kGraphPath);
   EXPECT_EQ(requests[1].Header("Cookie"), "JSESSIONID=" + sessionId);
-  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), Server().LastToken());
   EXPECT_EQ(requests[1].Header("Content-Type"), "application/json");
   EXPECT_EQ(requests[1].HeaderCount("Content-Type"), 1);
   EXPECT_EQ(requests[1].HeaderCount("Expect"), 0);

@@ -57,7 +57,7 @@ class HvkwebTest : public PlmServerFixture {
     return args;
   }
   static EnvChanges Replay(const std::string& dir) {
-    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
+    return {{qorwire::kReplayInputVariable, "1"}, {qorwire::kReplayCreateVariable, "1"}, {qorwire::kReplayFolderVariable, dir}};
   }
   // How many requests of `method` on `path` the server saw.
   static int Seen(const std::string& method, const std::string& path) {
@@ -296,7 +296,7 @@ TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kP2P5Json);
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  EXPECT_EQ(Server().Requests().back().Header("SecurityContext"), Params().securityContext);
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kSecurityContextHeader), Params().securityContext);
 }
 
 TEST_F(HvkwebTest, CookieFileJoinsTheSession) {
@@ -330,7 +330,7 @@ TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
     EXPECT_THAT(run.out, StartsWith(c.firstLine));
   }
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), "");
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), "");
 }
 
 TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
@@ -340,7 +340,7 @@ TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
   EXPECT_THAT(
       run.out,
       StartsWith(R"({"result": "0x00000000", "code": "200", "status": "OK", "body": "{\"graphs\":[)"));
-  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), Server().LastToken());
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "Recorder.h"
@@ -23,10 +24,8 @@ class RecorderTest : public testing::Test {
   bool RecordAndReplay(const RecordedExchange& exchange, RecordedExchange& replayed, std::string& error) {
     std::string text;
     if (!hvkweb::SimulatorText(exchange, {}, text, error)) return false;
-    EXPECT_TRUE(hvkweb::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
-    const ScopedEnv in("RBK_ODT_IN", "1");
-    const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
-    const ScopedEnv rec("RBK_ODT_REC", m_dir.Path() + "/sub");
+    EXPECT_TRUE(qorwire::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
+    const ScopedReplay replay(m_dir.Path() + "/sub");
     QORHvkWebResource request;
     EXPECT_EQ(request.Initialize(kRequest, exchange.requestBody.c_str(), QOROmxOHMap(), true), S_OK);
     const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
@@ -124,11 +123,12 @@ TEST_F(RecorderTest, SecretsNeverReachTheFile) {
 
 TEST(CsrfTokens, FoundInTheTokenAnswersOnly) {
   std::vector<QORHttpExchange> exchanges(3);
-  exchanges[0].url = "http://127.0.0.1:1/plm/resources/v1/application/CSRF";
-  exchanges[0].responseBody = R"({"success":true,"csrf":{"name":"ZEL_CSRF_TOKEN","value":"tok-1"}})";
-  exchanges[1].url = "http://127.0.0.1:1/plm/resources/v1/application/CSRF";
+  exchanges[0].url = std::string("http://127.0.0.1:1/plm") + qorwire::kCsrfPath;
+  exchanges[0].responseBody =
+      std::string(R"({"success":true,"csrf":{"name":")") + qorwire::kCsrfTokenHeader + R"(","value":"tok-1"}})";
+  exchanges[1].url = std::string("http://127.0.0.1:1/plm") + qorwire::kCsrfPath;
   exchanges[1].responseBody = "not json";
-  exchanges[2].url = "http://127.0.0.1:1/plm/resources/v1/kvrt/versiongraph";
+  exchanges[2].url = std::string("http://127.0.0.1:1/plm") + qorwire::kVersionGraphPath;
   exchanges[2].responseBody = R"({"csrf":{"value":"not-a-token"}})";
   EXPECT_EQ(hvkweb::CsrfTokens(exchanges), std::vector<std::string>{"tok-1"});
 }

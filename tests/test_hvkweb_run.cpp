@@ -17,8 +17,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
-                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
-                                     "RBK_ODT_REC",   "NO_COLOR"};
+                                     qorwire::kReplayInputVariable,    qorwire::kReplayCreateVariable,
+                                     qorwire::kReplayFolderVariable,   "NO_COLOR"};
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
   std::map<std::string, std::string> values;

@@ -104,8 +104,8 @@ class MockServerTest : public testing::Test {
                                     const std::optional<std::string>& context = kContext) {
     httplib::Headers headers;
     if (!session.cookie.empty()) headers.emplace("Cookie", session.cookie);
-    if (!session.token.empty()) headers.emplace("ZEL_CSRF_TOKEN", session.token);
-    if (context) headers.emplace("SecurityContext", *context);
+    if (!session.token.empty()) headers.emplace(qorwire::kCsrfTokenHeader, session.token);
+    if (context) headers.emplace(qorwire::kSecurityContextHeader, *context);
     return Client().Post(kGraphPath, headers, body, "application/json");
   }
 
@@ -131,7 +131,7 @@ TEST_F(MockServerTest, CsrfKeepsTheSessionAndRenewsTheToken) {
   simdjson::dom::parser parser;
   std::string_view name;
   ASSERT_EQ(parser.parse(result->body)["csrf"]["name"].get_string().get(name), simdjson::SUCCESS);
-  EXPECT_EQ(name, "ZEL_CSRF_TOKEN");
+  EXPECT_EQ(name, qorwire::kCsrfTokenHeader);
 }
 
 TEST_F(MockServerTest, VersionGraphNeedsCookieCurrentTokenAndContext) {

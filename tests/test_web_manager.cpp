@@ -87,10 +87,10 @@ TEST_F(WebManagerTest, PostsWithTokenCookieAndSecurityContext) {
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.target, kGraphTarget);
   EXPECT_EQ(post.body, kBody);
-  EXPECT_EQ(post.HeaderCount("ZEL_CSRF_TOKEN"), 1);
-  EXPECT_EQ(post.Header("ZEL_CSRF_TOKEN"), Server().LastToken());
-  EXPECT_EQ(post.HeaderCount("SecurityContext"), 1);
-  EXPECT_EQ(post.Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(post.HeaderCount(qorwire::kCsrfTokenHeader), 1);
+  EXPECT_EQ(post.Header(qorwire::kCsrfTokenHeader), Server().LastToken());
+  EXPECT_EQ(post.HeaderCount(qorwire::kSecurityContextHeader), 1);
+  EXPECT_EQ(post.Header(qorwire::kSecurityContextHeader), "ctx-test");
   EXPECT_EQ(post.Header("Content-Type"), "application/json");
   EXPECT_NE(post.Header("Cookie"), "");
 
@@ -110,7 +110,7 @@ TEST_F(WebManagerTest, FetchesAFreshTokenForEveryRequest) {
 
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[3].Header("ZEL_CSRF_TOKEN"), secondToken);
+  EXPECT_EQ(requests[3].Header(qorwire::kCsrfTokenHeader), secondToken);
 }
 
 TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
@@ -118,8 +118,8 @@ TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].HeaderCount("ZEL_CSRF_TOKEN"), 0);
-  EXPECT_EQ(requests[0].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[0].HeaderCount(qorwire::kCsrfTokenHeader), 0);
+  EXPECT_EQ(requests[0].Header(qorwire::kSecurityContextHeader), "ctx-test");
   // The server insists on its token; whatever the status, the answer arrived.
   QORUnicodeString code, status, content;
   ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
@@ -202,13 +202,13 @@ TEST_F(WebManagerTest, CsrfTokenWithLineBreakIsNeverSent) {
 
 TEST_F(WebManagerTest, CallersSecurityContextAndTokenAreReplaced) {
   QOROmxOHMap headers = DefaultHeaders();
-  (void)headers.InsertItem("SecurityContext", "forged");
-  (void)headers.InsertItem("ZEL_CSRF_TOKEN", "forged");
+  (void)headers.InsertItem(qorwire::kSecurityContextHeader, "forged");
+  (void)headers.InsertItem(qorwire::kCsrfTokenHeader, "forged");
   ASSERT_EQ(Execute(kGraphPath, kBody, true, headers), S_OK);
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
-  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(requests[1].Header(qorwire::kSecurityContextHeader), "ctx-test");
+  EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), Server().LastToken());
 }
 
 TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
@@ -303,7 +303,7 @@ TEST_F(WebManagerTest, ChoosesTheFirstConnectionThatAnswersZero) {
   ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[1].Header(qorwire::kSecurityContextHeader), "ctx-test");
 }
 
 TEST_F(WebManagerTest, BrokenExchangesFailWithTheStatusObtained) {
@@ -335,7 +335,7 @@ TEST_F(WebManagerTest, BrokenExchangesFailWithTheStatusObtained) {
     EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     const auto requests = Server().Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), "");
+    EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), "");
     QORUnicodeString code, status, content;
     ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
     EXPECT_EQ(code.Str(), "403");
@@ -375,16 +375,16 @@ TEST_F(WebManagerTest, SilentServerEndsWithinTheTimeout) {
 
 TEST_F(WebManagerTest, OnlyBothReplayVariablesSwitchToReplay) {
   const TempDir emptyDir;  // No simulator file: a replay would fail.
-  const ScopedEnv rec("RBK_ODT_REC", emptyDir.Path());
-  for (const char* variable : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT"}) {
+  const ScopedEnv rec(qorwire::kReplayFolderVariable, emptyDir.Path());
+  for (const char* variable : {qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable}) {
     SCOPED_TRACE(variable);
     const ScopedEnv onlyOne(variable, "");
     Server().ClearRequests();
     EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     EXPECT_EQ(Server().Requests().size(), 2u);
   }
-  const ScopedEnv in("RBK_ODT_IN", "");
-  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "");
+  const ScopedEnv in(qorwire::kReplayInputVariable, "");
+  const ScopedEnv create(qorwire::kReplayCreateVariable, "");
   Server().ClearRequests();
   EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
   EXPECT_TRUE(Server().Requests().empty());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "GeneratedGraphs.h"
+#include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
 #include "QOROmxAny.h"
 
@@ -100,7 +101,7 @@ HRESULT InProcessSession::Take(const QORHvkWebResource& request, QORHvkWebRespon
   bool withCSRF = false;
   if (FAILED(request.GetData(path, m_sentBody, headers, withCSRF))) return E_FAIL;
   m_sent = true;
-  m_sentPathMatched = path.View() == kVersionGraphPath;
+  m_sentPathMatched = path.View() == qorwire::kVersionGraphRequestPath;
   // Only the path and the body's length are compared here. The body's bytes are compared by
   // NextRun, outside the timing: a memcmp of the body costs about as much as the whole
   // concatenation that the module is measured against.

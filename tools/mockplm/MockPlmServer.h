@@ -1,17 +1,17 @@
 // A mock PLM server for tests and the demo: the CSRF resource and the version-graph
 // resource over real HTTP(S), on loopback.
 //
-// "GET <uri>/resources/v1/application/CSRF" opens a session (a cookie) and answers the
-// token bound to it. "POST <uri>/resources/v1/kvrt/versiongraph?..." answers 403 unless
-// it carries that session's cookie, its token in "ZEL_CSRF_TOKEN" and the configured
-// "SecurityContext"; otherwise it answers the version graphs of the requested ids from
-// the dataset. Every request is recorded. Fault modes let a test break the exchange.
+// "GET <uri>" + qorwire::kCsrfPath opens a session (a cookie) and answers the token bound
+// to it. "POST <uri>" + qorwire::kVersionGraphPath answers 403 unless it carries that
+// session's cookie, its token in the kCsrfTokenHeader header and the configured security
+// context in kSecurityContextHeader; otherwise it answers the version graphs of the
+// requested ids from the dataset. Every request is recorded. Faults let a test break the
+// exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,34 +59,68 @@ struct RecordedRequest {
   int HeaderCount(const std::string& name) const;
 };
 
-// Ways to break the exchange. Each applies to every following request it names.
-struct Faults {
-  // Non-zero: the version-graph POST answers this status with `forcedBody`.
-  int forcedStatus = 0;
-  std::string forcedBody;
+// One way to break the exchange, made by one of the named constructors below; it applies
+// to every following request of the resource it names, until the next SetFaults. A
+// default Faults breaks nothing.
+class Faults {
+ public:
+  enum class Kind {
+    kNone,
+    kForcedStatus,
+    kNotJson,
+    kEmptyBody,
+    kCloseMidBody,
+    kChunkedCutShort,
+    kResetMidBody,
+    kDrip,
+    kDelay,
+    kCsrfWithoutToken,
+    kCsrfStatus500,
+    kRawCsrfBody,
+    kCsrfToken,
+    kCloseAfterCsrf,
+  };
+
+  Faults() = default;
+
+  // The version-graph POST answers `status` with `body`.
+  static Faults ForcedStatus(int status, std::string body);
   // The POST answers 200 with text that is not JSON / with an empty body.
-  bool notJson = false;
-  bool emptyBody = false;
+  static Faults NotJson();
+  static Faults EmptyBody();
   // The POST announces a longer body than it sends, then closes the connection.
-  bool closeMidBody = false;
-  // Every answer waits this long first.
-  int delayMs = 0;
-  // The CSRF answer lacks the "csrf" member / answers 500.
-  bool csrfWithoutCsrf = false;
-  bool csrfStatus500 = false;
+  static Faults CloseMidBody();
   // The POST sends the real answer chunked and closes before its last chunk.
-  bool chunkedCutShort = false;
+  static Faults ChunkedCutShort();
   // The POST sends half of the real answer, then resets the connection (TCP RST).
-  bool resetMidBody = false;
-  // Non-zero: the POST sends the real answer at this many bytes a second.
-  int dripBytesPerSecond = 0;
-  // Set: the CSRF GET answers 200 with exactly these bytes and opens no session.
-  std::optional<std::string> rawCsrfBody;
-  // Set: the CSRF answer names this token (JSON-escaped) instead of the session's, which
-  // stays the only one the POST accepts.
-  std::optional<std::string> csrfToken;
+  static Faults ResetMidBody();
+  // The POST sends the real answer at `bytesPerSecond` (at least 1).
+  static Faults Drip(int bytesPerSecond);
+  // Every answer waits `milliseconds` first.
+  static Faults Delay(int milliseconds);
+  // The CSRF answer lacks the "csrf" member / answers 500.
+  static Faults CsrfWithoutToken();
+  static Faults CsrfStatus500();
+  // The CSRF GET answers 200 with exactly `body` and opens no session.
+  static Faults RawCsrfBody(std::string body);
+  // The CSRF answer names `token` (JSON-escaped) instead of the session's, which stays
+  // the only one the POST accepts.
+  static Faults CsrfToken(std::string token);
   // Once the CSRF answer is sent, the server drops its connection without a word.
-  bool closeAfterCsrf = false;
+  static Faults CloseAfterCsrf();
+
+  Kind GetKind() const { return m_kind; }
+  // The number the fault was made with: a status, milliseconds or bytes a second; else 0.
+  int Number() const { return m_number; }
+  // The text the fault was made with: a body or a token; else empty.
+  const std::string& Text() const { return m_text; }
+
+ private:
+  Faults(Kind kind, int number, std::string text);
+
+  Kind m_kind = Kind::kNone;
+  int m_number = 0;
+  std::string m_text;
 };
 
 struct Options {

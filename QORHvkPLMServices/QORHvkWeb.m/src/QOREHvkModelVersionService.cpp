@@ -9,6 +9,7 @@
 
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QORJsonEscape.h"
 #include "QORMetaClass.h"
@@ -39,9 +40,6 @@ const char* const kTraceTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->Get
 const char* const kTraceObjectsConverted = "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
 
 constexpr std::string_view kFirstVersionMark = "NA";
-const char* const kVersionGraphPath =
-    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
-    "HTTP/1.1";
 
 constexpr std::string_view kBodyOpening = "{ \"graphRequests\":[";
 constexpr std::string_view kItemStart = "{\"id\": \"";
@@ -292,7 +290,7 @@ HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
   (void)headers.InsertItem("Accept", "application/json", 0, 0);
   (void)headers.InsertItem("Content-Type", "application/json", 0, 0);
   QORHvkWebResource request;
-  HRESULT hr = request.Initialize(kVersionGraphPath, std::move(body), headers, true);
+  HRESULT hr = request.Initialize(qorwire::kVersionGraphRequestPath, std::move(body), headers, true);
   if (FAILED(hr)) {
     QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
     return E_FAIL;

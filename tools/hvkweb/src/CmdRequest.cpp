@@ -79,7 +79,7 @@ int Execute(const RequestOptions& options, const ExchangeLog& log) {
   PrintResponse(options, hr, response);
   if (SUCCEEDED(hr)) return kExitOk;
   const std::string why =
-      ReplaySelected() ? "the simulator file in RBK_ODT_REC does not answer it" : log.DescribeLast();
+      ReplaySelected() ? ReplayFileName() + " does not answer it" : log.DescribeLast();
   return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
 }
 

@@ -4,6 +4,7 @@
 
 #include "CliChecks.h"
 #include "QORGetEnv.h"
+#include "QORHvkWireFormat.h"
 #include "ServerUrl.h"
 
 namespace hvkweb {
@@ -36,6 +37,10 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->type_name("FILE");
 }
 
-bool ReplaySelected() { return QORGetEnv("RBK_ODT_IN") && QORGetEnv("TST_WEBMANAGER_CREATEFORODT"); }
+bool ReplaySelected() {
+  return QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable);
+}
+
+std::string ReplayFileName() { return std::string("the simulator file in ") + qorwire::kReplayFolderVariable; }
 
 }  // namespace hvkweb
