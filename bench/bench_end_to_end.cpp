@@ -10,7 +10,11 @@
 #include "GeneratedGraphs.h"
 #include "MockPlmServer.h"
 #include "ModuleHarness.h"
-#include "QORPLMConnectionService.h"
+#include "QORIPLMCompConnectionService.h"
+#include "QOROmxSR.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMRepositoryName.h"
 
 namespace {
 

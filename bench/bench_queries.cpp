@@ -14,7 +14,11 @@
 #include "GeneratedGraphs.h"
 #include "ModuleHarness.h"
 #include "PeerVersionTable.h"
-#include "QORPLMNavigation.h"
+#include "QORIAdpPLMIdentificator.h"
+#include "QORIPLMComponent.h"
+#include "QORIPLMNavReference.h"
+#include "QOROmxSR.h"
+#include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
 
 namespace {

@@ -13,9 +13,10 @@ install(TARGETS qorplatform QORHvkPLMServices EXPORT QORHvkWebTargets
 # The module is loaded with dlopen, never linked, so it stays out of the exported targets.
 install(TARGETS QORHvkWeb LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS hvkweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/include/ ${PROJECT_SOURCE_DIR}/QORHvkPLMServices/PublicInterfaces/
-  DESTINATION ${QOR_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+# Only the layers' include/ folders: their internal/ and testing/ headers stay in the tree.
+foreach(dir IN LISTS QOR_PLATFORM_INCLUDE_DIRS ITEMS ${PROJECT_SOURCE_DIR}/QORHvkPLMServices/PublicInterfaces)
+  install(DIRECTORY ${dir}/ DESTINATION ${QOR_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+endforeach()
 
 install(EXPORT QORHvkWebTargets NAMESPACE QORHvkWeb:: DESTINATION ${QOR_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QORHvkWebConfig.cmake.in

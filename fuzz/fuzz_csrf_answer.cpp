@@ -11,12 +11,17 @@
 
 #include "FuzzSupport.h"
 #include "MockPlmServer.h"
-#include "QORHttpClient.h"
+#include "QORHttpSettings.h"
 #include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
+#include "QORIPLMCompConnectionService.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
 #include "QOROmxOHMap.h"
-#include "QORPLMConnectionService.h"
+#include "QOROmxSR.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMRepositoryName.h"
 
 using qorfuzz::Fail;
 

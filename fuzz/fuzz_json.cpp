@@ -11,6 +11,8 @@
 
 #include "FuzzSupport.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxUTF8String.h"
 
 using qorfuzz::Fail;
 

@@ -11,7 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "QORHttpClient.h"
-#include "internal/HeaderLines.h"
+#include "HeaderLines.h"
 
 using qorfuzz::Fail;
 

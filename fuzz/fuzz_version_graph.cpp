@@ -15,6 +15,9 @@
 #include "QORIHvkModelVersionService.h"
 #include "QORObjectModel.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxSR.h"
+#include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
 
 using qorfuzz::Fail;

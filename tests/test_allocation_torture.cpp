@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "QORAllocationHooks.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
+#include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
 #include "VersionServiceFixture.h"
 

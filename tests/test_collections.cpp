@@ -62,7 +62,7 @@ TEST(OmxBaseVector, HoldsOneReferencePerItem) {
     const QOROmxBaseVector copy(vector);
     EXPECT_EQ(References(a.get()), 5u);
     QOROmxBaseVector assigned;
-    assigned._Append(b.get());
+    EXPECT_EQ(assigned._Append(b.get()), S_OK);
     assigned = copy;
     EXPECT_EQ(assigned.Size(), 4);
     EXPECT_EQ(References(a.get()), 7u);
@@ -75,8 +75,8 @@ TEST(OmxBaseVector, HoldsOneReferencePerItem) {
 TEST(OmxBaseVector, RemoveAllReleasesTheLastReferences) {
   const long live = QORBaseUnknown::LiveCount();
   QOROmxBaseVector vector;
-  vector._Append(NewObject().get());
-  vector._Append(NewObject().get());
+  EXPECT_EQ(vector._Append(NewObject().get()), S_OK);
+  EXPECT_EQ(vector._Append(NewObject().get()), S_OK);
   EXPECT_EQ(QORBaseUnknown::LiveCount(), live + 2);
   vector.RemoveAll();
   EXPECT_EQ(vector.Size(), 0);
@@ -108,8 +108,8 @@ TEST(OmxOHMap, IteratesInInsertionOrderAndValuesCanBeAssigned) {
   QOROmxOHMap map;
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"Accept", "application/json"}, {"Content-Type", "text/plain"}, {"X-Trace", "1"}};
-  for (const auto& [key, value] : pairs) map.InsertItem(QORUnicodeString(key), QORUnicodeString(value));
-  map.InsertItem("Content-Type", "application/json");
+  for (const auto& [key, value] : pairs) EXPECT_EQ(map.InsertItem(QORUnicodeString(key), QORUnicodeString(value)), S_OK);
+  EXPECT_EQ(map.InsertItem("Content-Type", "application/json"), S_OK);
 
   QOROmxBaseIterVar<QOROmxMapItem> walk = map.MapBaseIterator();
   std::vector<std::string> keys;
@@ -129,7 +129,7 @@ TEST(OmxOHMap, IteratesInInsertionOrderAndValuesCanBeAssigned) {
   EXPECT_EQ(map.MapBaseIterator().nextItem(), nullptr);
   EXPECT_EQ(*copy.Find("Accept"), QORUnicodeString("application/json!"));
   // A map used again after RemoveAll indexes its new items from the start.
-  map.InsertItem("Accept", "x");
+  EXPECT_EQ(map.InsertItem("Accept", "x"), S_OK);
   EXPECT_EQ(*map.Find("Accept"), QORUnicodeString("x"));
 }
 

@@ -6,7 +6,16 @@
 #include <thread>
 #include <vector>
 
-#include "QORPLMConnectionService.h"
+#include "QORAllocationHooks.h"
+#include "QORConnectionServiceSwitch.h"
+#include "QORIPLMCompConnection.h"
+#include "QORIPLMCompConnectionService.h"
+#include "QOROmxSR.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMConnectionParameters.h"
+#include "QORPLMRepositoryName.h"
+#include "QORRawCollPV.h"
 
 namespace {
 
@@ -23,11 +32,11 @@ using OwnedList = std::unique_ptr<QORRawCollPV<QORIPLMCompConnection>, ListDelet
 
 QOROmxOHMap ServerParameters() {
   QOROmxOHMap parameters;
-  parameters.InsertItem(ENV_SERVERNAME, "plm.example");
-  parameters.InsertItem(ENV_SERVERPROTOCOL, "https");
-  parameters.InsertItem(ENV_SERVERPORT, "443");
-  parameters.InsertItem(ENV_URI, "plmapp");
-  parameters.InsertItem(SECURITY_CONTEXT, "ctx");
+  EXPECT_EQ(parameters.InsertItem(ENV_SERVERNAME, "plm.example"), S_OK);
+  EXPECT_EQ(parameters.InsertItem(ENV_SERVERPROTOCOL, "https"), S_OK);
+  EXPECT_EQ(parameters.InsertItem(ENV_SERVERPORT, "443"), S_OK);
+  EXPECT_EQ(parameters.InsertItem(ENV_URI, "plmapp"), S_OK);
+  EXPECT_EQ(parameters.InsertItem(SECURITY_CONTEXT, "ctx"), S_OK);
   return parameters;
 }
 
@@ -39,7 +48,7 @@ class ConnectionServiceTest : public testing::Test {
     ASSERT_EQ(m_service->RemoveAllConnections(), S_OK);
   }
   void TearDown() override {
-    QORPLMComponentServices::SetConnectionServiceAvailable(true);
+    QORConnectionServiceSwitch::SetConnectionServiceAvailable(true);
     if (m_service) (void)m_service->RemoveAllConnections();
   }
 
@@ -110,7 +119,7 @@ TEST_F(ConnectionServiceTest, ListsConnectionsInRegistrationOrder) {
 
 TEST_F(ConnectionServiceTest, MissingParameterFails) {
   QOROmxOHMap parameters;
-  parameters.InsertItem(ENV_SERVERNAME, "plm.example");
+  EXPECT_EQ(parameters.InsertItem(ENV_SERVERNAME, "plm.example"), S_OK);
   ASSERT_EQ(m_service->RegisterConnection(QORPLMRepositoryName("PLM1"), 0, &parameters), S_OK);
   const OwnedList list = List("PLM1");
   QOROmxSR<QORPLMConnectionParameters> found;
@@ -128,7 +137,7 @@ TEST_F(ConnectionServiceTest, EachListingMakesFreshConnections) {
   // The caller's change of a parameters map does not reach what was registered.
   QOROmxOHMap parameters = ServerParameters();
   ASSERT_EQ(m_service->RegisterConnection(QORPLMRepositoryName("PLM3"), 0, &parameters), S_OK);
-  parameters.InsertItem(ENV_SERVERPORT, "9999");
+  EXPECT_EQ(parameters.InsertItem(ENV_SERVERPORT, "9999"), S_OK);
   QOROmxSR<QORPLMConnectionParameters> found;
   ASSERT_EQ((*List("PLM3"))[1]->GetConnectionParameters(found.put()), S_OK);
   QORUnicodeString port;
@@ -151,11 +160,11 @@ TEST_F(ConnectionServiceTest, FailedAllocationGivesNoList) {
 }
 
 TEST_F(ConnectionServiceTest, UnavailableServiceIsRefused) {
-  QORPLMComponentServices::SetConnectionServiceAvailable(false);
+  QORConnectionServiceSwitch::SetConnectionServiceAvailable(false);
   QORIPLMCompConnectionService* service = m_service.get();
   EXPECT_EQ(QORPLMComponentServices::GetConnectionService(&service), E_FAIL);
   EXPECT_EQ(service, nullptr);
-  QORPLMComponentServices::SetConnectionServiceAvailable(true);
+  QORConnectionServiceSwitch::SetConnectionServiceAvailable(true);
   QOROmxSR<QORIPLMCompConnectionService> again;
   EXPECT_EQ(QORPLMComponentServices::GetConnectionService(again.put()), S_OK);
   EXPECT_EQ(again.get(), m_service.get());

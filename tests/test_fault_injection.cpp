@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "QORHttpClient.h"
+#include "QORHttpSessionTesting.h"
+#include "QORHttpSettings.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -168,12 +169,12 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
       {"the server closes between the CSRF GET and the POST",
        [&] {
          Serve([](mockplm::Faults& f) { f.closeAfterCsrf = true; })();
-         connectionsBefore = QORHttpClient::ConnectionsOpened();
+         connectionsBefore = QORHttpSessionTesting::ConnectionsOpened();
        },
        S_OK, {"p1"}, "p2", {"p1", "p2", "p3"}, milliseconds(0), seconds(5),
        [&] {
          // The client finds the connection gone and opens a new one for the POST.
-         EXPECT_EQ(QORHttpClient::ConnectionsOpened() - connectionsBefore, 1);
+         EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened() - connectionsBefore, 1);
          EXPECT_EQ(Posts().size(), 1u);
        }},
   };

@@ -12,8 +12,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QORAllocationHooks.h"
 #include "QORBaseUnknown.h"
-#include "QOROmxFlatTable.h"
+#include "QORIOmxFlatTable.h"
+#include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyValueBlock.h"
+#include "QOROmxSR.h"
+#include "QOROmxStructDescription.h"
+#include "QOROmxStructDescriptionBuilder.h"
 
 // Counts heap blocks, so a test can tell whether storage allocates per row.
 std::atomic<long> g_allocations{0};

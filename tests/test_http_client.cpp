@@ -17,6 +17,9 @@
 
 #include "MockPlmServer.h"
 #include "QORHttpClient.h"
+#include "QORHttpExchange.h"
+#include "QORHttpSessionTesting.h"
+#include "QORHttpSettings.h"
 #include "TestEnv.h"
 
 namespace {
@@ -44,7 +47,7 @@ class ServerEnvironment : public testing::Environment {
   }
   void TearDown() override {
     // Closing our connections first lets the server stop without waiting them out.
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
     g_server = nullptr;
     m_server.reset();
     m_noProxy.reset();
@@ -149,7 +152,7 @@ int UnusedPort() {
 class HttpClientTest : public testing::Test {
  protected:
   void SetUp() override {
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
     Server().ClearFaults();
     Server().ClearRequests();
   }
@@ -205,7 +208,7 @@ TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
   EXPECT_EQ(requests[1].HeaderCount("Expect"), 0);
   EXPECT_EQ(requests[1].body, body);
   EXPECT_EQ(Server().ConnectionsAccepted() - acceptedBefore, 1);
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
 }
 
 TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
@@ -226,8 +229,8 @@ TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
 TEST_F(HttpClientTest, ResetSessionDropsCookiesAndConnections) {
   const long acceptedBefore = Server().ConnectionsAccepted();
   ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
-  QORHttpClient::ResetSession();
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 0);
+  QORHttpSessionTesting::ResetSession();
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 0);
   const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), "{ \"graphRequests\":[] }");
   EXPECT_EQ(graphs.statusCode, "403");
   const auto requests = Requests();
@@ -244,7 +247,7 @@ TEST_F(HttpClientTest, EachThreadHasASessionOfItsOwn) {
   ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
   std::thread other([] {
     EXPECT_EQ(Exchange("GET", Url("/plm/other")).statusCode, "404");
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
   });
   other.join();
   ASSERT_EQ(Exchange("GET", Url("/plm/again")).statusCode, "404");
@@ -289,7 +292,7 @@ TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {
     EXPECT_EQ(reply.downloaded, 0);
     EXPECT_EQ(reply.body, faults.forcedBody);
   }
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
 }
 
 TEST_F(HttpClientTest, RefusedHeaderLinesAddNothing) {
@@ -547,7 +550,7 @@ TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   EXPECT_EQ(trusted.statusCode, "200");
   EXPECT_EQ(trusted.downloaded, 0);
   EXPECT_NE(trusted.body.find(server.LastToken()), std::string::npos);
-  QORHttpClient::ResetSession();
+  QORHttpSessionTesting::ResetSession();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "QORHttpExchange.h"
 #include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"

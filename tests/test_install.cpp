@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "TestEnv.h"
 #include "test_hvkweb_run.h"
@@ -42,7 +44,8 @@ std::unique_ptr<TempDir> InstallTest::s_stage;
 
 TEST_F(InstallTest, PutsEveryPartUnderThePrefix) {
   for (const char* file :
-       {"bin/hvkweb", "lib/libqorplatform.so", "lib/libQORHvkPLMServices.so", "lib/libQORHvkWeb.so",
+       {"bin/hvkweb", "lib/libqorplatform.so", "lib/libqorplatform.so.1", "lib/libQORHvkPLMServices.so",
+        "lib/libQORHvkPLMServices.so.1", "lib/libQORHvkWeb.so",
         "include/QORHvkWeb/QORObjectModel.h", "include/QORHvkWeb/QORIHvkWebManager.h",
         "include/QORHvkWeb/QORIHvkModelVersionService.h", "lib/cmake/QORHvkWeb/QORHvkWebConfig.cmake",
         "lib/cmake/QORHvkWeb/QORHvkWebConfigVersion.cmake", "lib/cmake/QORHvkWeb/QORHvkWebTargets.cmake",
@@ -51,6 +54,46 @@ TEST_F(InstallTest, PutsEveryPartUnderThePrefix) {
   }
   // Nothing of the build's private parts.
   EXPECT_FALSE(std::filesystem::exists(Prefix() + "/include/QORHvkWeb/internal"));
+}
+
+// The headers of each platform layer's internal/ and testing/ folders, and its private
+// src/ ones, are for this project alone.
+TEST_F(InstallTest, InstallsNoInternalOrTestingHeader) {
+  namespace fs = std::filesystem;
+  int looked = 0;
+  for (const fs::directory_entry& layer : fs::directory_iterator(QOR_PLATFORM_SOURCE_DIR)) {
+    for (const char* privatePart : {"internal", "testing", "src"}) {
+      const fs::path dir = layer.path() / privatePart;
+      if (!fs::is_directory(dir)) continue;
+      for (const fs::directory_entry& header : fs::directory_iterator(dir)) {
+        if (header.path().extension() != ".h") continue;
+        ++looked;
+        EXPECT_FALSE(fs::exists(Prefix() + "/include/QORHvkWeb/" + header.path().filename().string()))
+            << header.path();
+      }
+    }
+  }
+  EXPECT_GT(looked, 0) << "no private header found under " << QOR_PLATFORM_SOURCE_DIR;
+}
+
+// The libraries export their API and nothing of the namespaces they keep to themselves,
+// nor of the libraries they are built on.
+TEST_F(InstallTest, LibrariesExportNoInternalSymbol) {
+  for (const char* library : {"libqorplatform.so", "libQORHvkPLMServices.so", "libQORHvkWeb.so"}) {
+    SCOPED_TRACE(library);
+    const ProcessResult nm =
+        RunProgram({QOR_NM_COMMAND, "-D", "-C", "--defined-only", Prefix() + "/lib/" + library});
+    ASSERT_EQ(nm.exitCode, 0) << nm.err;
+    std::istringstream lines(nm.out);
+    int symbols = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++symbols;
+      for (const char* internalNamespace : {"qor::", "simdjson::", "httplib::", "hvkweb::", "mockplm::"}) {
+        EXPECT_EQ(line.find(internalNamespace), std::string::npos) << line;
+      }
+    }
+    EXPECT_GT(symbols, 0);
+  }
 }
 
 TEST_F(InstallTest, ConsumerBuiltWithFindPackageLoadsTheModule) {

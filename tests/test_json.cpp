@@ -7,6 +7,9 @@
 
 #include "QORJsonEscape.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxUTF8String.h"
 
 namespace {
 

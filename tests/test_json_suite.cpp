@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
 #include "TestEnv.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "QORBaseUnknown.h"
-#include "QORObjectModel.h"
+#include "QORMetaObjectCounter.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(MetaClassRace, ManyThreadsCauseOneRetrieval) {
       dlsym(handle, "CreateBOAQORIHvkWebManagerQOREHvkWebManager"));
   ASSERT_NE(exported, nullptr);
 
-  const long before = vzt::internal::RetrieveMetaObjectCallCount();
+  const long before = QORMetaObjectCounter::RetrieveMetaObjectCallCount();
   constexpr int kThreads = 16;
   std::atomic<int> waiting{kThreads};
   std::vector<std::thread> threads;
@@ -34,7 +34,7 @@ TEST(MetaClassRace, ManyThreadsCauseOneRetrieval) {
     });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(vzt::internal::RetrieveMetaObjectCallCount() - before, 1);
+  EXPECT_EQ(QORMetaObjectCounter::RetrieveMetaObjectCallCount() - before, 1);
   // The handle stays open: the module's objects live until the process ends.
 }
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "QORAllocationHooks.h"
 #include "QORIHvkModelVersionService.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
 #include "TestEnv.h"
 
 namespace {

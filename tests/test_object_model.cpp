@@ -9,11 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "QORAllocationHooks.h"
 #include "QORBaseUnknown.h"
+#include "QORComponentFunctions.h"
+#include "QORFillDictionary.h"
+#include "QORIPLMNavReference.h"
 #include "QORMetaClass.h"
+#include "QORMetaObjectCounter.h"
+#include "QORMetaObjectServices.h"
 #include "QORObjectModel.h"
 #include "QOROmxSR.h"
-#include "QORPLMNavigation.h"
+#include "QORToCreateBOA.h"
 
 namespace {
 
@@ -258,7 +264,7 @@ TEST(MetaClass, IsAKindOfWalksTheParents) {
 
 TEST(MetaClass, ManyThreadsMakeOneMetaClass) {
   MetaClassCache cache("RacedGadget", sizeof(TestGadget));
-  const long before = vzt::internal::RetrieveMetaObjectCallCount();
+  const long before = QORMetaObjectCounter::RetrieveMetaObjectCallCount();
   constexpr int kThreads = 16;
   std::atomic<int> waiting{kThreads};
   std::vector<QORMetaClass*> seen(kThreads, nullptr);
@@ -271,7 +277,7 @@ TEST(MetaClass, ManyThreadsMakeOneMetaClass) {
     });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(vzt::internal::RetrieveMetaObjectCallCount() - before, 1);
+  EXPECT_EQ(QORMetaObjectCounter::RetrieveMetaObjectCallCount() - before, 1);
   ASSERT_NE(seen[0], nullptr);
   EXPECT_EQ(std::set<QORMetaClass*>(seen.begin(), seen.end()).size(), 1u);
   EXPECT_STREQ(seen[0]->GetTypeName(), "RacedGadget");

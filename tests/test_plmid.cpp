@@ -4,13 +4,22 @@
 #include <functional>
 #include <string>
 
+#include "QORAllocationHooks.h"
+#include "QORIAdpPLMIdentificator.h"
+#include "QORIPLMComponent.h"
+#include "QORIPLMNavInstance.h"
+#include "QORIPLMNavOccurrence.h"
+#include "QORIPLMNavReference.h"
+#include "QOROmxSR.h"
 #include "QORPLMID.h"
-#include "QORPLMNavigation.h"
+#include "QORPLMID_Any.h"
 #include "QORPLMObjectFactory.h"
+#include "QORPLMTestObjects.h"
 
 namespace {
 
 namespace Factory = QORPLMObjectFactory;
+namespace TestObjects = QORPLMTestObjects;
 
 template <class T>
 QOROmxSR<T> Query(QORBaseUnknown* object) {
@@ -111,7 +120,7 @@ TEST(PLMID, FromIdentificator) {
   const Case cases[] = {
       {"reference", [] { return Factory::MakeReference("AB12"); }, S_OK, "AB12"},
       {"no physical id", [] { return Factory::MakeReference(""); }, S_OK, ""},
-      {"failing identificator", &Factory::MakeReferenceWithFailingIdentificator, E_FAIL, ""},
+      {"failing identificator", &TestObjects::MakeReferenceWithFailingIdentificator, E_FAIL, ""},
       {"not a physical id", [] { return Factory::MakeReference("A B"); }, E_FAIL, ""},
   };
   for (const Case& c : cases) {
@@ -141,12 +150,12 @@ TEST(PLMObjectFactory, EachObjectAnswersItsInterfaces) {
       {"occurrence and instance",
        [&] { return Factory::MakeOccurrenceAndInstance(target.get(), target.get()); }, false,
        false, true, true},
-      {"plain", &Factory::MakePlainObject, false, false, false, false},
-      {"reference without component", &Factory::MakeReferenceWithoutComponent, true, false, false,
+      {"plain", &TestObjects::MakePlainObject, false, false, false, false},
+      {"reference without component", &TestObjects::MakeReferenceWithoutComponent, true, false, false,
        false},
-      {"component without identificator", &Factory::MakeComponentWithoutIdentificator, true, true,
+      {"component without identificator", &TestObjects::MakeComponentWithoutIdentificator, true, true,
        false, false},
-      {"failing identificator", &Factory::MakeReferenceWithFailingIdentificator, true, true, false,
+      {"failing identificator", &TestObjects::MakeReferenceWithFailingIdentificator, true, true, false,
        false},
   };
   for (const Case& c : cases) {
@@ -199,12 +208,12 @@ TEST(PLMObjectFactory, NavigationLeadsToTheReference) {
   }
   EXPECT_FALSE(InstanceReference(Factory::MakeInstance(nullptr).get()));
   // Leading to an object that is no reference gives no reference either.
-  const QOROmxSR<QORBaseUnknown> plain = Factory::MakePlainObject();
+  const QOROmxSR<QORBaseUnknown> plain = TestObjects::MakePlainObject();
   EXPECT_FALSE(OccurrenceReference(Factory::MakeOccurrence(plain.get()).get()));
 }
 
 TEST(PLMObjectFactory, ComponentWithoutIdentificatorGivesNone) {
-  const QOROmxSR<QORBaseUnknown> object = Factory::MakeComponentWithoutIdentificator();
+  const QOROmxSR<QORBaseUnknown> object = TestObjects::MakeComponentWithoutIdentificator();
   QORIAdpPLMIdentificator* identificator = nullptr;
   EXPECT_TRUE(FAILED(Query<QORIPLMComponent>(object.get())->GetAdpIdentificator(&identificator)));
   EXPECT_EQ(identificator, nullptr);
@@ -237,7 +246,7 @@ TEST_F(AllocationTest, FailedAllocationLeavesNothingBehind) {
     EXPECT_EQ(QORBaseUnknown::LiveCount(), live);
   }
   QORAllocationHooks::FailAllocationNumber(1);
-  EXPECT_FALSE(Factory::MakePlainObject());
+  EXPECT_FALSE(TestObjects::MakePlainObject());
 }
 
 }  // namespace

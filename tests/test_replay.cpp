@@ -10,6 +10,7 @@
 #include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
 #include "TestEnv.h"
 
 namespace {

@@ -6,8 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "QORAllocationHooks.h"
 #include "QORBaseUnknown.h"
-#include "QOROmxFlatTable.h"
+#include "QOROmxAny.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxKeyValueBlock.h"
+#include "QOROmxSR.h"
+#include "QOROmxStructDescription.h"
+#include "QOROmxStructDescriptionAttributeBuilder.h"
+#include "QOROmxStructDescriptionBuilder.h"
 
 namespace {
 

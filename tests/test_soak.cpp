@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "PlmServerFixture.h"
-#include "QORHttpClient.h"
+#include "QORHttpSessionTesting.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
 #include "QOROmxSR.h"
+#include "QOROmxUTF8String.h"
 #include "TestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -64,10 +66,10 @@ class SoakTest : public PlmServerFixture {
     LoadHvkWebModule();
     PlmServerFixture::SetUp();
     // Count this session's connections from zero.
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
   }
   void TearDown() override {
-    QORHttpClient::ResetSession();
+    QORHttpSessionTesting::ResetSession();
     PlmServerFixture::TearDown();
   }
 };
@@ -112,7 +114,7 @@ TEST_F(SoakTest, TenThousandRequestsOnOneConnection) {
 
   EXPECT_EQ(done, kRequests) << "the two minutes ran out";
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(QORHttpClient::ConnectionsOpened(), 1);
+  EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
   EXPECT_EQ(Server().ConnectionsAccepted() - acceptedBefore, 1);
 #ifndef QOR_SANITIZED
   // Sanitizers keep freed memory in quarantine, so only the plain build can tell.

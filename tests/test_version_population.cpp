@@ -6,8 +6,11 @@
 
 #include <map>
 
+#include "QORAllocationHooks.h"
 #include "QORIHvkWebManager.h"
+#include "QOROmxSR.h"
 #include "QORPLMObjectFactory.h"
+#include "QORPLMTestObjects.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -181,14 +184,14 @@ TEST_F(PopulationTest, ObjectConversionFailures) {
   };
   const Case cases[] = {
       {"null item", QOROmxSR<QORBaseUnknown>(), "!srUnkObject"},
-      {"neither reference, occurrence nor instance", QORPLMObjectFactory::MakePlainObject(),
+      {"neither reference, occurrence nor instance", QORPLMTestObjects::MakePlainObject(),
        "!qiPLMCompo"},
-      {"reference without component", QORPLMObjectFactory::MakeReferenceWithoutComponent(),
+      {"reference without component", QORPLMTestObjects::MakeReferenceWithoutComponent(),
        "!qiPLMCompo"},
       {"occurrence leading nowhere", QORPLMObjectFactory::MakeOccurrence(nullptr), "!qiPLMCompo"},
-      {"component without identificator", QORPLMObjectFactory::MakeComponentWithoutIdentificator(),
+      {"component without identificator", QORPLMTestObjects::MakeComponentWithoutIdentificator(),
        "(((HRESULT)(hr)) < 0) || !srAdpID"},
-      {"identificator that fails", QORPLMObjectFactory::MakeReferenceWithFailingIdentificator(),
+      {"identificator that fails", QORPLMTestObjects::MakeReferenceWithFailingIdentificator(),
        "(((HRESULT)(hr)) < 0)"},
       {"empty physical id", QORPLMObjectFactory::MakeReference(""), "usPlmId.IsEmpty()"},
   };

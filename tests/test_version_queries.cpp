@@ -1,8 +1,14 @@
-// The version queries, on the table of the worked example:
+// The version queries, on a table of two version graphs:
 //   p1 (NA, g1), p2 (p1, g1), p3 (p2, g1), p4 (NA, g2), p5 (p4, g2).
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "QOROmxSR.h"
+#include "QORPLMID.h"
+#include "QORPLMID_Any.h"
 #include "QORPLMObjectFactory.h"
+#include "QORPLMTestObjects.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -114,7 +120,7 @@ TEST_F(QueryTest, ArgumentChecks) {
 
 TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
   Populate();
-  const QOROmxSR<QORBaseUnknown> plain = QORPLMObjectFactory::MakePlainObject();
+  const QOROmxSR<QORBaseUnknown> plain = QORPLMTestObjects::MakePlainObject();
   const char* const single = "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
   bool answer = true;
   EXPECT_EQ(IsFirst(plain, answer), E_FAIL);
@@ -134,6 +140,26 @@ TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
                     {"QOREHvkModelVersionService::GetFirstVersions",
                      "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())"}}));
   EXPECT_EQ(out.Size(), 0);
+}
+
+TEST_F(QueryTest, TracesNameTheModuleFileAndTheLineOfEachFailure) {
+  Populate();
+  bool answer = true;
+  EXPECT_EQ(IsFirst(QORPLMTestObjects::MakePlainObject(), answer), E_FAIL);
+  QOROmxArray<QORPLMID> out;
+  EXPECT_EQ(m_service->GetAllVersions(QORUnicodeString(), out), E_INVALIDARG);
+  const std::vector<QORTrace> traces = QORESCTraceServices::Traces();
+  ASSERT_EQ(traces.size(), 3u);
+  std::set<int> lines;
+  for (const QORTrace& t : traces) {
+    SCOPED_TRACE(t.condition);
+    EXPECT_EQ(t.prefix, "");
+    EXPECT_EQ(t.file, "QORHvkPLMServices/QORHvkWeb.m/src/QOREHvkModelVersionService");
+    EXPECT_GT(t.line, 0);
+    lines.insert(t.line);
+  }
+  // Three failures found in three places: three lines.
+  EXPECT_EQ(lines.size(), traces.size());
 }
 
 TEST_F(QueryTest, FirstVersionsOfSeveralObjects) {

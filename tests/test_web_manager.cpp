@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "PlmServerFixture.h"
+#include "QORConnectionServiceSwitch.h"
 #include "QORHttpClient.h"
+#include "QORHttpExchange.h"
+#include "QORHttpSettings.h"
 #include "QORIHvkWebManager.h"
+#include "QORIPLMCompConnectionService.h"
 #include "QORObjectModel.h"
-#include "QORPLMConnectionService.h"
+#include "QOROmxSR.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMRepositoryName.h"
 #include "TestEnv.h"
 
 namespace {
@@ -263,7 +270,7 @@ TEST_F(WebManagerTest, ConnectionLookupFailuresSendNothing) {
     std::function<void()> setUp;
   };
   const Case cases[] = {
-      {"no service", [] { QORPLMComponentServices::SetConnectionServiceAvailable(false); }},
+      {"no service", [] { QORConnectionServiceSwitch::SetConnectionServiceAvailable(false); }},
       {"no PLM1 repository",
        [&] { (void)service->RegisterConnection(QORPLMRepositoryName("PLM2"), 0, &full); }},
       {"empty list", [&] { (void)service->RegisterRepository(plm1); }},
@@ -281,7 +288,7 @@ TEST_F(WebManagerTest, ConnectionLookupFailuresSendNothing) {
     ForgetConnections();
     c.setUp();
     EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
-    QORPLMComponentServices::SetConnectionServiceAvailable(true);
+    QORConnectionServiceSwitch::SetConnectionServiceAvailable(true);
     EXPECT_FALSE(m_response.IsInitialized());
   }
   EXPECT_TRUE(Server().Requests().empty());

@@ -33,6 +33,7 @@ add_dependencies(test_hvkweb_recorder QORHvkWeb)
 qor_add_test(test_install test_install.cpp test_hvkweb_run.cpp)
 add_dependencies(test_install hvkweb QORHvkWeb)
 target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CMAKE_COMMAND="${CMAKE_COMMAND}"
+  QOR_PLATFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/platform" QOR_NM_COMMAND="${CMAKE_NM}"
   QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}")
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)

@@ -1,21 +1,22 @@
 // QORHvkWebResource: the request record handed to a web manager.
 #pragma once
 
+#include "QORHvkPLMServicesExport.h"
 #include "QOROmxOHMap.h"
 #include "QORResult.h"
 #include "QORUnicodeString.h"
 
-class QORHvkWebResource {
+class QORHVK_PLMSERVICES_API QORHvkWebResource {
  public:
   QORHvkWebResource() = default;
   // Stores the path (relative to the server URL), the body, the extra headers and
   // whether the request carries the server's CSRF token. A body handed over with std::move
   // is not copied.
-  HRESULT Initialize(const QORUnicodeString& path, QORUnicodeString body, const QOROmxOHMap& headers,
-                     bool withCSRF);
+  [[nodiscard]] HRESULT Initialize(const QORUnicodeString& path, QORUnicodeString body,
+                                   const QOROmxOHMap& headers, bool withCSRF);
   // Gives back what Initialize stored. E_FAIL before Initialize.
-  HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body, QOROmxOHMap& headers,
-                  bool& withCSRF) const;
+  [[nodiscard]] HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body,
+                                QOROmxOHMap& headers, bool& withCSRF) const;
   bool IsInitialized() const { return m_initialized; }
   // The body Initialize stored, to read where it lies (empty before Initialize).
   const QORUnicodeString& Body() const { return m_body; }

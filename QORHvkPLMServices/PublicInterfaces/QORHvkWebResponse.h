@@ -1,20 +1,23 @@
 // QORHvkWebResponse: the answer record filled by a web manager.
 #pragma once
 
+#include "QORHvkPLMServicesExport.h"
 #include "QORResult.h"
 #include "QORUnicodeString.h"
 
-class QORHvkWebResponse {
+class QORHVK_PLMSERVICES_API QORHvkWebResponse {
  public:
   QORHvkWebResponse() = default;
   // Stores the HTTP status code as text (such as "200"), the status text and the body.
   // Taken by value: a body handed over with std::move is not copied.
-  HRESULT Initialize(QORUnicodeString code, QORUnicodeString statusText, QORUnicodeString content);
+  [[nodiscard]] HRESULT Initialize(QORUnicodeString code, QORUnicodeString statusText,
+                                   QORUnicodeString content);
   // Gives back what Initialize stored. E_FAIL before Initialize.
-  HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText,
-                  QORUnicodeString& content) const&;
+  [[nodiscard]] HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText,
+                                QORUnicodeString& content) const&;
   // The same from a record about to go: its texts move out instead of being copied.
-  HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText, QORUnicodeString& content) &&;
+  [[nodiscard]] HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText,
+                                QORUnicodeString& content) &&;
   bool IsInitialized() const { return m_initialized; }
 
  private:

@@ -23,19 +23,23 @@ class QORHVK_PLMSERVICES_API QORIHvkModelVersionService : public QORBaseUnknown 
   ~QORIHvkModelVersionService() override;
 
   // Requests the version graphs of the physical ids and adds their versions to the table.
-  virtual HRESULT PopulateModelVersionInfo(const QOROmxArray<QORUnicodeString>& physicalIds) = 0;
+  [[nodiscard]] virtual HRESULT PopulateModelVersionInfo(
+      const QOROmxArray<QORUnicodeString>& physicalIds) = 0;
   // As above, for PLM objects (references, occurrences, instances).
-  virtual HRESULT PopulateModelVersionInfo(const QOROmxBaseVector& objects) = 0;
+  [[nodiscard]] virtual HRESULT PopulateModelVersionInfo(const QOROmxBaseVector& objects) = 0;
   // Appends every stored version without ancestor.
-  virtual HRESULT GetAllFirstVersions(QOROmxArray<QORPLMID>& out) = 0;
+  [[nodiscard]] virtual HRESULT GetAllFirstVersions(QOROmxArray<QORPLMID>& out) = 0;
   // Appends, for each object, the first version of its graph.
-  virtual HRESULT GetFirstVersions(const QOROmxBaseVector& objects, QOROmxArray<QORPLMID>& out) = 0;
+  [[nodiscard]] virtual HRESULT GetFirstVersions(const QOROmxBaseVector& objects,
+                                                 QOROmxArray<QORPLMID>& out) = 0;
   // Whether the object's version has no ancestor.
-  virtual HRESULT IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) = 0;
+  [[nodiscard]] virtual HRESULT IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) = 0;
   // Removes every row of the version table.
-  virtual HRESULT ClearAllModelVersionServiceData() = 0;
+  [[nodiscard]] virtual HRESULT ClearAllModelVersionServiceData() = 0;
   // Appends every version of the graph that holds the version `iusPhysicalID`.
-  virtual HRESULT GetAllVersions(QORUnicodeString iusPhysicalID, QOROmxArray<QORPLMID>& out) = 0;
+  [[nodiscard]] virtual HRESULT GetAllVersions(QORUnicodeString iusPhysicalID,
+                                               QOROmxArray<QORPLMID>& out) = 0;
   // As above, for an object.
-  virtual HRESULT GetAllVersions(QORBaseUnknown* const& object, QOROmxArray<QORPLMID>& out) = 0;
+  [[nodiscard]] virtual HRESULT GetAllVersions(QORBaseUnknown* const& object,
+                                               QOROmxArray<QORPLMID>& out) = 0;
 };

@@ -16,13 +16,14 @@ class QORHVK_PLMSERVICES_API QORIHvkWebManager : public QORBaseUnknown {
 
   // The web manager of the calling thread, with one reference for the caller; made
   // through the object model on first use. Null when none can be made.
-  static QORIHvkWebManager* Get();
+  [[nodiscard]] static QORIHvkWebManager* Get();
 
   // Sends the request and fills the response; 0 when an answer body was received.
-  virtual HRESULT ExecuteRequest(const QORHvkWebResource& request, QORHvkWebResponse& response) = 0;
-  virtual HRESULT ReservedOperation1() = 0;
-  virtual HRESULT ReservedOperation2() = 0;
-  virtual HRESULT ReservedOperation3() = 0;
+  [[nodiscard]] virtual HRESULT ExecuteRequest(const QORHvkWebResource& request,
+                                               QORHvkWebResponse& response) = 0;
+  [[nodiscard]] virtual HRESULT ReservedOperation1() = 0;
+  [[nodiscard]] virtual HRESULT ReservedOperation2() = 0;
+  [[nodiscard]] virtual HRESULT ReservedOperation3() = 0;
 };
 
 // Releases the calling thread's web manager, if one was made (tests and thread exits).

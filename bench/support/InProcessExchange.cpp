@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "GeneratedGraphs.h"
+#include "QORFillDictionary.h"
 #include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
-#include "QOROmxAny.h"
+#include "QOROmxUTF8String.h"
+#include "QORToCreateBOA.h"
 
 namespace qorbench {
 

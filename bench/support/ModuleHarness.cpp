@@ -8,6 +8,7 @@
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
+#include "QOROmxSR.h"
 
 namespace qorbench {
 

@@ -1,5 +1,8 @@
 #include "VersionTable.h"
 
+#include "QOROmxStructDescriptionAttributeBuilder.h"
+#include "QOROmxStructDescriptionBuilder.h"
+
 namespace qorbench {
 
 QOROmxSR<QORIOmxFlatTable> NewVersionTable() {

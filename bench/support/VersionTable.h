@@ -3,7 +3,8 @@
 #pragma once
 
 #include "GeneratedGraphs.h"
-#include "QOROmxFlatTable.h"
+#include "QORIOmxFlatTable.h"
+#include "QOROmxSR.h"
 
 namespace qorbench {
 

@@ -2,7 +2,7 @@
 // runs and holds a null slot between; each run is counted.
 #include <atomic>
 
-#include "QORObjectModel.h"
+#include "QOROMModule.h"
 
 extern "C" __attribute__((visibility("default"))) int QORTestCountingModuleSlotRuns();
 

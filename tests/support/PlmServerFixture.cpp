@@ -1,7 +1,10 @@
 #include "PlmServerFixture.h"
 
-#include "QORPLMConnectionService.h"
+#include "QORIPLMCompConnectionService.h"
 #include "QOROmxSR.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMRepositoryName.h"
 
 std::unique_ptr<mockplm::MockPlmServer> PlmServerFixture::s_server;
 

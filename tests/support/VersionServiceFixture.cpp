@@ -1,6 +1,7 @@
 #include "VersionServiceFixture.h"
 
 #include "QORObjectModel.h"
+#include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
 
 QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids) {

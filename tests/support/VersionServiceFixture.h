@@ -11,6 +11,7 @@
 #include "QORESCTraceServices.h"
 #include "QORIHvkModelVersionService.h"
 #include "QOROmxSR.h"
+#include "QORPLMID.h"
 #include "TestEnv.h"
 
 // Physical ids as the service takes them.

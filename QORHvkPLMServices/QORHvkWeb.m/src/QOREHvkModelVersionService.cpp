@@ -9,35 +9,108 @@
 
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
+#include "QORHvkWebResource.h"
 #include "QORHvkWireFormat.h"
+#include "QORIAdpPLMIdentificator.h"
 #include "QORIHvkWebManager.h"
+#include "QORIOmxFlatTable.h"
+#include "QORIPLMComponent.h"
+#include "QORIPLMNavInstance.h"
+#include "QORIPLMNavOccurrence.h"
+#include "QORIPLMNavReference.h"
 #include "QORJsonEscape.h"
 #include "QORMetaClass.h"
+#include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxKeyValueBlock.h"
 #include "QOROmxOHMap.h"
-#include "QORPLMNavigation.h"
+#include "QOROmxSR.h"
+#include "QOROmxStructDescription.h"
+#include "QOROmxStructDescriptionAttributeBuilder.h"
+#include "QOROmxUTF8String.h"
+#include "QORPLMID.h"
+#include "QORPLMID_Any.h"
 #include "QORTextHash.h"
 
 namespace {
 
-const char* const kSourceFile = "QORHvkPLMServices/QORHvkWeb.m/src/QOREHvkModelVersionService";
+// What a trace names: the function it is traced for, and this file.
+constexpr const char* kSourceFile = "QORHvkPLMServices/QORHvkWeb.m/src/QOREHvkModelVersionService";
+constexpr const char* kFnClear = "QOREHvkModelVersionService::ClearAllModelVersionServiceData";
+constexpr const char* kFnConvertObjects =
+    "QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID";
+constexpr const char* kFnPopulate = "QOREHvkModelVersionService::PopulateModelVersionInfo";
+constexpr const char* kFnPopulateFromWeb = "QOREHvkModelVersionService::m_PopulateAllObjectFromWeb";
+constexpr const char* kFnGetAllFirstVersions = "QOREHvkModelVersionService::GetAllFirstVersions";
+constexpr const char* kFnGetFirstVersions = "QOREHvkModelVersionService::GetFirstVersions";
+constexpr const char* kFnIsFirstVersion = "QOREHvkModelVersionService::IsFirstVersion";
+constexpr const char* kFnGetAllVersions = "QOREHvkModelVersionService::GetAllVersions";
 
-void Trace(const char* condition, int line, const char* function) {
-  QORESCTraceServices::DumpUnexpectedError("", condition, line, function, kSourceFile);
+// Condition texts that several failures share.
+constexpr const char* kHrFailed = "(((HRESULT)(hr)) < 0)";
+constexpr const char* kEmptyTable = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
+constexpr const char* kObjectsNotConverted =
+    "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
+constexpr const char* kObjectNotConverted =
+    "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
+constexpr const char* kEmptyObjectId = "uPLMID.IsEmpty()";
+constexpr const char* kEmptyStoredId = "rootPLMID.IsEmpty()";
+
+}  // namespace
+
+struct QORHvkVersionFailure {
+  const char* condition;
+  const char* function;
+  HRESULT code = E_FAIL;
+};
+
+namespace {
+
+using Failure = QORHvkVersionFailure;
+
+// Every failure that the service traces: the condition and the function its trace names, and
+// the code the function then returns.
+constexpr Failure kClearWithoutTable{"!m_omxFlatTable", kFnClear};
+// Conversion of objects to physical ids.
+constexpr Failure kObjectCountDiffers{"sizeListAdpID != olistArrayPlmIdString.Size()",
+                                      kFnConvertObjects};
+constexpr Failure kNoObject{"!srUnkObject", kFnConvertObjects};
+constexpr Failure kNoComponent{"!qiPLMCompo", kFnConvertObjects};
+constexpr Failure kNoIdentificator{"(((HRESULT)(hr)) < 0) || !srAdpID", kFnConvertObjects};
+constexpr Failure kNoPlmId{kHrFailed, kFnConvertObjects};
+constexpr Failure kEmptyPhysicalId{"usPlmId.IsEmpty()", kFnConvertObjects};
+// Population.
+constexpr Failure kPopulateNotConverted{kObjectsNotConverted, kFnPopulate};
+constexpr Failure kRequestNotMade{kHrFailed, kFnPopulateFromWeb};
+constexpr Failure kNoWebManager{"!srWebManager", kFnPopulateFromWeb};
+constexpr Failure kExchangeFailed{kHrFailed, kFnPopulateFromWeb};
+constexpr Failure kAnswerRefused{
+    "((((HRESULT)(hr)) < 0) || 2 != usCode.Compare(\"200\") || usJsonOutputContent.IsEmpty())",
+    kFnPopulateFromWeb};
+constexpr Failure kAnswerNotParsed{kHrFailed, kFnPopulateFromWeb};
+// Queries.
+constexpr Failure kAllFirstEmptyTable{kEmptyTable, kFnGetAllFirstVersions};
+constexpr Failure kAllFirstEmptyStoredId{kEmptyStoredId, kFnGetAllFirstVersions};
+constexpr Failure kFirstVersionsNotConverted{kObjectsNotConverted, kFnGetFirstVersions};
+constexpr Failure kFirstVersionsEmptyTable{kEmptyTable, kFnGetFirstVersions};
+constexpr Failure kIsFirstEmptyTable{kEmptyTable, kFnIsFirstVersion};
+constexpr Failure kIsFirstNotConverted{kObjectNotConverted, kFnIsFirstVersion};
+constexpr Failure kIsFirstEmptyId{kEmptyObjectId, kFnIsFirstVersion};
+constexpr Failure kAllVersionsNoId{"iusPhysicalID.IsEmpty()", kFnGetAllVersions, E_INVALIDARG};
+constexpr Failure kAllVersionsWithoutTable{"!m_omxFlatTable", kFnGetAllVersions};
+constexpr Failure kAllVersionsEmptyTable{kEmptyTable, kFnGetAllVersions};
+constexpr Failure kAllVersionsNotConverted{kObjectNotConverted, kFnGetAllVersions};
+constexpr Failure kAllVersionsEmptyId{kEmptyObjectId, kFnGetAllVersions};
+constexpr Failure kAllVersionsEmptyStoredId{kEmptyStoredId, kFnGetAllVersions};
+
+// Traces `failure` with the line it is called from (both our compilers give the caller's
+// line to a default argument), and gives back the failure's code.
+[[nodiscard]] HRESULT TraceFailure(const Failure& failure, int line = __builtin_LINE()) {
+  QORESCTraceServices::DumpUnexpectedError("", failure.condition, line, failure.function,
+                                           kSourceFile);
+  return failure.code;
 }
-#define QOR_TRACE(condition, function) Trace(condition, __LINE__, function)
-
-const char* const kFnClear = "QOREHvkModelVersionService::ClearAllModelVersionServiceData";
-const char* const kFnConvertObjects = "QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID";
-const char* const kFnPopulate = "QOREHvkModelVersionService::PopulateModelVersionInfo";
-const char* const kFnPopulateFromWeb = "QOREHvkModelVersionService::m_PopulateAllObjectFromWeb";
-const char* const kFnGetAllFirstVersions = "QOREHvkModelVersionService::GetAllFirstVersions";
-const char* const kFnGetFirstVersions = "QOREHvkModelVersionService::GetFirstVersions";
-const char* const kFnIsFirstVersion = "QOREHvkModelVersionService::IsFirstVersion";
-const char* const kFnGetAllVersions = "QOREHvkModelVersionService::GetAllVersions";
-
-const char* const kTraceFailed = "(((HRESULT)(hr)) < 0)";
-const char* const kTraceTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
-const char* const kTraceObjectsConverted = "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
 
 constexpr std::string_view kFirstVersionMark = "NA";
 
@@ -97,6 +170,29 @@ class AppendedIds {
   std::vector<Slot> m_slots;
 };
 
+// The interface T of `object`; empty when the object has none.
+template <class T>
+QOROmxSR<T> InterfaceOf(QORBaseUnknown* object) {
+  QOROmxSR<T> holder;
+  // A refused interface leaves the holder empty, which is all that callers test.
+  (void)object->QueryInterface(T::ClassId(), holder.put_void());
+  return holder;
+}
+
+// The reference that gives `object` its physical id: the object itself, or where its
+// occurrence or else its instance leads; empty when there is none.
+QOROmxSR<QORIPLMNavReference> ReferenceOf(QORBaseUnknown* object) {
+  QOROmxSR<QORIPLMNavReference> reference = InterfaceOf<QORIPLMNavReference>(object);
+  if (reference) return reference;
+  // A link that leads nowhere leaves the holder empty; the caller traces that.
+  if (const auto occurrence = InterfaceOf<QORIPLMNavOccurrence>(object)) {
+    (void)occurrence->GetReference(reference.put());
+  } else if (const auto instance = InterfaceOf<QORIPLMNavInstance>(object)) {
+    (void)instance->GetReferenceInstanceOf(reference.put());
+  }
+  return reference;
+}
+
 }  // namespace
 
 QOREHvkModelVersionService::QOREHvkModelVersionService()
@@ -105,16 +201,20 @@ QOREHvkModelVersionService::QOREHvkModelVersionService()
       m_keySemantic("semantic"),
       m_keyGraphID("GraphID"),
       m_descriptionBuilder(QOROmxKeyString(), QOROmxKeyString(), nullptr) {
+  // The bag is new, and a constructor has no one to give a code to.
   (void)m_lifeCycleRootsBag.RemoveAll();
   for (const QOROmxKeyString* key : {&m_keyId, &m_keyAncestorPLMID, &m_keySemantic, &m_keyGraphID}) {
-    (void)m_descriptionBuilder.AddAttribute(QOROmxStructDescriptionAttributeBuilder(
-        *key, QOROmxCollectionType_None, QOROmxKind_String));
+    // Without all its columns no table is made, and every call then fails.
+    if (FAILED(m_descriptionBuilder.AddAttribute(QOROmxStructDescriptionAttributeBuilder(
+            *key, QOROmxCollectionType_None, QOROmxKind_String))))
+      return;
   }
   const QOROmxSR<QOROmxStructDescription> description = m_descriptionBuilder.BuildDescription();
   m_omxFlatTable = QORIOmxFlatTable::Create(description.get(), m_keyId, 0);
 }
 
 QOREHvkModelVersionService::~QOREHvkModelVersionService() {
+  // A destructor has no one to give a code to.
   (void)m_lifeCycleRootsBag.RemoveAll();
   (void)ClearAllModelVersionServiceData();
 }
@@ -130,13 +230,10 @@ int QOREHvkModelVersionService::IsAKindOf(const char* name) const {
 }
 
 HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
-  if (!m_omxFlatTable) {
-    QOR_TRACE("!m_omxFlatTable", kFnClear);
-    return E_FAIL;
-  }
-  (void)m_omxFlatTable->RemoveAllRows();
-  // The last row read keeps the texts of the rows just removed.
+  if (!m_omxFlatTable) return TraceFailure(kClearWithoutTable);
+  // The last row read keeps the texts of the rows about to go.
   m_rowRead.Clear();
+  if (FAILED(m_omxFlatTable->RemoveAllRows())) return E_FAIL;
   return S_OK;
 }
 
@@ -163,64 +260,31 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID(
   for (int i = 0; i < sizeListAdpID; ++i) {
     QORUnicodeString usPlmId;
     if (FAILED(m_ConvertObjectToPhysicalId(objects._GetItem(i), usPlmId))) return E_FAIL;
+    // An id that is not appended shows in the count test below, which traces it.
     (void)olistArrayPlmIdString.Append(usPlmId);
   }
-  if (sizeListAdpID != olistArrayPlmIdString.Size()) {
-    QOR_TRACE("sizeListAdpID != olistArrayPlmIdString.Size()", kFnConvertObjects);
-    return E_FAIL;
-  }
+  if (sizeListAdpID != olistArrayPlmIdString.Size()) return TraceFailure(kObjectCountDiffers);
   return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::m_ConvertObjectToPhysicalId(QORBaseUnknown* item,
                                                                 QORUnicodeString& usPlmId) {
   const QOROmxSR<QORBaseUnknown> srUnkObject(item);
-  if (!srUnkObject) {
-    QOR_TRACE("!srUnkObject", kFnConvertObjects);
-    return E_FAIL;
-  }
-
-  // The physical id always comes from a reference: the item itself, or where it leads.
-  QOROmxSR<QORIPLMNavReference> reference;
-  (void)srUnkObject->QueryInterface(QORIPLMNavReference::ClassId(), reference.put_void());
-  if (!reference) {
-    QOROmxSR<QORIPLMNavOccurrence> occurrence;
-    QOROmxSR<QORIPLMNavInstance> instance;
-    (void)srUnkObject->QueryInterface(QORIPLMNavOccurrence::ClassId(), occurrence.put_void());
-    (void)srUnkObject->QueryInterface(QORIPLMNavInstance::ClassId(), instance.put_void());
-    if (occurrence) {
-      (void)occurrence->GetReference(reference.put());
-    } else if (instance) {
-      (void)instance->GetReferenceInstanceOf(reference.put());
-    }
-  }
-
+  if (!srUnkObject) return TraceFailure(kNoObject);
+  // The physical id always comes from a reference.
+  const QOROmxSR<QORIPLMNavReference> reference = ReferenceOf(srUnkObject.get());
   QOROmxSR<QORIPLMComponent> qiPLMCompo;
-  if (reference) (void)reference->QueryInterface(QORIPLMComponent::ClassId(), qiPLMCompo.put_void());
-  if (!qiPLMCompo) {
-    QOR_TRACE("!qiPLMCompo", kFnConvertObjects);
-    return E_FAIL;
-  }
+  if (reference) qiPLMCompo = InterfaceOf<QORIPLMComponent>(reference.get());
+  if (!qiPLMCompo) return TraceFailure(kNoComponent);
 
   QOROmxSR<QORIAdpPLMIdentificator> srAdpID;
-  HRESULT hr = qiPLMCompo->GetAdpIdentificator(srAdpID.put());
-  if (FAILED(hr) || !srAdpID) {
-    QOR_TRACE("(((HRESULT)(hr)) < 0) || !srAdpID", kFnConvertObjects);
-    return E_FAIL;
-  }
-
+  const HRESULT hr = qiPLMCompo->GetAdpIdentificator(srAdpID.put());
+  if (FAILED(hr) || !srAdpID) return TraceFailure(kNoIdentificator);
   QORPLMID plmId;
-  hr = QORPLMID::GetPLMIDFromAdpIdentificator(srAdpID.get(), plmId);
-  if (FAILED(hr)) {
-    QOR_TRACE(kTraceFailed, kFnConvertObjects);
-    return E_FAIL;
-  }
-
+  if (FAILED(QORPLMID::GetPLMIDFromAdpIdentificator(srAdpID.get(), plmId)))
+    return TraceFailure(kNoPlmId);
   usPlmId = plmId.GetPhysicalId().ToString();
-  if (usPlmId.IsEmpty()) {
-    QOR_TRACE("usPlmId.IsEmpty()", kFnConvertObjects);
-    return E_FAIL;
-  }
+  if (usPlmId.IsEmpty()) return TraceFailure(kEmptyPhysicalId);
   return S_OK;
 }
 
@@ -233,7 +297,7 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(const IdVi
   for (std::size_t i = 0; i < n; ++i) {
     QORPLMID_Any physicalId;
     if (FAILED(physicalId.FromString(physicalIds[i]))) return E_FAIL;
-    (void)out.Append(QORAdpQueryPLMIDByPhysicalId(std::move(physicalId)));
+    if (FAILED(out.Append(QORAdpQueryPLMIDByPhysicalId(std::move(physicalId))))) return E_FAIL;
   }
   return S_OK;
 }
@@ -250,10 +314,7 @@ HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(const QOROmxBaseVec
   if (objects.Size() <= 0) return E_INVALIDARG;
   QOROmxArray<QORUnicodeString> listArrayofPlmId;
   const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
-  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) {
-    QOR_TRACE(kTraceObjectsConverted, kFnPopulate);
-    return E_FAIL;
-  }
+  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kPopulateNotConverted);
   QORIHvkModelVersionService* self = this;
   return self->PopulateModelVersionInfo(listArrayofPlmId);
 }
@@ -281,49 +342,35 @@ QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
   return body;
 }
 
+// The request for the version graphs of the ids that the table does not hold yet.
+HRESULT QOREHvkModelVersionService::m_MakeVersionGraphRequest(
+    const QOROmxArray<QORUnicodeString>& physicalIds, QORHvkWebResource& request) {
+  QORUnicodeString body = m_BuildVersionGraphRequestBody(physicalIds);
+  QOROmxOHMap headers;
+  QOR_RETURN_IF_FAILED(headers.InsertItem("Accept", "application/json", 0, 0));
+  QOR_RETURN_IF_FAILED(headers.InsertItem("Content-Type", "application/json", 0, 0));
+  return request.Initialize(qorwire::kVersionGraphRequestPath, std::move(body), headers, true);
+}
+
 HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
     const QOROmxArray<QORUnicodeString>& physicalIds) {
   if (physicalIds.Size() <= 0) return E_INVALIDARG;
-  QORUnicodeString body = m_BuildVersionGraphRequestBody(physicalIds);
-
-  QOROmxOHMap headers;
-  (void)headers.InsertItem("Accept", "application/json", 0, 0);
-  (void)headers.InsertItem("Content-Type", "application/json", 0, 0);
   QORHvkWebResource request;
-  HRESULT hr = request.Initialize(qorwire::kVersionGraphRequestPath, std::move(body), headers, true);
-  if (FAILED(hr)) {
-    QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
-    return E_FAIL;
-  }
+  if (FAILED(m_MakeVersionGraphRequest(physicalIds, request))) return TraceFailure(kRequestNotMade);
 
   const auto srWebManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
-  if (!srWebManager) {
-    QOR_TRACE("!srWebManager", kFnPopulateFromWeb);
-    return E_FAIL;
-  }
+  if (!srWebManager) return TraceFailure(kNoWebManager);
   QORHvkWebResponse response;
-  hr = srWebManager->ExecuteRequest(request, response);
-  if (FAILED(hr)) {
-    QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
-    return E_FAIL;
-  }
+  if (FAILED(srWebManager->ExecuteRequest(request, response))) return TraceFailure(kExchangeFailed);
 
   QORUnicodeString usCode;
   QORUnicodeString usStatusText;
   QORUnicodeString usJsonOutputContent;
-  hr = std::move(response).GetData(usCode, usStatusText, usJsonOutputContent);
-  if (FAILED(hr) || 2 != usCode.Compare("200") || usJsonOutputContent.IsEmpty()) {
-    QOR_TRACE(
-        "((((HRESULT)(hr)) < 0) || 2 != usCode.Compare(\"200\") || usJsonOutputContent.IsEmpty())",
-        kFnPopulateFromWeb);
-    return E_FAIL;
-  }
-
-  hr = m_ParseVersionGraphResponse(std::move(usJsonOutputContent));
-  if (FAILED(hr)) {
-    QOR_TRACE(kTraceFailed, kFnPopulateFromWeb);
-    return E_FAIL;
-  }
+  const HRESULT hr = std::move(response).GetData(usCode, usStatusText, usJsonOutputContent);
+  if (FAILED(hr) || 2 != usCode.Compare("200") || usJsonOutputContent.IsEmpty())
+    return TraceFailure(kAnswerRefused);
+  if (FAILED(m_ParseVersionGraphResponse(std::move(usJsonOutputContent))))
+    return TraceFailure(kAnswerNotParsed);
   return S_OK;
 }
 
@@ -343,21 +390,26 @@ HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString
   if (FAILED(QOROmxJson::parse(QOROmxUTF8String(std::move(body)), root))) return E_FAIL;
   QOROmxAny graphs;
   if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
-
   AnswerWalk walk;
   const int graphCount = graphs.Size();
   for (int g = 1; g <= graphCount; ++g) {
-    (void)graphs.ArrayGetValue(g, walk.graph);
-    if (FAILED(walk.graph.MapGetValue("item", walk.item))) return E_FAIL;
-    if (FAILED(walk.item.MapGetValue("vid", walk.vid))) return E_FAIL;
-    if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
-    // Every version of the graph has its "vid"; the row keeps the cell from version to version.
-    if (FAILED(walk.row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
-    const int versionCount = walk.versions.Size();
-    for (int v = 1; v <= versionCount; ++v) {
-      (void)walk.versions.ArrayGetValue(v, walk.version);
-      QOR_RETURN_IF_FAILED(m_AddVersionRow(walk));
-    }
+    if (FAILED(graphs.ArrayGetValue(g, walk.graph))) return E_FAIL;
+    if (FAILED(m_AddGraphRows(walk))) return E_FAIL;
+  }
+  return S_OK;
+}
+
+// Adds the rows of the walk's graph, one for each version not stored yet.
+HRESULT QOREHvkModelVersionService::m_AddGraphRows(AnswerWalk& walk) {
+  if (FAILED(walk.graph.MapGetValue("item", walk.item))) return E_FAIL;
+  if (FAILED(walk.item.MapGetValue("vid", walk.vid))) return E_FAIL;
+  if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
+  // Every version of the graph has its "vid"; the row keeps the cell from version to version.
+  if (FAILED(walk.row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
+  const int versionCount = walk.versions.Size();
+  for (int v = 1; v <= versionCount; ++v) {
+    if (FAILED(walk.versions.ArrayGetValue(v, walk.version))) return E_FAIL;
+    if (FAILED(m_AddVersionRow(walk))) return E_FAIL;
   }
   return S_OK;
 }
@@ -380,8 +432,8 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
     if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.firstVersionMark))) return E_FAIL;
     if (FAILED(row.SetValue(m_keySemantic, walk.firstVersionMark))) return E_FAIL;
   } else {
-    // An empty "ancestors" gives an unset element, whose members are then missing.
-    (void)walk.ancestors.ArrayGetValue(1, walk.firstAncestor);
+    // Only the first ancestor is kept; an empty "ancestors" fails the version.
+    if (FAILED(walk.ancestors.ArrayGetValue(1, walk.firstAncestor))) return E_FAIL;
     if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
     if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
     if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.ancestorId))) return E_FAIL;
@@ -394,38 +446,28 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
 
 // ---- Queries ----
 
-bool QOREHvkModelVersionService::m_PassesTableTest(const char* function) const {
-  if (m_omxFlatTable && 0 < m_omxFlatTable->GetSize()) return true;
-  QOR_TRACE(kTraceTableTest, function);
-  return false;
+HRESULT QOREHvkModelVersionService::m_TestTable(const Failure& empty) const {
+  if (m_omxFlatTable && 0 < m_omxFlatTable->GetSize()) return S_OK;
+  return TraceFailure(empty);
 }
 
 HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object,
                                                           QORUnicodeString& physicalId,
-                                                          const char* function) {
+                                                          const Failure& notConverted,
+                                                          const Failure& emptyId) {
   // What the list conversion does for a list of this one object, without making the list.
-  const HRESULT hr = m_ConvertObjectToPhysicalId(object, physicalId);
-  if (FAILED(hr)) {
-    QOR_TRACE("(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())", function);
-    return E_FAIL;
-  }
-  if (physicalId.IsEmpty()) {
-    QOR_TRACE("uPLMID.IsEmpty()", function);
-    return E_FAIL;
-  }
+  if (FAILED(m_ConvertObjectToPhysicalId(object, physicalId))) return TraceFailure(notConverted);
+  if (physicalId.IsEmpty()) return TraceFailure(emptyId);
   return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
                                                  std::string_view value, IdViews& ids,
-                                                 const char* function) {
+                                                 const Failure& emptyStoredId) {
   QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(column, Borrowing(value));
   while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
     const std::string_view rootPLMID = TextOf(row->Find(m_keyId.View()));
-    if (rootPLMID.empty()) {
-      QOR_TRACE("rootPLMID.IsEmpty()", function);
-      return E_FAIL;
-    }
+    if (rootPLMID.empty()) return TraceFailure(emptyStoredId);
     // The walk's rows view the table's texts, which stay put while the query runs.
     ids.push_back(rootPLMID);
   }
@@ -436,43 +478,37 @@ HRESULT QOREHvkModelVersionService::m_ReadCell(std::string_view physicalId,
                                                const QOROmxKeyString& column,
                                                std::string_view& text) const {
   QOROmxKeyValueBlock& row = m_rowRead;
-  const HRESULT hr = m_omxFlatTable->GetRowByKey(Borrowing(physicalId), row);
-  if (FAILED(hr)) return hr;
+  QOR_RETURN_IF_FAILED(m_omxFlatTable->GetRowByKey(Borrowing(physicalId), row));
   text = TextOf(row.Find(column.View()));
   return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {
-  if (!m_PassesTableTest(kFnGetAllFirstVersions)) return E_FAIL;
+  QOR_RETURN_IF_FAILED(m_TestTable(kAllFirstEmptyTable));
   IdViews ids;
-  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kFnGetAllFirstVersions));
+  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstEmptyStoredId));
   return m_ConvertListofPlmIdStringToPLMID(ids, out);
 }
 
 HRESULT QOREHvkModelVersionService::GetAllVersions(QORUnicodeString iusPhysicalID,
                                                    QOROmxArray<QORPLMID>& out) {
-  if (iusPhysicalID.IsEmpty()) {
-    QOR_TRACE("iusPhysicalID.IsEmpty()", kFnGetAllVersions);
-    return E_INVALIDARG;
-  }
-  if (!m_omxFlatTable) {
-    QOR_TRACE("!m_omxFlatTable", kFnGetAllVersions);
-    return E_FAIL;
-  }
+  if (iusPhysicalID.IsEmpty()) return TraceFailure(kAllVersionsNoId);
+  if (!m_omxFlatTable) return TraceFailure(kAllVersionsWithoutTable);
   std::string_view graphId;
   QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID.View(), m_keyGraphID, graphId));
   if (graphId.empty()) return E_FAIL;
   IdViews ids;
-  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kFnGetAllVersions));
+  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsEmptyStoredId));
   return m_ConvertListofPlmIdStringToPLMID(ids, out);
 }
 
 HRESULT QOREHvkModelVersionService::GetAllVersions(QORBaseUnknown* const& object,
                                                    QOROmxArray<QORPLMID>& out) {
   if (object == nullptr) return E_INVALIDARG;
-  if (!m_PassesTableTest(kFnGetAllVersions)) return E_FAIL;
+  QOR_RETURN_IF_FAILED(m_TestTable(kAllVersionsEmptyTable));
   QORUnicodeString physicalId;
-  QOR_RETURN_IF_FAILED(m_ConvertSingleObject(object, physicalId, kFnGetAllVersions));
+  QOR_RETURN_IF_FAILED(
+      m_ConvertSingleObject(object, physicalId, kAllVersionsNotConverted, kAllVersionsEmptyId));
   QORIHvkModelVersionService* self = this;
   return self->GetAllVersions(QORUnicodeString(physicalId), out);
 }
@@ -482,11 +518,8 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
   if (objects.Size() <= 0) return E_INVALIDARG;
   QOROmxArray<QORUnicodeString> listArrayofPlmId;
   const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
-  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) {
-    QOR_TRACE(kTraceObjectsConverted, kFnGetFirstVersions);
-    return E_FAIL;
-  }
-  if (!m_PassesTableTest(kFnGetFirstVersions)) return E_FAIL;
+  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kFirstVersionsNotConverted);
+  QOR_RETURN_IF_FAILED(m_TestTable(kFirstVersionsEmptyTable));
 
   QOROmxArray<QORUnicodeString> graphIds;
   graphIds.Reserve(listArrayofPlmId.Size());
@@ -494,7 +527,7 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
     std::string_view graphId;
     if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
       return E_FAIL;
-    (void)graphIds.Append(QORUnicodeString(graphId));
+    if (FAILED(graphIds.Append(QORUnicodeString(graphId)))) return E_FAIL;
   }
   IdViews views;
   for (int i = 1; i <= graphIds.Size(); ++i) views.push_back(graphIds.GetR(i).View());
@@ -504,9 +537,10 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
 HRESULT QOREHvkModelVersionService::IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) {
   isFirst = false;
   if (object == nullptr) return E_INVALIDARG;
-  if (!m_PassesTableTest(kFnIsFirstVersion)) return E_FAIL;
+  QOR_RETURN_IF_FAILED(m_TestTable(kIsFirstEmptyTable));
   QORUnicodeString physicalId;
-  QOR_RETURN_IF_FAILED(m_ConvertSingleObject(object, physicalId, kFnIsFirstVersion));
+  QOR_RETURN_IF_FAILED(
+      m_ConvertSingleObject(object, physicalId, kIsFirstNotConverted, kIsFirstEmptyId));
   std::string_view ancestor;
   QOR_RETURN_IF_FAILED(m_ReadCell(physicalId.View(), m_keyAncestorPLMID, ancestor));
   if (ancestor.empty()) return E_FAIL;

@@ -10,11 +10,19 @@
 #include <string_view>
 
 #include "QORIHvkModelVersionService.h"
+#include "QORIOmxFlatTable.h"
 #include "QOROmbLifeCycleRootsBag.h"
-#include "QOROmxAny.h"
-#include "QOROmxFlatTable.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxKeyValueBlock.h"
 #include "QOROmxSR.h"
+#include "QOROmxStructDescriptionBuilder.h"
+#include "QORPLMID.h"
 #include "QORSmallVector.h"
+
+class QORHvkWebResource;
+
+// A failure that the service traces; the table of them is in the source file.
+struct QORHvkVersionFailure;
 
 class QOREHvkModelVersionService : public QORIHvkModelVersionService {
  public:
@@ -25,43 +33,54 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   const char* GetTypeName() const override;
   int IsAKindOf(const char* name) const override;
 
-  HRESULT PopulateModelVersionInfo(const QOROmxArray<QORUnicodeString>& physicalIds) override;
-  HRESULT PopulateModelVersionInfo(const QOROmxBaseVector& objects) override;
-  HRESULT GetAllFirstVersions(QOROmxArray<QORPLMID>& out) override;
-  HRESULT GetFirstVersions(const QOROmxBaseVector& objects, QOROmxArray<QORPLMID>& out) override;
-  HRESULT IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) override;
-  HRESULT ClearAllModelVersionServiceData() override;
-  HRESULT GetAllVersions(QORUnicodeString iusPhysicalID, QOROmxArray<QORPLMID>& out) override;
-  HRESULT GetAllVersions(QORBaseUnknown* const& object, QOROmxArray<QORPLMID>& out) override;
+  [[nodiscard]] HRESULT PopulateModelVersionInfo(
+      const QOROmxArray<QORUnicodeString>& physicalIds) override;
+  [[nodiscard]] HRESULT PopulateModelVersionInfo(const QOROmxBaseVector& objects) override;
+  [[nodiscard]] HRESULT GetAllFirstVersions(QOROmxArray<QORPLMID>& out) override;
+  [[nodiscard]] HRESULT GetFirstVersions(const QOROmxBaseVector& objects,
+                                         QOROmxArray<QORPLMID>& out) override;
+  [[nodiscard]] HRESULT IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) override;
+  [[nodiscard]] HRESULT ClearAllModelVersionServiceData() override;
+  [[nodiscard]] HRESULT GetAllVersions(QORUnicodeString iusPhysicalID,
+                                       QOROmxArray<QORPLMID>& out) override;
+  [[nodiscard]] HRESULT GetAllVersions(QORBaseUnknown* const& object,
+                                       QOROmxArray<QORPLMID>& out) override;
 
  private:
   // Identifier conversion.
-  HRESULT m_ConvertListofAllObjectsToPLMID(const QOROmxBaseVector& objects,
-                                           QOROmxArray<QORUnicodeString>& olistArrayPlmIdString);
-  HRESULT m_ConvertObjectToPhysicalId(QORBaseUnknown* item, QORUnicodeString& usPlmId);
+  [[nodiscard]] HRESULT m_ConvertListofAllObjectsToPLMID(
+      const QOROmxBaseVector& objects, QOROmxArray<QORUnicodeString>& olistArrayPlmIdString);
+  [[nodiscard]] HRESULT m_ConvertObjectToPhysicalId(QORBaseUnknown* item,
+                                                    QORUnicodeString& usPlmId);
   // Physical ids that the table or the caller holds; a graph's few fit inside.
   using IdViews = QORSmallVector<std::string_view, 8>;
-  HRESULT m_ConvertListofPlmIdStringToPLMID(const IdViews& physicalIds, QOROmxArray<QORPLMID>& out);
+  [[nodiscard]] HRESULT m_ConvertListofPlmIdStringToPLMID(const IdViews& physicalIds,
+                                                          QOROmxArray<QORPLMID>& out);
 
   // Population.
-  HRESULT m_PopulateAllObjectFromWeb(const QOROmxArray<QORUnicodeString>& physicalIds);
+  [[nodiscard]] HRESULT m_PopulateAllObjectFromWeb(
+      const QOROmxArray<QORUnicodeString>& physicalIds);
+  [[nodiscard]] HRESULT m_MakeVersionGraphRequest(const QOROmxArray<QORUnicodeString>& physicalIds,
+                                                  QORHvkWebResource& request);
   QORUnicodeString m_BuildVersionGraphRequestBody(const QOROmxArray<QORUnicodeString>& physicalIds);
-  HRESULT m_ParseVersionGraphResponse(QORUnicodeString body);
+  [[nodiscard]] HRESULT m_ParseVersionGraphResponse(QORUnicodeString body);
   struct AnswerWalk;
-  HRESULT m_AddVersionRow(AnswerWalk& walk);
+  [[nodiscard]] HRESULT m_AddGraphRows(AnswerWalk& walk);
+  [[nodiscard]] HRESULT m_AddVersionRow(AnswerWalk& walk);
   bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
   // The same for an id as it lies in an answer or a list.
   bool m_IsIdInVersionTable(std::string_view physicalId);
 
-  // Queries.
-  bool m_PassesTableTest(const char* function) const;
-  HRESULT m_ConvertSingleObject(QORBaseUnknown* object, QORUnicodeString& physicalId,
-                                const char* function);
-  HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value, IdViews& ids,
-                       const char* function);
+  // Queries. A step that the queries share traces the row its caller names.
+  [[nodiscard]] HRESULT m_TestTable(const QORHvkVersionFailure& empty) const;
+  [[nodiscard]] HRESULT m_ConvertSingleObject(QORBaseUnknown* object, QORUnicodeString& physicalId,
+                                              const QORHvkVersionFailure& notConverted,
+                                              const QORHvkVersionFailure& emptyId);
+  [[nodiscard]] HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value,
+                                     IdViews& ids, const QORHvkVersionFailure& emptyStoredId);
   // The text of `column` in the row of `physicalId`, valid until the next read.
-  HRESULT m_ReadCell(std::string_view physicalId, const QOROmxKeyString& column,
-                     std::string_view& text) const;
+  [[nodiscard]] HRESULT m_ReadCell(std::string_view physicalId, const QOROmxKeyString& column,
+                                   std::string_view& text) const;
 
   QOROmxKeyString m_keyId;
   QOROmxKeyString m_keyAncestorPLMID;

@@ -11,10 +11,19 @@
 #include "QORHttpClient.h"
 #include "QORHvkWebModule.h"
 #include "QORHvkWireFormat.h"
+#include "QORIPLMCompConnection.h"
+#include "QORIPLMCompConnectionService.h"
 #include "QORMetaClass.h"
 #include "QOROmxAny.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyString.h"
 #include "QOROmxSR.h"
-#include "QORPLMConnectionService.h"
+#include "QOROmxUTF8String.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMConnectionParameters.h"
+#include "QORPLMRepositoryName.h"
+#include "QORRawCollPV.h"
 #include "VZTSysPath.h"
 
 namespace {
@@ -73,6 +82,30 @@ bool AddHeaderLines(QORHttpClient& client, QOROmxOHMap& headers) {
   return true;
 }
 
+// Sends `body` to `url`. A failure of these steps shows up as a failed download or as
+// empty status texts, which is how the caller learns of it.
+void PostBody(QORHttpClient& client, const QORUnicodeString& url, const QORUnicodeString& body) {
+  (void)client.OpenRequest("POST", url.ConvertToChar(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr);
+  const char* bodyBytes = body.ConvertToChar();
+  const std::size_t bodyLength = std::char_traits<char>::length(bodyBytes);
+  (void)client.BeginSendRequest(0, bodyLength);
+  (void)client.SendRawData(bodyBytes, bodyLength);
+  (void)client.CloseRequest();
+}
+
+// Fills `response` with the answer's status and body; E_FAIL, with an empty body, when
+// the body could not be downloaded.
+HRESULT TakeAnswer(QORHttpClient& client, QORHvkWebResponse& response) {
+  const QORUnicodeString code = QueryHeaderText(client, QOR_HTTP_QUERY_STATUS_CODE);
+  const QORUnicodeString statusText = QueryHeaderText(client, QOR_HTTP_QUERY_STATUS_TEXT);
+  QORUnicodeString content;
+  const bool downloaded = DownloadBody(client, content);
+  if (FAILED(response.Initialize(code, statusText,
+                                 downloaded ? std::move(content) : QORUnicodeString())))
+    return E_FAIL;
+  return downloaded ? S_OK : E_FAIL;
+}
+
 }  // namespace
 
 QOREHvkWebManager::QOREHvkWebManager() = default;
@@ -102,39 +135,34 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
   if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
 
   if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
-  if (withCSRF)
-    (void)headers.InsertItem(qorwire::kCsrfTokenHeader, m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0);
-  (void)headers.InsertItem(qorwire::kSecurityContextHeader,
-                           m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT), 0, 0);
+  if (FAILED(m_AddConnectionHeaders(withCSRF, headers))) return E_FAIL;
 
   QORHttpClient client(nullptr, 1, 1);
   if (!AddHeaderLines(client, headers)) return E_FAIL;
+  PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
+  return TakeAnswer(client, response);
+}
 
-  // Failures of these steps show up as a failed download or empty texts.
-  const QORUnicodeString url = m_omxConnectionInfo.HMapRequire(kServerUrl) + path;
-  (void)client.OpenRequest("POST", url.ConvertToChar(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr);
-  const char* bodyBytes = body.ConvertToChar();
-  const std::size_t bodyLength = std::char_traits<char>::length(bodyBytes);
-  (void)client.BeginSendRequest(0, bodyLength);
-  (void)client.SendRawData(bodyBytes, bodyLength);
-  (void)client.CloseRequest();
-  const QORUnicodeString code = QueryHeaderText(client, QOR_HTTP_QUERY_STATUS_CODE);
-  const QORUnicodeString statusText = QueryHeaderText(client, QOR_HTTP_QUERY_STATUS_TEXT);
-
-  QORUnicodeString content;
-  const bool downloaded = DownloadBody(client, content);
-  (void)response.Initialize(code, statusText, downloaded ? std::move(content) : QORUnicodeString());
-  return downloaded ? S_OK : E_FAIL;
+// The server's CSRF token when the request carries it, and the security context.
+HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers) {
+  if (withCSRF) {
+    QOR_RETURN_IF_FAILED(
+        headers.InsertItem(qorwire::kCsrfTokenHeader, m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0));
+  }
+  return headers.InsertItem(qorwire::kSecurityContextHeader, m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT),
+                            0, 0);
 }
 
 HRESULT QOREHvkWebManager::m_RetrieveConnectionInfo(bool withCSRF) {
   QORUnicodeString values[5];
   if (FAILED(m_ReadConnectionParameters(values))) return E_FAIL;
 
-  for (int i = 0; i < 5; ++i) (void)m_omxConnectionInfo.InsertItem(*kParameterKeys[i], values[i], 0, 0);
+  for (int i = 0; i < 5; ++i) {
+    if (FAILED(m_omxConnectionInfo.InsertItem(*kParameterKeys[i], values[i], 0, 0))) return E_FAIL;
+  }
   const QORUnicodeString serverUrl = values[kProtocol] + "://" + values[kServerName] + ":" +
                                      values[kPort] + "/" + values[kUri];
-  (void)m_omxConnectionInfo.InsertItem(kServerUrl, serverUrl, 0, 0);
+  if (FAILED(m_omxConnectionInfo.InsertItem(kServerUrl, serverUrl, 0, 0))) return E_FAIL;
   if (!withCSRF) return S_OK;
   return m_FetchCsrfToken(serverUrl);
 }
@@ -144,6 +172,7 @@ HRESULT QOREHvkWebManager::m_ReadConnectionParameters(QORUnicodeString (&values)
   if (FAILED(QORPLMComponentServices::GetConnectionService(service.put())) || !service) return E_FAIL;
 
   QORRawCollPV<QORIPLMCompConnection>* rawList = nullptr;
+  // Only the list counts: whatever the code, the references of a list given are ours.
   (void)service->GetConnectionsForRepository(QORPLMRepositoryName("PLM1"), &rawList);
   const std::unique_ptr<QORRawCollPV<QORIPLMCompConnection>> list(rawList);
   if (!list) return E_FAIL;
@@ -157,8 +186,7 @@ HRESULT QOREHvkWebManager::m_ReadConnectionParameters(QORUnicodeString (&values)
   if (!chosen) return E_FAIL;
 
   QOROmxSR<QORPLMConnectionParameters> parameters;
-  (void)chosen->GetConnectionParameters(parameters.put());
-  if (!parameters) return E_FAIL;
+  if (FAILED(chosen->GetConnectionParameters(parameters.put())) || !parameters) return E_FAIL;
   for (int i = 0; i < 5; ++i) {
     if (FAILED(parameters->GetParameterValue(*kParameterKeys[i], values[i]))) return E_FAIL;
   }
@@ -184,16 +212,19 @@ HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
   }
   QORUnicodeString body;
   if (!DownloadBody(client, body)) return E_FAIL;
+  return m_StoreCsrfToken(body);
+}
 
-  // A body of another shape leaves the token empty, the text of an unset value.
+// Keeps the token of a CSRF answer. A body of another shape leaves it empty, the text of an
+// unset value: each step that fails leaves its value unset, and so the steps after it.
+HRESULT QOREHvkWebManager::m_StoreCsrfToken(const QORUnicodeString& body) {
   QOROmxAny root;
   (void)QOROmxJson().ParseString(QOROmxUTF8String(body), root);
   QOROmxAny csrf;
   (void)root.MapGetValue(QOROmxKeyString("csrf"), csrf);
   QOROmxAny value;
   (void)csrf.MapGetValue(QOROmxKeyString("value"), value);
-  (void)m_omxConnectionInfo.InsertItem(kCsrf, static_cast<QORUnicodeString>(value), 0, 0);
-  return S_OK;
+  return m_omxConnectionInfo.InsertItem(kCsrf, static_cast<QORUnicodeString>(value), 0, 0);
 }
 
 namespace {
@@ -341,7 +372,7 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
 
   QOROmxOHMap replayTable;
   for (const std::string_view key : kReplayKeys) {
-    (void)replayTable.InsertItem(QORUnicodeString(key), "", 0, 0);
+    if (FAILED(replayTable.InsertItem(QORUnicodeString(key), "", 0, 0))) return E_FAIL;
   }
   if (!ReadSimulatorFile(path, replayTable)) return E_FAIL;
 

@@ -18,16 +18,20 @@ class QOREHvkWebManager : public QORAHvkWebManager {
   const char* GetTypeName() const override;
   int IsAKindOf(const char* name) const override;
 
-  HRESULT ExecuteRequest(const QORHvkWebResource& request, QORHvkWebResponse& response) override;
-  HRESULT ReservedOperation1() override;
-  HRESULT ReservedOperation2() override;
-  HRESULT ReservedOperation3() override;
+  [[nodiscard]] HRESULT ExecuteRequest(const QORHvkWebResource& request,
+                                       QORHvkWebResponse& response) override;
+  [[nodiscard]] HRESULT ReservedOperation1() override;
+  [[nodiscard]] HRESULT ReservedOperation2() override;
+  [[nodiscard]] HRESULT ReservedOperation3() override;
 
  private:
-  HRESULT m_RetrieveConnectionInfo(bool withCSRF);
-  HRESULT m_ReadConnectionParameters(QORUnicodeString (&values)[5]);
-  HRESULT m_FetchCsrfToken(const QORUnicodeString& serverUrl);
-  HRESULT m_ReplayFromSimulatorFile(const QORHvkWebResource& request, QORHvkWebResponse& response);
+  [[nodiscard]] HRESULT m_RetrieveConnectionInfo(bool withCSRF);
+  [[nodiscard]] HRESULT m_ReadConnectionParameters(QORUnicodeString (&values)[5]);
+  [[nodiscard]] HRESULT m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers);
+  [[nodiscard]] HRESULT m_FetchCsrfToken(const QORUnicodeString& serverUrl);
+  [[nodiscard]] HRESULT m_StoreCsrfToken(const QORUnicodeString& body);
+  [[nodiscard]] HRESULT m_ReplayFromSimulatorFile(const QORHvkWebResource& request,
+                                                  QORHvkWebResponse& response);
 
   QOROmxOHMap m_omxConnectionInfo;
 };

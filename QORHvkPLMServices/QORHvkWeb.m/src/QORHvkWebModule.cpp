@@ -4,9 +4,14 @@
 #include <cstddef>
 
 #include "QORHvkWebModule.h"
+
+#include "QORComponentFunctions.h"
 #include "QOREHvkModelVersionService.h"
 #include "QOREHvkWebManager.h"
-#include "QORObjectModel.h"
+#include "QORFillDictionary.h"
+#include "QORMetaObjectServices.h"
+#include "QOROMModule.h"
+#include "QORToCreateBOA.h"
 
 #define QORHVKWEB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -72,6 +77,8 @@ QORBaseUnknown* CreateQOREHvkModelVersionService() {
 }
 QORBaseUnknown* CreateQOREHvkWebManager() { return CreateInstance<QOREHvkWebManager>(); }
 
+// The loader takes no code back from a registration: a class that failed to register is one
+// the object model then refuses to make, which is how a caller learns of it.
 QOROMModule* RegisterModelVersionService() {
   (void)QORFillDictionary::Register(QORHvkWebMetaClassOfModelVersionService(),
                                     QORIHvkModelVersionService::MetaObject(),

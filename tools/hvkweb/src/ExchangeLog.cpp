@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "QORHttpClient.h"
+
 namespace hvkweb {
 
 struct ExchangeLog::State {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QORHttpClient.h"
+#include "QORHttpExchange.h"
 
 namespace hvkweb {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QORHttpClient.h"
+#include "QORHttpExchange.h"
 #include "QORHvkSimulatorFile.h"
 
 namespace hvkweb {

@@ -6,11 +6,14 @@
 
 #include "Errors.h"
 #include "ModuleLocation.h"
-#include "QORHttpClient.h"
+#include "QORHttpSettings.h"
 #include "QORIHvkWebManager.h"
+#include "QORIPLMCompConnectionService.h"
 #include "QOROmxOHMap.h"
 #include "QOROmxSR.h"
-#include "QORPLMConnectionService.h"
+#include "QORPLMComponentServices.h"
+#include "QORPLMConnectionKeys.h"
+#include "QORPLMRepositoryName.h"
 #include "ServerUrl.h"
 
 namespace hvkweb {

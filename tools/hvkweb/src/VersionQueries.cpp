@@ -7,6 +7,7 @@
 #include "QOROmxArray.h"
 #include "QOROmxBaseVector.h"
 #include "QOROmxSR.h"
+#include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
 
 namespace hvkweb {

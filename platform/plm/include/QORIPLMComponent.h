@@ -1,0 +1,17 @@
+// QORIPLMComponent: the navigation interface of a PLM component, which gives its adapter
+// identificator; reached with QueryInterface and its ClassId().
+#pragma once
+
+#include "QORBaseUnknown.h"
+#include "QORIAdpPLMIdentificator.h"
+#include "QORMetaClass.h"
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+
+class QOR_PLATFORM_API QORIPLMComponent : public QORBaseUnknown {
+ public:
+  static const IID& ClassId();
+  static QORMetaClass* MetaObject();
+  // The component's adapter identificator, with one reference.
+  [[nodiscard]] virtual HRESULT GetAdpIdentificator(QORIAdpPLMIdentificator** out) = 0;
+};

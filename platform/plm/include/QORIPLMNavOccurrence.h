@@ -1,0 +1,17 @@
+// QORIPLMNavOccurrence: the navigation interface of an occurrence of a PLM reference; reached
+// with QueryInterface and its ClassId().
+#pragma once
+
+#include "QORBaseUnknown.h"
+#include "QORIPLMNavReference.h"
+#include "QORMetaClass.h"
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+
+class QOR_PLATFORM_API QORIPLMNavOccurrence : public QORBaseUnknown {
+ public:
+  static const IID& ClassId();
+  static QORMetaClass* MetaObject();
+  // The reference this occurrence stands for, with one reference; null when none.
+  [[nodiscard]] virtual HRESULT GetReference(QORIPLMNavReference** out) = 0;
+};

@@ -1,0 +1,14 @@
+// QORIPLMNavReference: the navigation interface of a PLM reference: the object that
+// occurrences and instances stand for; reached with QueryInterface and its ClassId().
+#pragma once
+
+#include "QORBaseUnknown.h"
+#include "QORMetaClass.h"
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+
+class QOR_PLATFORM_API QORIPLMNavReference : public QORBaseUnknown {
+ public:
+  static const IID& ClassId();
+  static QORMetaClass* MetaObject();
+};

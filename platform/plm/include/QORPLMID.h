@@ -1,0 +1,27 @@
+// QORPLMID: the value that identifies a PLM object, made from its identificator or its
+// physical identifier.
+#pragma once
+
+#include "QORIAdpPLMIdentificator.h"
+#include "QORPLMID_Any.h"
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+
+// The value that identifies a PLM object.
+class QOR_PLATFORM_API QORPLMID {
+ public:
+  // Makes the identifier of the component behind `identificator`. E_FAIL for a null
+  // identificator or one that cannot tell its physical identifier. An identificator that
+  // tells the empty text gives an identifier whose physical id is empty.
+  [[nodiscard]] static HRESULT GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator, QORPLMID& out);
+
+  const QORPLMID_Any& GetPhysicalId() const { return m_physicalId; }
+  friend bool operator==(const QORPLMID& a, const QORPLMID& b) { return a.m_physicalId == b.m_physicalId; }
+
+ private:
+  friend QORPLMID QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any physicalId);
+  QORPLMID_Any m_physicalId;
+};
+
+// The identifier of the object with that physical identifier, known or not.
+QOR_PLATFORM_API QORPLMID QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any physicalId);

@@ -1,0 +1,242 @@
+// PLM objects in memory. One object may be several things at once (a reference that is a
+// component, an occurrence that is an instance): it is one outer object whose interfaces
+// are parts of it, and every part counts on the outer object, so an object lives exactly
+// as long as any of its interfaces is held and is freed once.
+#include "QORPLMObjectFactory.h"
+
+#include <array>
+#include <utility>
+
+#include "QORIAdpPLMIdentificator.h"
+#include "QORIPLMComponent.h"
+#include "QORIPLMNavInstance.h"
+#include "QORIPLMNavOccurrence.h"
+#include "QORIPLMNavReference.h"
+#include "QOROmxSR.h"
+#include "QORPLMTestObjects.h"
+
+namespace {
+
+class Identificator final : public QORIAdpPLMIdentificator {
+ public:
+  Identificator(const QORUnicodeString& physicalId, bool fails)
+      : m_physicalId(physicalId), m_fails(fails) {}
+
+  QORMetaClass* GetMetaClass() const override { return MetaObject(); }
+  HRESULT GetPhysicalIdText(QORUnicodeString& out) const override {
+    if (m_fails) return E_FAIL;
+    out = m_physicalId;
+    return S_OK;
+  }
+
+ private:
+  QORUnicodeString m_physicalId;
+  bool m_fails;
+};
+
+// One interface of an outer object.
+template <class Interface>
+class Part : public Interface {
+ public:
+  explicit Part(QORBaseUnknown& outer) : m_outer(outer) {}
+
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    return m_outer.QueryInterface(iid, out);
+  }
+  QORBaseUnknown* QueryInterface(const char* name) override { return m_outer.QueryInterface(name); }
+  uint32_t AddRef() override { return m_outer.AddRef(); }
+  uint32_t Release() override { return m_outer.Release(); }
+  QORMetaClass* GetMetaClass() const override { return Interface::MetaObject(); }
+  void* GetImpl() override { return m_outer.GetImpl(); }
+
+ private:
+  QORBaseUnknown& m_outer;
+};
+
+// Where an occurrence or an instance leads: the reference it stands for, or nowhere.
+class ReferenceLink {
+ public:
+  void Set(QORBaseUnknown* target) { m_target = QOROmxSR<QORBaseUnknown>(target); }
+  HRESULT Give(QORIPLMNavReference** out) const {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = nullptr;
+    if (!m_target) return E_FAIL;
+    return m_target->QueryInterface(QORIPLMNavReference::ClassId(), reinterpret_cast<void**>(out));
+  }
+
+ private:
+  QOROmxSR<QORBaseUnknown> m_target;
+};
+
+class ReferencePart final : public Part<QORIPLMNavReference> {
+ public:
+  using Part::Part;
+};
+
+class ComponentPart final : public Part<QORIPLMComponent> {
+ public:
+  using Part::Part;
+  void SetIdentificator(QOROmxSR<QORIAdpPLMIdentificator> identificator) {
+    m_identificator = std::move(identificator);
+  }
+  HRESULT GetAdpIdentificator(QORIAdpPLMIdentificator** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = QOROmxSR<QORIAdpPLMIdentificator>(m_identificator).detach();
+    return *out ? S_OK : E_FAIL;
+  }
+
+ private:
+  QOROmxSR<QORIAdpPLMIdentificator> m_identificator;
+};
+
+class OccurrencePart final : public Part<QORIPLMNavOccurrence> {
+ public:
+  using Part::Part;
+  ReferenceLink link;
+  HRESULT GetReference(QORIPLMNavReference** out) override { return link.Give(out); }
+};
+
+class InstancePart final : public Part<QORIPLMNavInstance> {
+ public:
+  using Part::Part;
+  ReferenceLink link;
+  HRESULT GetReferenceInstanceOf(QORIPLMNavReference** out) override { return link.Give(out); }
+};
+
+class PLMObject final : public QORBaseUnknown {
+ public:
+  static QORMetaClass* MetaObject() {
+    static QORMetaClass* const meta = new QORMetaClass(
+        "QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform", sizeof(PLMObject));
+    return meta;
+  }
+
+  void BeReference() { Expose(m_reference); }
+  void BeComponent(QOROmxSR<QORIAdpPLMIdentificator> identificator) {
+    m_component.SetIdentificator(std::move(identificator));
+    Expose(m_component);
+  }
+  void BeOccurrenceOf(QORBaseUnknown* reference) {
+    m_occurrence.link.Set(reference);
+    Expose(m_occurrence);
+  }
+  void BeInstanceOf(QORBaseUnknown* reference) {
+    m_instance.link.Set(reference);
+    Expose(m_instance);
+  }
+
+  QORMetaClass* GetMetaClass() const override { return MetaObject(); }
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = FindExposed(iid);
+    if (*out == nullptr) *out = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  QORBaseUnknown* QueryInterface(const char* name) override {
+    return Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(name) != 0; });
+  }
+
+ private:
+  template <class Interface>
+  void Expose(Part<Interface>& part) {
+    m_exposedIids[m_exposedCount] = &Interface::ClassId();
+    m_exposed[m_exposedCount++] = &part;
+  }
+
+  // The exposed part whose own interface is `iid`, with one reference; else null. Callers
+  // ask for the navigation interfaces on every query: this spares walking the meta-classes.
+  // The parts' interfaces derive from none but the base, so the part is what Find answers.
+  QORBaseUnknown* FindExposed(const IID& iid) {
+    for (int i = 0; i < m_exposedCount; ++i) {
+      if (*m_exposedIids[i] != iid) continue;
+      AddRef();
+      return m_exposed[i];
+    }
+    return nullptr;
+  }
+
+  // This object or the exposed part that `matches`, with one reference; else null.
+  template <class Matches>
+  QORBaseUnknown* Find(Matches matches) {
+    QORBaseUnknown* found = matches(*GetMetaClass()) ? this : nullptr;
+    for (int i = 0; found == nullptr && i < m_exposedCount; ++i) {
+      if (matches(*m_exposed[i]->GetMetaClass())) found = m_exposed[i];
+    }
+    if (found != nullptr) AddRef();
+    return found;
+  }
+
+  ReferencePart m_reference{*this};
+  ComponentPart m_component{*this};
+  OccurrencePart m_occurrence{*this};
+  InstancePart m_instance{*this};
+  std::array<QORBaseUnknown*, 4> m_exposed{};
+  std::array<const IID*, 4> m_exposedIids{};
+  int m_exposedCount = 0;
+};
+
+// Objects come from the component allocator: empty when it fails.
+template <class Shape>
+QOROmxSR<QORBaseUnknown> Build(Shape shape) {
+  QOROmxSR<PLMObject> object(new PLMObject());
+  if (!object) return {};
+  shape(*object);
+  return QOROmxSR<QORBaseUnknown>::Adopt(object.detach());
+}
+
+QOROmxSR<QORBaseUnknown> BuildReference(bool isComponent,
+                                        QOROmxSR<QORIAdpPLMIdentificator> identificator) {
+  return Build([&](PLMObject& object) {
+    object.BeReference();
+    if (isComponent) object.BeComponent(std::move(identificator));
+  });
+}
+
+QOROmxSR<QORBaseUnknown> BuildReferenceWithIdentificator(const QORUnicodeString& physicalId,
+                                                         bool fails) {
+  QOROmxSR<QORIAdpPLMIdentificator> identificator(new Identificator(physicalId, fails));
+  if (!identificator) return {};
+  return BuildReference(true, std::move(identificator));
+}
+
+}  // namespace
+
+namespace QORPLMObjectFactory {
+
+QOROmxSR<QORBaseUnknown> MakeReference(const QORUnicodeString& physicalId) {
+  return BuildReferenceWithIdentificator(physicalId, false);
+}
+
+QOROmxSR<QORBaseUnknown> MakeOccurrence(QORBaseUnknown* reference) {
+  return Build([&](PLMObject& object) { object.BeOccurrenceOf(reference); });
+}
+
+QOROmxSR<QORBaseUnknown> MakeInstance(QORBaseUnknown* reference) {
+  return Build([&](PLMObject& object) { object.BeInstanceOf(reference); });
+}
+
+QOROmxSR<QORBaseUnknown> MakeOccurrenceAndInstance(QORBaseUnknown* occurrenceOf,
+                                                   QORBaseUnknown* instanceOf) {
+  return Build([&](PLMObject& object) {
+    object.BeOccurrenceOf(occurrenceOf);
+    object.BeInstanceOf(instanceOf);
+  });
+}
+
+}  // namespace QORPLMObjectFactory
+
+namespace QORPLMTestObjects {
+
+QOROmxSR<QORBaseUnknown> MakePlainObject() {
+  return Build([](PLMObject&) {});
+}
+
+QOROmxSR<QORBaseUnknown> MakeReferenceWithoutComponent() { return BuildReference(false, {}); }
+
+QOROmxSR<QORBaseUnknown> MakeComponentWithoutIdentificator() { return BuildReference(true, {}); }
+
+QOROmxSR<QORBaseUnknown> MakeReferenceWithFailingIdentificator() {
+  return BuildReferenceWithIdentificator(QORUnicodeString(), true);
+}
+
+}  // namespace QORPLMTestObjects

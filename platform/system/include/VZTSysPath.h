@@ -1,0 +1,23 @@
+// VZTSysPath: a file-system path.
+#pragma once
+
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+#include "QORUnicodeString.h"
+
+class QOR_PLATFORM_API VZTSysPath {
+ public:
+  explicit VZTSysPath(const QORUnicodeString& text) : m_path(text) {}
+
+  // Adds a component with the separator. E_FAIL on an empty path (so that nothing is
+  // read from the working directory by accident) or an empty component.
+  [[nodiscard]] HRESULT Append(const QORUnicodeString& component);
+  // Adds an extension given with its dot, such as ".txt". E_FAIL on an empty path or an
+  // extension that does not start with a dot.
+  [[nodiscard]] HRESULT AddExtension(const QORUnicodeString& extension);
+  // The path text; `result` is E_FAIL for an empty path, else 0.
+  QORUnicodeString ToString(HRESULT& result) const;
+
+ private:
+  QORUnicodeString m_path;
+};

@@ -1,0 +1,46 @@
+// QORIOmxFlatTable: rows that follow a description, in insertion order, keyed on one column.
+//
+// A table holds a hash index on its key column and on every other column that
+// FindRowsByValue has been asked about, so no lookup scans the table; each row's text is
+// stored once, in the table's own storage, and indexes refer to rows. A table is used by
+// one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "QORBaseUnknown.h"
+#include "QOROmxAny.h"
+#include "QOROmxBaseIterVar.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxKeyValueBlock.h"
+#include "QOROmxSR.h"
+#include "QOROmxStructDescription.h"
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+
+class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
+ public:
+  using RowIterator = QOROmxBaseIterVar<QOROmxKeyValueBlock>;
+
+  // A new empty table of rows that follow `description`, keyed on `keyColumn`. Empty when
+  // the description is null, the key is not one of its columns, or allocation fails.
+  static QOROmxSR<QORIOmxFlatTable> Create(const QOROmxStructDescription* description,
+                                          const QOROmxKeyString& keyColumn, int flags);
+
+  virtual int64_t GetSize() const = 0;
+  // Fills `row` with the row whose key equals `key`; E_NOTFOUND when there is none. The
+  // row views the table's texts and keeps them alive, also when the rows are removed: it
+  // holds them until it is cleared, refilled or goes. A value copied out of it owns its text.
+  [[nodiscard]] virtual HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const = 0;
+  // The rows whose `column` equals `value`, in insertion order. An unknown column gives
+  // an empty walk. The rows it yields view the table's texts: a value copied out of them owns
+  // its text, but a value read in place is valid only until the next row or a change.
+  virtual RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) = 0;
+  // Copies `row` in. E_INVALIDARG when it lacks the key cell or holds a column the
+  // description does not know; E_FAIL when its key is already present.
+  [[nodiscard]] virtual HRESULT AddRow(const QOROmxKeyValueBlock& row) = 0;
+  [[nodiscard]] virtual HRESULT RemoveAllRows() = 0;
+  // Bytes the table holds for its rows and indexes.
+  virtual std::size_t MemoryUsage() const = 0;
+};

@@ -1,0 +1,422 @@
+#include "QORCharArena.h"
+#include "QORColumnIndex.h"
+#include "QORIOmxFlatTable.h"
+#include "QOROmxAny.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxKeyValueBlock.h"
+#include "QOROmxSR.h"
+#include "QOROmxStructDescription.h"
+#include "QORSameText.h"
+#include "QORTextHash.h"
+#include "QORTextRowMap.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using qor::internal::QORCharArena;
+using qor::internal::QORColumnIndex;
+using qor::internal::QORTextRowMap;
+
+constexpr uint32_t kNone = QORTextRowMap::kNone;
+const std::shared_ptr<const void> kNoKeeper;
+// Row numbers stay below kNone.
+constexpr uint32_t kMaxRows = kNone - 1;
+// Texts from this length on are looked up among the keys before they are stored.
+constexpr std::size_t kWorthProbingKeys = 16;
+
+// The text under which a value is stored or looked up: a view of a string value,
+// otherwise its text written into `scratch`.
+std::string_view TextOf(const QOROmxAny& value, std::string& scratch) {
+  std::string_view view;
+  if (value.GetStringView(view)) return view;
+  scratch.clear();
+  value.AppendText(scratch);
+  return scratch;
+}
+
+// One cell of a row: where its text lies in the arena. Cells of equal text may share it.
+struct QORCell {
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+  uint32_t offset = 0;
+  uint32_t length = kAbsent;
+  bool IsAbsent() const { return length == kAbsent; }
+};
+
+// Rows are fixed-size records of cells, one after another, over one shared text arena; an
+// unset or missing cell is absent. The key column always has its index; any other column
+// gets one when FindRowsByValue first asks about it.
+class QORRowWalk;
+
+class QOREOmxFlatTable final : public QORIOmxFlatTable {
+ public:
+  QOREOmxFlatTable(std::vector<QOROmxKeyString> columns, std::size_t keyColumn)
+      : m_columns(std::move(columns)),
+        m_key(keyColumn),
+        m_indexes(m_columns.size()),
+        m_scratch(m_columns.size()),
+        m_texts(m_columns.size()),
+        m_hashes(m_columns.size()),
+        m_hashed(m_columns.size()),
+        m_newCells(m_columns.size()) {}
+  ~QOREOmxFlatTable() override;
+
+  int64_t GetSize() const override { return m_rowCount; }
+  HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const override;
+  RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) override;
+  HRESULT AddRow(const QOROmxKeyValueBlock& row) override;
+  HRESULT RemoveAllRows() override;
+  std::size_t MemoryUsage() const override;
+
+  // What a walk over the rows of one value needs.
+  uint64_t Generation() const { return m_generation; }
+  uint32_t NextRow(std::size_t column, uint32_t row) const { return m_indexes[column]->Next(row); }
+  // Fills `out` with the cells of `row`, which view the table's texts: `keep` makes the row
+  // hold them alive; without, the caller sees that they stay.
+  void FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const;
+  // A walk over, kept for the next one when there is none yet: queries walk again and again.
+  bool KeepsWalk() const { return m_spareWalk != nullptr; }
+  void KeepWalk(QORRowWalk* walk) noexcept;
+
+ private:
+  const QORCell& CellAt(uint32_t row, std::size_t column) const {
+    return m_cells[std::size_t{row} * m_columns.size() + column];
+  }
+  std::string_view TextAt(uint32_t row, std::size_t column) const {
+    const QORCell& cell = CellAt(row, column);
+    return cell.IsAbsent() ? std::string_view() : m_arena.View(cell.offset, cell.length);
+  }
+  auto ColumnText(std::size_t column) const {
+    return [this, column](uint32_t row) { return TextAt(row, column); };
+  }
+
+  int ColumnOf(const QOROmxKeyString& column) const;
+  uint32_t RowOfKey(std::string_view key) const;
+  const QORColumnIndex& IndexOf(std::size_t column);
+  [[nodiscard]] HRESULT Insert(const QOROmxKeyValueBlock& row);
+  [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
+  void ReserveRow();
+  // The hash of the text being written in `column`, made when first needed.
+  uint32_t HashOf(std::size_t column);
+  bool FindStoredText(std::size_t column, QORCell& cell);
+  [[nodiscard]] bool StoreCells();
+  // Puts the row in; `keySlot` is where its key goes in the key index.
+  void CommitRow(std::size_t keySlot) noexcept;
+
+  std::vector<QOROmxKeyString> m_columns;
+  std::size_t m_key;
+  QORCharArena m_arena;
+  std::vector<QORCell> m_cells;
+  uint32_t m_rowCount = 0;
+  QORTextRowMap m_keyIndex;
+  // The value indexes built so far; never one for the key column.
+  std::vector<std::optional<QORColumnIndex>> m_indexes;
+  // Tells walks that the rows they walk were removed.
+  uint64_t m_generation = 0;
+  // The row being read or written, kept from row to row so that neither allocates; the
+  // table is used by one thread at a time.
+  std::vector<std::string> m_scratch;
+  std::vector<std::optional<std::string_view>> m_texts;
+  std::vector<uint32_t> m_hashes;
+  std::vector<char> m_hashed;
+  std::vector<QORCell> m_newCells;
+  std::unique_ptr<QORRowWalk> m_spareWalk;
+};
+
+// Walks the rows of one value from the first to the last row known when the walk began.
+// It keeps the table alive and ends early when the table's rows are removed.
+class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
+ public:
+  QORRowWalk(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last) {
+    Start(std::move(table), column, first, last);
+  }
+
+  void Start(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last) {
+    m_table = std::move(table);
+    m_generation = m_table->Generation();
+    m_column = column;
+    m_row = first;
+    m_last = last;
+    m_done = false;
+  }
+
+  // The walk goes back to its table, keeping its row's storage. It lets go of the table last:
+  // that may be the table's last reference, which then deletes this walk too.
+  void Dispose() noexcept override {
+    QOROmxSR<QOREOmxFlatTable> table = std::move(m_table);
+    if (!table || table->KeepsWalk()) {
+      delete this;
+      return;
+    }
+    table->KeepWalk(this);
+  }
+
+  QOROmxKeyValueBlock* Next() override {
+    if (m_done || m_table->Generation() != m_generation) return nullptr;
+    try {
+      // Texts never move and the walk ends when the rows are removed, so the row the walk
+      // hands out views them.
+      m_table->FillRow(m_row, m_block, false);
+    } catch (const std::bad_alloc&) {
+      m_done = true;
+      return nullptr;
+    }
+    if (m_row == m_last) {
+      m_done = true;
+    } else {
+      m_row = m_table->NextRow(m_column, m_row);
+    }
+    return &m_block;
+  }
+
+ private:
+  QOROmxSR<QOREOmxFlatTable> m_table;
+  uint64_t m_generation = 0;
+  std::size_t m_column = 0;
+  uint32_t m_row = 0;
+  uint32_t m_last = 0;
+  bool m_done = false;
+  QOROmxKeyValueBlock m_block;
+};
+
+QOREOmxFlatTable::~QOREOmxFlatTable() = default;
+
+void QOREOmxFlatTable::KeepWalk(QORRowWalk* walk) noexcept { m_spareWalk.reset(walk); }
+
+void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const {
+  const auto textOf = [this, row](std::size_t column) -> std::optional<std::string_view> {
+    const QORCell& cell = CellAt(row, column);
+    if (cell.IsAbsent()) return std::nullopt;
+    return m_arena.View(cell.offset, cell.length);
+  };
+  out.AssignTextsOf(m_columns, textOf, true, keep ? m_arena.Keeper() : kNoKeeper);
+}
+
+int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    if (QORSameText(m_columns[c].View(), column.View())) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key) const {
+  return m_keyIndex.Find(QORHashText(key), key, ColumnText(m_key));
+}
+
+const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
+  if (m_indexes[column]) return *m_indexes[column];
+  QORColumnIndex index;
+  for (uint32_t row = 0; row < m_rowCount; ++row) {
+    index.Reserve(row + 1);
+    if (CellAt(row, column).IsAbsent()) {
+      index.AppendNone();
+      continue;
+    }
+    const std::string_view text = TextAt(row, column);
+    index.Append(row, QORHashText(text), text, ColumnText(column));
+  }
+  return m_indexes[column].emplace(std::move(index));
+}
+
+HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
+  // An unset value is never stored, so no key equals it.
+  if (key.IsUnset()) return E_NOTFOUND;
+  try {
+    std::string scratch;
+    const uint32_t found = RowOfKey(TextOf(key, scratch));
+    if (found == kNone) return E_NOTFOUND;
+    FillRow(found, row, true);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column,
+                                                                const QOROmxAny& value) {
+  const int c = ColumnOf(column);
+  if (c < 0 || value.IsUnset()) return RowIterator();
+  const auto walked = static_cast<std::size_t>(c);
+  try {
+    std::string scratch;
+    const std::string_view text = TextOf(value, scratch);
+    uint32_t first = kNone;
+    uint32_t last = kNone;
+    if (walked == m_key) {
+      first = last = RowOfKey(text);
+    } else {
+      const QORColumnIndex& index = IndexOf(walked);
+      last = index.Last(QORHashText(text), text, ColumnText(walked));
+      if (last != kNone) first = index.Next(last);
+    }
+    if (last == kNone) return RowIterator();
+    std::unique_ptr<QORRowWalk> walk = std::move(m_spareWalk);
+    if (walk) {
+      walk->Start(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
+    } else {
+      walk = std::make_unique<QORRowWalk>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
+    }
+    return RowIterator(std::move(walk));
+  } catch (const std::bad_alloc&) {
+    return RowIterator();
+  }
+}
+
+HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
+  try {
+    return Insert(row);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
+  QOR_RETURN_IF_FAILED(ReadCells(row));
+  if (!m_texts[m_key]) return E_INVALIDARG;
+  if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
+  // Everything that may fail comes before the first change to the rows; room made or texts
+  // stored for a row that then fails are merely unused bytes. The key's slot is located once
+  // the room is made, so it stays where it is until the row goes in.
+  ReserveRow();
+  const std::size_t slot = m_keyIndex.Locate(HashOf(m_key), *m_texts[m_key], ColumnText(m_key));
+  if (m_keyIndex.RowAt(slot) != kNone) return E_FAIL;
+  if (!StoreCells()) return E_OUTOFMEMORY;
+  CommitRow(slot);
+  return S_OK;
+}
+
+HRESULT QOREOmxFlatTable::ReadCells(const QOROmxKeyValueBlock& row) {
+  int known = 0;
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    m_texts[c].reset();
+    m_hashed[c] = false;
+    const QOROmxAny* value = row.Find(m_columns[c].View());
+    if (!value) continue;
+    ++known;
+    if (value->IsUnset()) continue;
+    const std::string_view text = TextOf(*value, m_scratch[c]);
+    if (text.size() >= QORCell::kAbsent) return E_INVALIDARG;
+    m_texts[c] = text;
+  }
+  // Cells have distinct keys, so a cell left over names a column the table does not know.
+  return known == row.CellCount() ? S_OK : E_INVALIDARG;
+}
+
+void QOREOmxFlatTable::ReserveRow() {
+  const std::size_t needed = m_cells.size() + m_columns.size();
+  if (m_cells.capacity() < needed) m_cells.reserve(std::max(needed, m_cells.capacity() * 2));
+  m_keyIndex.Reserve();
+  for (std::optional<QORColumnIndex>& index : m_indexes) {
+    if (index) index->Reserve(m_rowCount + 1);
+  }
+}
+
+uint32_t QOREOmxFlatTable::HashOf(std::size_t column) {
+  if (!m_hashed[column]) {
+    m_hashes[column] = QORHashText(*m_texts[column]);
+    m_hashed[column] = true;
+  }
+  return m_hashes[column];
+}
+
+// A cell of an earlier row with the same text: ids recur as parents and graph ids, and their
+// text is then kept once. Rows come graph by graph, so the previous row's cell of the same
+// column, or its key, often holds the text already; otherwise the indexes at hand tell.
+bool QOREOmxFlatTable::FindStoredText(std::size_t column, QORCell& cell) {
+  const std::string_view text = *m_texts[column];
+  if (m_rowCount > 0) {
+    const uint32_t previous = m_rowCount - 1;
+    for (const std::size_t source : {column, m_key}) {
+      if (CellAt(previous, source).IsAbsent() || !QORSameText(TextAt(previous, source), text)) continue;
+      cell = CellAt(previous, source);
+      return true;
+    }
+  }
+  // A short text is seldom a key, and keeping it again costs about what probing for it does.
+  if (text.size() >= kWorthProbingKeys) {
+    if (const uint32_t row = m_keyIndex.Find(HashOf(column), text, ColumnText(m_key)); row != kNone) {
+      cell = CellAt(row, m_key);
+      return true;
+    }
+  }
+  if (!m_indexes[column]) return false;
+  const uint32_t row = m_indexes[column]->Last(HashOf(column), text, ColumnText(column));
+  if (row == kNone) return false;
+  cell = CellAt(row, column);
+  return true;
+}
+
+bool QOREOmxFlatTable::StoreCells() {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    QORCell& cell = m_newCells[c];
+    cell = QORCell();
+    // A new key is no earlier row's key, and the key column has no other index.
+    if (!m_texts[c] || (c != m_key && FindStoredText(c, cell))) continue;
+    if (!m_arena.Store(*m_texts[c], cell.offset)) return false;
+    cell.length = static_cast<uint32_t>(m_texts[c]->size());
+  }
+  return true;
+}
+
+void QOREOmxFlatTable::CommitRow(std::size_t keySlot) noexcept {
+  const uint32_t row = m_rowCount;
+  m_cells.insert(m_cells.end(), m_newCells.begin(), m_newCells.end());
+  ++m_rowCount;
+  m_keyIndex.PutAt(keySlot, HashOf(m_key), row);
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    if (!m_indexes[c]) continue;
+    if (m_texts[c]) {
+      m_indexes[c]->Append(row, HashOf(c), *m_texts[c], ColumnText(c));
+    } else {
+      m_indexes[c]->AppendNone();
+    }
+  }
+}
+
+HRESULT QOREOmxFlatTable::RemoveAllRows() {
+  ++m_generation;
+  m_arena.Clear();
+  std::vector<QORCell>().swap(m_cells);
+  m_rowCount = 0;
+  m_keyIndex = QORTextRowMap();
+  for (std::optional<QORColumnIndex>& index : m_indexes) index.reset();
+  return S_OK;
+}
+
+std::size_t QOREOmxFlatTable::MemoryUsage() const {
+  std::size_t bytes = m_arena.MemoryUsage() + m_cells.capacity() * sizeof(QORCell) +
+                      m_keyIndex.MemoryUsage();
+  for (const std::optional<QORColumnIndex>& index : m_indexes) {
+    if (index) bytes += index->MemoryUsage();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescription* description,
+                                                    const QOROmxKeyString& keyColumn,
+                                                    int /*flags*/) {
+  if (!description) return {};
+  const int key = description->IndexOf(keyColumn);
+  if (key < 0) return {};
+  try {
+    std::vector<QOROmxKeyString> columns;
+    columns.reserve(description->Attributes().size());
+    for (const QOROmxStructDescription::Attribute& attribute : description->Attributes()) {
+      columns.push_back(attribute.key);
+    }
+    // The component allocator answers null instead of throwing.
+    auto* table = new QOREOmxFlatTable(std::move(columns), static_cast<std::size_t>(key));
+    return QOROmxSR<QORIOmxFlatTable>(table);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}

@@ -1,0 +1,39 @@
+// QOROmxArray<T>: an array of values of one type, counted from 1 to Size().
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "QORResult.h"
+
+// The value manager of an array: values are copied in and destroyed with the array.
+template <class T>
+struct QOROmxDefaultCollecManager {};
+
+template <class T, class Manager = QOROmxDefaultCollecManager<T>>
+class QOROmxBaseArray {
+ public:
+  // Copies `value` to the end.
+  [[nodiscard]] HRESULT Append(const T& value) {
+    m_items.push_back(value);
+    return S_OK;
+  }
+  [[nodiscard]] HRESULT Append(T&& value) {
+    m_items.push_back(std::move(value));
+    return S_OK;
+  }
+  int Size() const { return static_cast<int>(m_items.size()); }
+  // Element i, counting from 1 to Size().
+  const T& GetR(int i) const { return m_items.at(static_cast<std::size_t>(i - 1)); }
+  T& GetR(int i) { return m_items.at(static_cast<std::size_t>(i - 1)); }
+  const T& operator[](int i) const { return GetR(i); }
+  void Reserve(int n) { m_items.reserve(static_cast<std::size_t>(n)); }
+  void RemoveAll() { m_items.clear(); }
+
+ private:
+  std::vector<T> m_items;
+};
+
+template <class T>
+class QOROmxArray : public QOROmxBaseArray<T> {};

@@ -1,0 +1,37 @@
+// QOROmxOHMap: a hash map from QORUnicodeString to QORUnicodeString.
+//
+// Insertion under a key already present replaces the value. Iteration yields the pairs
+// in insertion order; a value may be assigned during the walk.
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "QOROmxBaseIterVar.h"
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+#include "QORUnicodeString.h"
+
+struct QOROmxMapItem {
+  QORUnicodeString key;
+  QORUnicodeString value;
+};
+
+class QOR_PLATFORM_API QOROmxOHMap {
+ public:
+  // Inserts or replaces; both options are reserved and passed as 0.
+  [[nodiscard]] HRESULT InsertItem(const QORUnicodeString& key, const QORUnicodeString& value, int option1 = 0,
+                                   int option2 = 0);
+  // The value slot of `key`, made empty when the key is absent.
+  QORUnicodeString& HMapRequire(const QORUnicodeString& key);
+  // The value of `key`, or null.
+  const QORUnicodeString* Find(const QORUnicodeString& key) const;
+  QOROmxBaseIterVar<QOROmxMapItem> MapBaseIterator();
+  int Size() const { return static_cast<int>(m_items.size()); }
+  void RemoveAll();
+
+ private:
+  std::vector<QOROmxMapItem> m_items;
+  std::unordered_map<QORUnicodeString, std::size_t> m_index;
+};

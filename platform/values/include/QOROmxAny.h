@@ -1,0 +1,131 @@
+// QOROmxAny: a JSON-like dynamic value.
+//
+// A value is unset, a string, or a view into a parsed JSON document. Parsed documents
+// are immutable and shared: copying a value copies a view, never the document, and the
+// document lives as long as any value that views it. Values may be read concurrently.
+//
+// Text conversion: a string gives its text; a JSON string its text; a number, true and
+// false their JSON text; null and an unset value the empty string; an object or array
+// its compact JSON. Element access out of range, or on a value that is no array, gives
+// an unset value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "QORPlatformExport.h"
+#include "QORResult.h"
+#include "QORUnicodeString.h"
+
+class QOROmxKeyString;
+class QOROmxJson;
+
+namespace qor::json {
+class Document;
+}
+
+class QOR_PLATFORM_API QOROmxAny {
+ public:
+  enum class Kind : uint8_t { Unset, String, Null, Bool, Number, StringValue, Array, Object };
+
+  QOROmxAny() = default;
+  QOROmxAny(const char* text) : m_kind(Kind::String), m_text(text) {}
+  QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text) {}
+  QOROmxAny(QORUnicodeString&& text) : m_kind(Kind::String), m_text(std::move(text)) {}
+  explicit QOROmxAny(std::string_view text) : m_kind(Kind::String), m_text(text) {}
+  // A copy owns its text, also of a value that borrows it (see BorrowText).
+  QOROmxAny(const QOROmxAny& other);
+  QOROmxAny(QOROmxAny&& other);
+  QOROmxAny& operator=(const QOROmxAny& other);
+  QOROmxAny& operator=(QOROmxAny&& other);
+  ~QOROmxAny() = default;
+
+  bool IsUnset() const { return m_kind == Kind::Unset; }
+  Kind GetKind() const;
+
+  // The member `key` of an object. Negative when this is no object or has no such member;
+  // `out` is then unset. An `out` that views the same document already is reused as it is,
+  // so walking a document with the same few values costs no reference counting.
+  [[nodiscard]] HRESULT MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const;
+  [[nodiscard]] HRESULT MapGetValue(std::string_view key, QOROmxAny& out) const;
+  // For char text, which would otherwise fit both forms above.
+  [[nodiscard]] HRESULT MapGetValue(const char* key, QOROmxAny& out) const {
+    return MapGetValue(std::string_view(key ? key : ""), out);
+  }
+  // Elements of an array; 0 for anything else.
+  int Size() const;
+  // Element i of an array, counting from 1.
+  QOROmxAny operator[](int i) const;
+  // The same into `out`, reused as MapGetValue reuses it; negative (and `out` unset) when
+  // this is no array or has no element i.
+  [[nodiscard]] HRESULT ArrayGetValue(int i, QOROmxAny& out) const;
+
+  // The text of the value (see above).
+  operator QORUnicodeString() const;
+  std::string ToText() const;
+  // Appends the text of the value to `out`, without an intermediate copy.
+  void AppendText(std::string& out) const;
+  // The text of a string value without a copy; false for every other kind.
+  bool GetStringView(std::string_view& out) const {
+    // Texts of their own or borrowed are read here: table rows and lookups use nothing else.
+    if (m_kind != Kind::String) return GetDocumentStringView(out);
+    out = m_borrowed ? Borrowed() : m_text.View();
+    return true;
+  }
+  // Makes this a string value holding `text`, reusing this value's own storage.
+  QOROmxAny& SetText(std::string_view text) {
+    m_kind = Kind::String;
+    m_text.Assign(text);
+    m_borrowed = false;
+    if (m_doc) m_doc.reset();
+    return *this;
+  }
+  // Makes this a string value that views `text` without a copy; `text` must outlive it. Any
+  // copy of the value, or a value moved from it, owns its text. For the rows a table hands
+  // out, whose texts stay put while they are read.
+  QOROmxAny& BorrowText(std::string_view text) {
+    static_assert(sizeof(const char*) + sizeof(std::size_t) <= sizeof m_element);
+    m_kind = Kind::String;
+    m_text.Clear();
+    if (m_doc) m_doc.reset();
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::memcpy(m_element, &data, sizeof data);
+    std::memcpy(m_element + sizeof data, &size, sizeof size);
+    m_borrowed = true;
+    return *this;
+  }
+
+ private:
+  friend class QOROmxJson;
+  // `element` points to an element of `doc`, which the value copies bytewise.
+  QOR_PLATFORM_LOCAL QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void* element);
+
+  // Points this value at `element` of `doc`, keeping the reference it holds when it is
+  // to the same document.
+  QOR_PLATFORM_LOCAL void View(const std::shared_ptr<const qor::json::Document>& doc,
+                               const void* element);
+  // Copies everything of `other` but a borrowed text, which becomes this value's own.
+  void CopyFrom(const QOROmxAny& other);
+  std::string_view Borrowed() const {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::memcpy(&data, m_element, sizeof data);
+    std::memcpy(&size, m_element + sizeof data, sizeof size);
+    return std::string_view(data, size);
+  }
+  // GetStringView for a value in a parsed document.
+  bool GetDocumentStringView(std::string_view& out) const;
+
+  Kind m_kind = Kind::Unset;
+  // A string value whose text lies elsewhere: its address and size fill m_element.
+  bool m_borrowed = false;
+  QORUnicodeString m_text;
+  // For values inside a parsed document: the document and the element's position in it.
+  std::shared_ptr<const qor::json::Document> m_doc;
+  alignas(8) unsigned char m_element[16] = {};
+};

@@ -1,0 +1,21 @@
+// QOROmxKeyString: the name of an object member or of a table column.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A key made from char text.
+class QOROmxKeyString {
+ public:
+  QOROmxKeyString() = default;
+  QOROmxKeyString(const char* text) : m_text(text ? text : "") {}
+  const char* c_str() const { return m_text.c_str(); }
+  std::string_view View() const { return m_text; }
+  bool IsEmpty() const { return m_text.empty(); }
+  friend bool operator==(const QOROmxKeyString& a, const QOROmxKeyString& b) {
+    return a.m_text == b.m_text;
+  }
+
+ private:
+  std::string m_text;
+};

@@ -1,0 +1,232 @@
+#include "QOROmxAny.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "QORJsonDocument.h"
+#include "QOROmxJson.h"
+#include "QOROmxKeyString.h"
+#include "QOROmxUTF8String.h"
+
+namespace dom = simdjson::dom;
+
+namespace {
+
+constexpr std::size_t kElementBytes = 16;
+static_assert(sizeof(dom::element) <= kElementBytes && alignof(dom::element) <= 8,
+              "a document element must fit the value's element storage");
+static_assert(std::is_trivially_copyable_v<dom::element>,
+              "a document element is copied bytewise");
+static_assert(QOROmxUTF8String::kParsePadding >= simdjson::SIMDJSON_PADDING,
+              "UTF-8 text keeps the room the parser reads past its end");
+
+dom::element ElementOf(const unsigned char* bytes) {
+  dom::element element;
+  std::memcpy(static_cast<void*>(&element), bytes, sizeof element);
+  return element;
+}
+
+QOROmxAny::Kind KindOf(const dom::element& element) {
+  switch (element.type()) {
+    case dom::element_type::ARRAY:
+      return QOROmxAny::Kind::Array;
+    case dom::element_type::OBJECT:
+      return QOROmxAny::Kind::Object;
+    case dom::element_type::STRING:
+      return QOROmxAny::Kind::StringValue;
+    case dom::element_type::BOOL:
+      return QOROmxAny::Kind::Bool;
+    case dom::element_type::NULL_VALUE:
+      return QOROmxAny::Kind::Null;
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+      return QOROmxAny::Kind::Number;
+  }
+  return QOROmxAny::Kind::Null;
+}
+
+template <class Integer>
+void AppendInteger(std::string& out, Integer value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void AppendNumber(std::string& out, const dom::element& element) {
+  int64_t signedValue = 0;
+  if (element.get_int64().get(signedValue) == simdjson::SUCCESS) return AppendInteger(out, signedValue);
+  uint64_t unsignedValue = 0;
+  if (element.get_uint64().get(unsignedValue) == simdjson::SUCCESS) {
+    return AppendInteger(out, unsignedValue);
+  }
+  // The shortest text that reads back as the same double, in JSON's form.
+  out += simdjson::minify(element);
+}
+
+}  // namespace
+
+QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void* element)
+    : m_doc(std::move(doc)) {
+  static_assert(sizeof m_element == kElementBytes);
+  std::memcpy(m_element, element, sizeof(dom::element));
+  m_kind = KindOf(ElementOf(m_element));
+}
+
+QOROmxAny::Kind QOROmxAny::GetKind() const { return m_kind; }
+
+void QOROmxAny::CopyFrom(const QOROmxAny& other) {
+  m_kind = other.m_kind;
+  m_doc = other.m_doc;
+  std::memcpy(m_element, other.m_element, sizeof m_element);
+  if (other.m_borrowed) {
+    m_text.Assign(other.Borrowed());
+  } else if (other.m_text.IsEmpty()) {
+    // Values in a document keep no text of their own.
+    m_text.Clear();
+  } else {
+    m_text = other.m_text;
+  }
+  m_borrowed = false;
+}
+
+QOROmxAny::QOROmxAny(const QOROmxAny& other) { CopyFrom(other); }
+
+QOROmxAny::QOROmxAny(QOROmxAny&& other) { *this = std::move(other); }
+
+QOROmxAny& QOROmxAny::operator=(const QOROmxAny& other) {
+  if (this != &other) CopyFrom(other);
+  return *this;
+}
+
+QOROmxAny& QOROmxAny::operator=(QOROmxAny&& other) {
+  if (this == &other) return *this;
+  if (other.m_borrowed) return *this = other;
+  m_kind = other.m_kind;
+  m_text = std::move(other.m_text);
+  m_doc = std::move(other.m_doc);
+  std::memcpy(m_element, other.m_element, sizeof m_element);
+  m_borrowed = false;
+  return *this;
+}
+
+HRESULT QOROmxAny::MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const {
+  return MapGetValue(key.View(), out);
+}
+
+void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, const void* element) {
+  // Assigning a holder of the same document leaves the count alone.
+  m_doc = doc;
+  m_text.Clear();
+  m_borrowed = false;
+  std::memcpy(m_element, element, sizeof(dom::element));
+  m_kind = KindOf(ElementOf(m_element));
+}
+
+HRESULT QOROmxAny::MapGetValue(std::string_view key, QOROmxAny& out) const {
+  dom::element member;
+  if (m_kind != Kind::Object || ElementOf(m_element).at_key(key).get(member)) {
+    out = QOROmxAny();
+    return E_FAIL;
+  }
+  // `out` may be this very value; its document is this one then, and `member` a copy.
+  out.View(m_doc, &member);
+  return S_OK;
+}
+
+int QOROmxAny::Size() const {
+  if (m_kind != Kind::Array) return 0;
+  const dom::element element = ElementOf(m_element);
+  dom::array array;
+  if (element.get_array().get(array)) return 0;
+  const std::size_t size = m_doc->ArraySize(array, element);
+  return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
+
+QOROmxAny QOROmxAny::operator[](int i) const {
+  QOROmxAny item;
+  (void)ArrayGetValue(i, item);
+  return item;
+}
+
+HRESULT QOROmxAny::ArrayGetValue(int i, QOROmxAny& out) const {
+  const dom::element element = ElementOf(m_element);
+  dom::array array;
+  dom::element item;
+  if (m_kind != Kind::Array || i < 1 || element.get_array().get(array) ||
+      !m_doc->ArrayElement(array, element, static_cast<std::size_t>(i) - 1, item)) {
+    out = QOROmxAny();
+    return E_FAIL;
+  }
+  // `out` may be this very value; its document is this one then, and `item` a copy.
+  out.View(m_doc, &item);
+  return S_OK;
+}
+
+QOROmxAny::operator QORUnicodeString() const {
+  std::string_view view;
+  if (GetStringView(view)) return QORUnicodeString(view);
+  return QORUnicodeString(ToText());
+}
+
+std::string QOROmxAny::ToText() const {
+  std::string text;
+  AppendText(text);
+  return text;
+}
+
+void QOROmxAny::AppendText(std::string& out) const {
+  std::string_view view;
+  if (GetStringView(view)) {
+    out += view;
+    return;
+  }
+  switch (m_kind) {
+    case Kind::Unset:
+    case Kind::Null:
+    case Kind::String:
+    case Kind::StringValue:
+      return;
+    case Kind::Bool: {
+      bool value = false;
+      const bool read = ElementOf(m_element).get_bool().get(value) == simdjson::SUCCESS;
+      out += read && value ? "true" : "false";
+      return;
+    }
+    case Kind::Number:
+      AppendNumber(out, ElementOf(m_element));
+      return;
+    case Kind::Array:
+    case Kind::Object:
+      out += simdjson::minify(ElementOf(m_element));
+      return;
+  }
+}
+
+bool QOROmxAny::GetDocumentStringView(std::string_view& out) const {
+  if (m_kind != Kind::StringValue) return false;
+  return ElementOf(m_element).get_string().get(out) == simdjson::SUCCESS;
+}
+
+HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {
+  return ParseText(text.View(), text.Spare() >= simdjson::SIMDJSON_PADDING, root);
+}
+
+HRESULT QOROmxJson::parse(std::string_view text, QOROmxAny& root) {
+  return ParseText(text, false, root);
+}
+
+HRESULT QOROmxJson::ParseText(std::string_view text, bool padded, QOROmxAny& root) {
+  std::shared_ptr<const qor::json::Document> doc;
+  const HRESULT hr = qor::json::Document::Parse(text, padded, doc);
+  if (FAILED(hr)) {
+    root = QOROmxAny();
+    return hr;
+  }
+  const dom::element element = doc->Root();
+  root = QOROmxAny(std::move(doc), &element);
+  return S_OK;
+}

@@ -1,0 +1,61 @@
+// QORHttpClient: one HTTP(S) exchange, over libcurl.
+//
+// Every operation answers 0 for success and non-zero for failure (the opposite sense
+// from result codes). Flags and information levels are those of WinINet.
+//
+// The clients of one thread share one session: cookies, live connections, DNS and TLS
+// sessions. So a session cookie set by one exchange goes with the next, and keep-alive
+// reuses the connection. TLS peers and host names are verified; every exchange is bounded
+// by the connect and total timeouts and the low-speed limit of QORHttpSettings. Proxies
+// come from the usual environment variables. A client is used by one thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "QORHttpExchange.h"
+#include "QORHttpFlags.h"
+#include "QORHttpSettings.h"
+#include "QORPlatformExport.h"
+
+// Releases a buffer handed out by GetResponseHeaders or Download.
+QOR_PLATFORM_API void QORHttpFreeBuffer(void* buffer);
+
+class QOR_PLATFORM_API QORHttpClient {
+ public:
+  // The arguments are reserved; the module passes null, 1 and 1.
+  QORHttpClient(void* reserved, int option1, int option2);
+  ~QORHttpClient();
+  QORHttpClient(const QORHttpClient&) = delete;
+  QORHttpClient& operator=(const QORHttpClient&) = delete;
+
+  // Adds header lines "Name:value\r\n". A repeated name is joined to the earlier value
+  // with ", " under the coalesce modifier, else replaces it. Refuses a line whose name
+  // is empty or not an HTTP token, or whose name or value holds CR, LF or NUL.
+  [[nodiscard]] int AddRequestHeaders(const char* lines, unsigned modifiers);
+  // Opens a request. A trailing blank plus "HTTP/1.1" names the protocol version and is
+  // removed from the URL. Refuses a URL that is not http or https.
+  [[nodiscard]] int OpenRequest(const char* verb, const char* url, unsigned flags,
+                                const char** acceptTypes);
+  // A request with a body: announce its length, send the bytes, then close to get the answer.
+  [[nodiscard]] int BeginSendRequest(int reserved, std::size_t totalLength);
+  [[nodiscard]] int SendRawData(const char* data, std::size_t length);
+  [[nodiscard]] int CloseRequest();
+  // A request without a body.
+  [[nodiscard]] int SendRequest(const char* extraHeaders, std::size_t length);
+  // Header information as a NUL-terminated buffer that the caller releases with
+  // QORHttpFreeBuffer. Levels 19 (status code), 20 (status text), 22 (raw headers).
+  [[nodiscard]] int GetResponseHeaders(char** buffer, unsigned long* length, unsigned long* index,
+                                       unsigned infoLevel, const char* name);
+  // The whole answer body; the caller releases it with QORHttpFreeBuffer. Fails when the
+  // exchange did not complete. The body is handed over without a copy, so, as with a read
+  // from the connection, a second call answers the empty body.
+  [[nodiscard]] int Download(unsigned long* length, char** data);
+
+  // Sees every exchange of every thread once it ended (for recording); null to stop.
+  static void SetObserver(QORHttpObserver observer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,18 @@
+// QORRawCollPV<T>: a list of counted pointers that its owner releases and deletes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// A list of counted pointers, positions 1 to Count(). Each element carries one reference
+// for the owner of the list, who releases the elements and deletes the list.
+template <class T>
+class QORRawCollPV {
+ public:
+  int Count() const { return static_cast<int>(m_items.size()); }
+  T* operator[](int i) const { return m_items.at(static_cast<std::size_t>(i - 1)); }
+  void Append(T* item) { m_items.push_back(item); }
+
+ private:
+  std::vector<T*> m_items;
+};

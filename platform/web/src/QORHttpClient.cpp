@@ -1,0 +1,230 @@
+#include "QORHttpClient.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "CurlSession.h"
+#include "HeaderLines.h"
+#include "HttpExchange.h"
+#include "QORHttpExchange.h"
+#include "QORHttpSessionTesting.h"
+#include "QORHttpSettings.h"
+#include "QORNoDestructor.h"
+
+using qor::http::ExchangeResult;
+using qor::internal::QORNoDestructor;
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+// A body announced larger than this is not reserved up front; it still may be sent.
+constexpr std::size_t kMaxReserve = std::size_t{16} << 20;
+
+struct SettingsStore {
+  std::mutex mutex;
+  QORHttpSettings settings;
+};
+SettingsStore& Settings() {
+  static QORNoDestructor<SettingsStore> store;
+  return store.get();
+}
+
+struct ObserverStore {
+  std::mutex mutex;
+  QORHttpObserver observer;
+};
+ObserverStore& Observer() {
+  static QORNoDestructor<ObserverStore> store;
+  return store.get();
+}
+
+QORHttpObserver CurrentObserver() {
+  std::lock_guard lock(Observer().mutex);
+  return Observer().observer;
+}
+
+// A URL that curl would have to repair or could misread is refused before any exchange.
+bool IsSendableUrl(std::string_view url) {
+  if (url.empty()) return false;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7f) return false;
+  }
+  const auto schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos) return false;
+  std::string scheme(url.substr(0, schemeEnd));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
+}
+
+[[nodiscard]] int CopyOut(std::string_view text, char** buffer, unsigned long* length) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy == nullptr) return kFailed;
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  *buffer = copy;
+  *length = static_cast<unsigned long>(text.size());
+  return kOk;
+}
+
+std::string RawHeaders(const ExchangeResult& response) {
+  std::string raw;
+  for (const std::string& line : response.headerLines) {
+    raw += line;
+    raw += "\r\n";
+  }
+  return raw;
+}
+
+}  // namespace
+
+QORHttpSettings QORHttpSettings::Get() {
+  std::lock_guard lock(Settings().mutex);
+  return Settings().settings;
+}
+
+void QORHttpSettings::Set(const QORHttpSettings& settings) {
+  std::lock_guard lock(Settings().mutex);
+  Settings().settings = settings;
+}
+
+void QORHttpFreeBuffer(void* buffer) { std::free(buffer); }
+
+struct QORHttpClient::Impl {
+  qor::http::RequestHeaders headers;
+  std::string verb;
+  std::string url;
+  bool opened = false;
+  // Set by BeginSendRequest until CloseRequest performs the exchange.
+  bool collecting = false;
+  std::size_t announced = 0;
+  std::string body;
+  bool performed = false;
+  ExchangeResult response;
+
+  [[nodiscard]] int Perform(const std::string* requestBody) {
+    response = qor::http::PerformExchange({.method = verb, .url = url, .headers = headers, .body = requestBody},
+                                          QORHttpSettings::Get());
+    performed = true;
+    // Called unlocked, on a copy, so an observer may replace itself.
+    if (const QORHttpObserver observer = CurrentObserver()) {
+      observer({.method = verb,
+                .url = url,
+                .requestBody = requestBody != nullptr ? *requestBody : std::string(),
+                .statusCode = response.statusCode,
+                .statusText = response.statusText,
+                .responseBody = std::string(response.body.View()),
+                .completed = response.completed});
+    }
+    return response.completed ? kOk : kFailed;
+  }
+};
+
+QORHttpClient::QORHttpClient(void*, int, int) : m_impl(std::make_unique<Impl>()) {}
+
+QORHttpClient::~QORHttpClient() = default;
+
+int QORHttpClient::AddRequestHeaders(const char* lines, unsigned modifiers) {
+  if (lines == nullptr) return kFailed;
+  const bool coalesce = (modifiers & QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA) != 0;
+  return m_impl->headers.AddLines(lines, coalesce) ? kOk : kFailed;
+}
+
+int QORHttpClient::OpenRequest(const char* verb, const char* url, unsigned, const char**) {
+  // Keep-alive is always on and the Accept header comes from the caller's lines, so the
+  // flags and accept types change nothing.
+  m_impl->opened = false;
+  if (url == nullptr) return kFailed;
+  const std::string method = verb != nullptr ? verb : "GET";
+  if (!qor::http::IsToken(method)) return kFailed;
+  std::string_view target(url);
+  constexpr std::string_view kVersionSuffix = " HTTP/1.1";
+  if (target.ends_with(kVersionSuffix)) target.remove_suffix(kVersionSuffix.size());
+  if (!IsSendableUrl(target)) return kFailed;
+  m_impl->verb = method;
+  m_impl->url = target;
+  m_impl->opened = true;
+  return kOk;
+}
+
+int QORHttpClient::BeginSendRequest(int, std::size_t totalLength) {
+  if (!m_impl->opened) return kFailed;
+  m_impl->collecting = true;
+  m_impl->announced = totalLength;
+  m_impl->body.clear();
+  if (totalLength <= kMaxReserve) m_impl->body.reserve(totalLength);
+  return kOk;
+}
+
+int QORHttpClient::SendRawData(const char* data, std::size_t length) {
+  if (!m_impl->collecting) return kFailed;
+  if (length == 0) return kOk;
+  if (data == nullptr) return kFailed;
+  if (length > m_impl->announced - m_impl->body.size()) return kFailed;
+  m_impl->body.append(data, length);
+  return kOk;
+}
+
+int QORHttpClient::CloseRequest() {
+  if (!m_impl->collecting) return kFailed;
+  m_impl->collecting = false;
+  // The length was announced; a body that falls short of it is not sent.
+  if (m_impl->body.size() != m_impl->announced) return kFailed;
+  return m_impl->Perform(&m_impl->body);
+}
+
+int QORHttpClient::SendRequest(const char* extraHeaders, std::size_t length) {
+  if (!m_impl->opened) return kFailed;
+  if (extraHeaders != nullptr && length > 0 && !m_impl->headers.AddLines({extraHeaders, length}, false)) {
+    return kFailed;
+  }
+  return m_impl->Perform(nullptr);
+}
+
+int QORHttpClient::GetResponseHeaders(char** buffer, unsigned long* length, unsigned long*, unsigned infoLevel,
+                                      const char*) {
+  if (buffer == nullptr || length == nullptr) return kFailed;
+  *buffer = nullptr;
+  *length = 0;
+  const ExchangeResult& response = m_impl->response;
+  if (!m_impl->performed || response.statusCode == 0) return kFailed;
+  switch (infoLevel) {
+    case QOR_HTTP_QUERY_STATUS_CODE:
+      return CopyOut(std::to_string(response.statusCode), buffer, length);
+    case QOR_HTTP_QUERY_STATUS_TEXT:
+      return CopyOut(response.statusText, buffer, length);
+    case QOR_HTTP_QUERY_RAW_HEADERS_CRLF:
+      return CopyOut(RawHeaders(response), buffer, length);
+    default:
+      return kFailed;
+  }
+}
+
+int QORHttpClient::Download(unsigned long* length, char** data) {
+  if (length == nullptr || data == nullptr) return kFailed;
+  *length = 0;
+  *data = nullptr;
+  if (!m_impl->performed || !m_impl->response.completed) return kFailed;
+  // The body is handed over, not copied: like a read from the connection, the download
+  // consumes it, and a second one answers the empty body.
+  std::size_t size = 0;
+  *data = m_impl->response.body.Release(size);
+  if (*data == nullptr) return kFailed;
+  *length = static_cast<unsigned long>(size);
+  return kOk;
+}
+
+void QORHttpClient::SetObserver(QORHttpObserver observer) {
+  std::lock_guard lock(Observer().mutex);
+  Observer().observer = std::move(observer);
+}
+
+long QORHttpSessionTesting::ConnectionsOpened() {
+  return qor::http::CurlSession::ConnectionsOpenedOnThisThread();
+}
+
+void QORHttpSessionTesting::ResetSession() { qor::http::CurlSession::ResetThisThread(); }
