@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
-  Server().SetFaults(mockplm::Faults::RawCsrfBody(answer));
+  Server().SetFault(mockplm::Fault::RawCsrfBody(answer));
   Server().ClearRequests();
 
   const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   QOROmxOHMap headers;
   (void)headers.InsertItem("Accept", "application/json");
   QORHvkWebResource request;
-  if (FAILED(request.Initialize(qorwire::kVersionGraphRequestPath, kBody, headers, true))) Fail("request not made");
+  if (FAILED(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), kBody, headers, true)))
+    Fail("request not made");
   QORHvkWebResponse response;
   const HRESULT hr = webManager->ExecuteRequest(request, response);
   if (hr != S_OK && hr != E_FAIL) Fail("unexpected result code");
@@ -127,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string token = TokenIn(answer);
   const int tokens = post->HeaderCount(qorwire::kCsrfTokenHeader);
   const bool comparable = token.find('%') == std::string::npos;
-  if (tokens > 1 || (tokens == 0 && !token.empty()) || (comparable && post->Header(qorwire::kCsrfTokenHeader) != token))
+  if (tokens > 1 || (tokens == 0 && !token.empty()) ||
+      (comparable && post->Header(qorwire::kCsrfTokenHeader) != token))
     Fail("the POST does not carry the answer's token");
   if (post->body != kBody) Fail("the POST body changed");
   return 0;

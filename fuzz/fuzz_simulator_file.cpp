@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
   if (!webManager) Fail("no web manager");
   QORHvkWebResource request;
-  if (FAILED(request.Initialize(qorwire::kVersionGraphRequestPath, kBody, QOROmxOHMap(), true))) Fail("request not made");
+  if (FAILED(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), kBody, QOROmxOHMap(), true)))
+    Fail("request not made");
   QORHvkWebResponse response;
   const HRESULT hr = webManager->ExecuteRequest(request, response);
 

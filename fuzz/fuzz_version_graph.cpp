@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "QORESCTraceServices.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
-#include "QORESCTraceServices.h"
 #include "QORIHvkModelVersionService.h"
 #include "QORObjectModel.h"
 #include "QOROmxAny.h"
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string file;
   std::string error;
   if (!qorwire::SimulatorFileText({kRequestBody, "200", "OK", ""}, file, error)) Fail(error.c_str());
-  qorwire::AppendUncheckedSimulatorLine(file, qorwire::kOutputContentKey, answer);
+  file += qorwire::SimulatorLine(qorwire::kOutputContentKey, answer);
   qorfuzz::WriteSimulatorFile(file);
   // Traces are kept for the process; one input's are of no use to the next.
   QORESCTraceServices::ClearTraces();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "QORHttpExchange.h"
 #include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
@@ -12,8 +14,12 @@
 
 namespace {
 
+using namespace std::string_literals;
 using hvkweb::RecordedExchange;
 using hvkweb::Secret;
+using qorwire::kInputContentKey;
+using qorwire::kOutputCodeKey;
+using qorwire::kOutputContentKey;
 
 constexpr const char* kRequest = R"({ "graphRequests":[{"id": "p1"}] })";
 
@@ -28,7 +34,9 @@ class RecorderTest : public testing::Test {
     EXPECT_TRUE(qorwire::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
     const ScopedReplay replay(m_dir.Path() + "/sub");
     QORHvkWebResource request;
-    EXPECT_EQ(request.Initialize(kRequest, exchange.requestBody.c_str(), QOROmxOHMap(), true), S_OK);
+    EXPECT_EQ(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), exchange.requestBody.c_str(),
+                                 QOROmxOHMap(), true),
+              S_OK);
     const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
     QORHvkWebResponse response;
     EXPECT_EQ(manager->ExecuteRequest(request, response), S_OK);
@@ -73,25 +81,23 @@ TEST_F(RecorderTest, UnfaithfulValuesAreRefused) {
   struct Case {
     const char* name;
     RecordedExchange exchange;
-    const char* why;
+    std::string why;
   };
   const Case cases[] = {
       {"request body with a line feed",
        {"{ \"a\":\n1 }", "200", "OK", "{}"},
-       "JsonInputContent value on one line: it holds a line break"},
+       kInputContentKey + " value on one line: it holds a line break"s},
       // Minifying would change the bytes that the replay compares.
       {"request body with outer blanks",
        {" {} ", "200", "OK", "{}"},
-       "JsonInputContent value on one line: it begins or ends"},
-      {"status text naming a key",
-       {kRequest, "200", "JsonOutputCode", "{}"},
-       "holds the key name JsonOutputCode"},
+       kInputContentKey + " value on one line: it begins or ends"s},
+      {"status text naming a key", {kRequest, "200", kOutputCodeKey, "{}"}, "holds the key name "s + kOutputCodeKey},
       {"answer naming a key",
-       {kRequest, "200", "OK", R"({"k":"JsonInputContent"})"},
-       "holds the key name JsonInputContent"},
+       {kRequest, "200", "OK", R"({"k":")"s + kInputContentKey + "\"}"},
+       "holds the key name "s + kInputContentKey},
       {"answer not JSON, two lines",
        {kRequest, "200", "OK", "one\ntwo"},
-       "JsonOutputContent value on one line: it holds a line break"},
+       kOutputContentKey + " value on one line: it holds a line break"s},
       {"answer with a NUL", {kRequest, "200", "OK", std::string("{}\0{}", 5)}, "holds a line break or a NUL"},
   };
   for (const Case& c : cases) {

@@ -12,13 +12,18 @@
 #include <map>
 #include <stdexcept>
 
+#include "QORHvkWireFormat.h"
+
 extern char** environ;
 
 namespace {
 
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
-                                     qorwire::kReplayInputVariable,    qorwire::kReplayCreateVariable,
-                                     qorwire::kReplayFolderVariable,   "NO_COLOR"};
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER",
+                                     "HVKWEB_SECURITY_CONTEXT",
+                                     qorwire::kReplayInputVariable,
+                                     qorwire::kReplayCreateVariable,
+                                     qorwire::kReplayFolderVariable,
+                                     "NO_COLOR"};
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
   std::map<std::string, std::string> values;

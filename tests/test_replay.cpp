@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,12 +16,13 @@
 
 namespace {
 
+using namespace std::string_literals;
 using qorwire::kInputContentKey;
 using qorwire::kOutputCodeKey;
 using qorwire::kOutputContentKey;
 using qorwire::kOutputStatusKey;
+using qorwire::SimulatorLine;
 
-const char* const kPath = qorwire::kVersionGraphRequestPath;
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
 
 struct Outcome {
@@ -50,7 +52,8 @@ class ReplayTest : public PlmServerFixture {
     const ScopedReplay replay(dir, "");
     QOROmxOHMap headers;
     QORHvkWebResource request;
-    EXPECT_EQ(request.Initialize(kPath, QORUnicodeString(body), headers, true), S_OK);
+    const QORUnicodeString path(qorwire::VersionGraphRequestPath());
+    EXPECT_EQ(request.Initialize(path, QORUnicodeString(body), headers, true), S_OK);
     QORHvkWebResponse response;
     Outcome outcome{m_webManager->ExecuteRequest(request, response), "", "", ""};
     QORUnicodeString code, status, content;
@@ -66,19 +69,13 @@ class ReplayTest : public PlmServerFixture {
     EXPECT_TRUE(qorwire::SimulatorFileText({kBody, code, "OK", content}, text, error)) << error;
     return text;
   }
-  // One line "key=value", as it is.
-  static std::string Line(std::string_view key, std::string_view value) {
-    std::string line;
-    qorwire::AppendUncheckedSimulatorLine(line, key, value);
-    return line;
-  }
 
   QOROmxSR<QORIHvkWebManager> m_webManager;
   TempDir m_dir;
 };
 
 TEST_F(ReplayTest, FileFormatCases) {
-  const std::string in = Line(kInputContentKey, kBody);
+  const std::string in = SimulatorLine(kInputContentKey, kBody);
   struct Case {
     const char* name;
     std::string file;
@@ -89,18 +86,19 @@ TEST_F(ReplayTest, FileFormatCases) {
        kInputContentKey + " = "s + kBody + "  \n" + kOutputCodeKey + " = 200\n " + kOutputStatusKey +
            " =OK\n" + kOutputContentKey + "= {\"graphs\":[]}\t\n",
        {S_OK, "200", "OK", "{\"graphs\":[]}"}},
-      {"a later line wins", in + Line(kOutputCodeKey, "404") + Line(kOutputCodeKey, "200"),
+      {"a later line wins", in + SimulatorLine(kOutputCodeKey, "404") + SimulatorLine(kOutputCodeKey, "200"),
        {S_OK, "200", "", ""}},
       {"blanks only fail even when a later line sets the key",
-       in + kOutputCodeKey + " =   \n" + Line(kOutputCodeKey, "200"), {E_FAIL, "", "", ""}},
+       in + kOutputCodeKey + " =   \n" + SimulatorLine(kOutputCodeKey, "200"), {E_FAIL, "", "", ""}},
       {"a value naming another key sets that key too",
-       in + Line(kOutputCodeKey, "200") + Line(kOutputContentKey, "{\"note\":\""s + kOutputCodeKey + "\"}"),
+       in + SimulatorLine(kOutputCodeKey, "200") +
+           SimulatorLine(kOutputContentKey, "{\"note\":\""s + kOutputCodeKey + "\"}"),
        {S_OK, kOutputContentKey + "{\"note\":\"\"}"s, "", "{\"note\":\""s + kOutputCodeKey + "\"}"}},
-      {"text before the key stays in the value", in + "recorded: " + Line(kOutputStatusKey, "OK"),
+      {"text before the key stays in the value", in + "recorded: " + SimulatorLine(kOutputStatusKey, "OK"),
        {S_OK, "", "recorded: OK", ""}},
-      {"an equals sign inside the body survives", in + Line(kOutputContentKey, "{\"expr\":\"a=b\"}"),
+      {"an equals sign inside the body survives", in + SimulatorLine(kOutputContentKey, "{\"expr\":\"a=b\"}"),
        {S_OK, "", "", "{\"expr\":\"a=b\"}"}},
-      {"key names are case-sensitive", in + "jsonoutputcode=500\n" + Line(kOutputCodeKey, "201"),
+      {"key names are case-sensitive", in + "jsonoutputcode=500\n" + SimulatorLine(kOutputCodeKey, "201"),
        {S_OK, "201", "", ""}},
       {"CRLF line ends", kInputContentKey + "="s + kBody + "\r\n" + kOutputCodeKey + "=200\r\n",
        {S_OK, "200", "", ""}},
@@ -108,9 +106,9 @@ TEST_F(ReplayTest, FileFormatCases) {
        {S_OK, "", "", ""}},
       {"a recorded 404 is handed on", Exchange("404", "{\"error\":1}"),
        {S_OK, "404", "OK", "{\"error\":1}"}},
-      {"a different recorded body", Line(kInputContentKey, "{}") + Line(kOutputCodeKey, "200"),
-       {E_FAIL, "", "", ""}},
-      {"no input content answers only an empty body", Line(kOutputCodeKey, "200"),
+      {"a different recorded body",
+       SimulatorLine(kInputContentKey, "{}") + SimulatorLine(kOutputCodeKey, "200"), {E_FAIL, "", "", ""}},
+      {"no input content answers only an empty body", SimulatorLine(kOutputCodeKey, "200"),
        {E_FAIL, "", "", ""}},
   };
   for (const Case& c : cases) {
@@ -132,7 +130,7 @@ TEST_F(ReplayTest, RequestBodiesThatCanNeverMatch) {
     EXPECT_EQ(Replay(file, body).hr, E_FAIL);
   }
   // Without the input content only the empty body matches.
-  EXPECT_EQ(Replay(Line(kOutputCodeKey, "204"), "").hr, S_OK);
+  EXPECT_EQ(Replay(SimulatorLine(kOutputCodeKey, "204"), "").hr, S_OK);
 }
 
 TEST_F(ReplayTest, MissingFileOrFolderFailsWithoutTouchingTheServer) {
@@ -145,7 +143,7 @@ TEST_F(ReplayTest, MissingFileOrFolderFailsWithoutTouchingTheServer) {
 
 TEST_F(ReplayTest, ArbitraryBytesAreHandledAsBytes) {
   std::string file = Exchange("200", "{\"x\":\"\xff\xfe\"}");
-  file += Line(kOutputStatusKey, std::string_view("O\0K", 3));
+  file += SimulatorLine(kOutputStatusKey, std::string_view("O\0K", 3));
   file += "\x80\x81\x82 "s + kOutputStatusKey + " \xc3\x28=\n";
   const Outcome got = Replay(file);
   // Bytes that are no blank are kept as they are, whatever their encoding.
@@ -174,7 +172,7 @@ TEST_F(ReplayTest, ThreadsReplayTheSameFileAtOnce) {
       const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
       QOROmxOHMap headers;
       QORHvkWebResource request;
-      (void)request.Initialize(kPath, kBody, headers, true);
+      (void)request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), kBody, headers, true);
       for (int i = 0; i < 50; ++i) {
         QORHvkWebResponse response;
         if (webManager && webManager->ExecuteRequest(request, response) == S_OK) ++succeeded;

@@ -27,19 +27,21 @@ std::string WhyNotFaithful(std::string_view value) {
   return {};
 }
 
+std::string SimulatorLine(std::string_view key, std::string_view value) {
+  std::string line;
+  line.reserve(key.size() + value.size() + 2);
+  line.append(key).append("=").append(value).append("\n");
+  return line;
+}
+
 bool AppendSimulatorLine(std::string& text, std::string_view key, std::string_view value, std::string& error) {
   if (value.empty()) return true;
   if (const std::string why = WhyNotFaithful(value); !why.empty()) {
     error = "cannot write the " + std::string(key) + " value on one line: " + why;
     return false;
   }
-  AppendUncheckedSimulatorLine(text, key, value);
+  text += SimulatorLine(key, value);
   return true;
-}
-
-void AppendUncheckedSimulatorLine(std::string& text, std::string_view key, std::string_view value) {
-  text.reserve(text.size() + key.size() + value.size() + 2);
-  text.append(key).append("=").append(value).append("\n");
 }
 
 bool SimulatorFileText(const SimulatorExchange& exchange, std::string& text, std::string& error) {
@@ -57,7 +59,7 @@ bool WriteSimulatorFile(const std::string& dir, std::string_view text, std::stri
     error = "cannot make the folder " + dir + ": " + failed.message();
     return false;
   }
-  const std::string path = (std::filesystem::path(dir) / kSimulatorFileName).string();
+  const std::string path = (std::filesystem::path(dir) / SimulatorFileName()).string();
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   file.close();
@@ -66,6 +68,11 @@ bool WriteSimulatorFile(const std::string& dir, std::string_view text, std::stri
     return false;
   }
   return true;
+}
+
+bool WriteSimulatorFile(const std::string& dir, const SimulatorExchange& exchange, std::string& error) {
+  std::string text;
+  return SimulatorFileText(exchange, text, error) && WriteSimulatorFile(dir, text, error);
 }
 
 }  // namespace qorwire

@@ -76,7 +76,7 @@ bool BareExchange::Post(const std::string& body, const std::string& token) {
       !headers.Add(std::string(qorwire::kSecurityContextHeader) + ": " + m_securityContext) ||
       !headers.Add("Expect:"))
     return false;
-  const std::string url = m_applicationUrl + qorwire::kVersionGraphTarget;
+  const std::string url = m_applicationUrl + qorwire::VersionGraphTarget();
   curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

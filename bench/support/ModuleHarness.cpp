@@ -51,18 +51,14 @@ ReplaySession::ReplaySession() {
 }
 
 ReplaySession::~ReplaySession() {
-  unsetenv(qorwire::kReplayInputVariable);
-  unsetenv(qorwire::kReplayCreateVariable);
-  unsetenv(qorwire::kReplayFolderVariable);
+  for (const char* name : qorwire::kReplayVariables) unsetenv(name);
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);
 }
 
 void ReplaySession::Answer(const std::string& requestBody, const std::string& answer) const {
-  std::string text;
   std::string error;
-  if (!qorwire::SimulatorFileText({requestBody, "200", "OK", answer}, text, error) ||
-      !qorwire::WriteSimulatorFile(m_folder, text, error))
+  if (!qorwire::WriteSimulatorFile(m_folder, {requestBody, "200", "OK", answer}, error))
     throw std::runtime_error("cannot write the simulator file: " + error);
 }
 

@@ -65,10 +65,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteReplayFile(const std::string& dir, const qorwire::SimulatorExchange& exchange) {
-  std::string text;
   std::string error;
-  ASSERT_TRUE(qorwire::SimulatorFileText(exchange, text, error)) << error;
-  ASSERT_TRUE(qorwire::WriteSimulatorFile(dir, text, error)) << error;
+  ASSERT_TRUE(qorwire::WriteSimulatorFile(dir, exchange, error)) << error;
 }
 
-std::string SimulatorFilePath(const std::string& dir) { return dir + "/" + qorwire::kSimulatorFileName; }
+std::string SimulatorFilePath(const std::string& dir) { return dir + "/" + qorwire::SimulatorFileName(); }

@@ -106,16 +106,15 @@ void WriteAnswer(Answer answer, int connection, Pause pause, httplib::Response& 
   if (answer.body.empty()) return response.set_content(answer.body, answer.contentType);
   // Providers may run after this call, and are copied: they share one feed, which keeps
   // the body. Written from where it lies: set_content would copy each large answer once more.
-  const auto feed = std::make_shared<const BodyFeed>(std::move(answer.body), answer.delivery, connection,
-                                                     std::move(pause));
+  const auto feed =
+      std::make_shared<const BodyFeed>(std::move(answer.body), answer.delivery, connection, std::move(pause));
   if (answer.delivery.chunked) {
     return response.set_chunked_content_provider(
         answer.contentType, [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
   }
-  response.set_content_provider(feed->Announced(), answer.contentType,
-                                [feed](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                  return (*feed)(offset, sink);
-                                });
+  response.set_content_provider(
+      feed->Announced(), answer.contentType,
+      [feed](std::size_t offset, std::size_t, httplib::DataSink& sink) { return (*feed)(offset, sink); });
 }
 
 }  // namespace mockplm

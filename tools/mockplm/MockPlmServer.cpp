@@ -84,14 +84,14 @@ int ConnectionOf(const httplib::Request& request, int port) {
 }
 
 // How a fault breaks the delivery of the real version-graph answer.
-Delivery BrokenDelivery(const Faults& faults) {
-  switch (faults.GetKind()) {
-    case Faults::Kind::kChunkedCutShort:
+Delivery BrokenDelivery(const Fault& fault) {
+  switch (fault.GetKind()) {
+    case Fault::Kind::kChunkedCutShort:
       return {.chunked = true, .half = true, .ending = Delivery::Ending::kClose};
-    case Faults::Kind::kResetMidBody:
+    case Fault::Kind::kResetMidBody:
       return {.half = true, .ending = Delivery::Ending::kReset};
-    case Faults::Kind::kDrip:
-      return {.byteGap = std::chrono::milliseconds(1000 / std::max(1, faults.Number()))};
+    case Fault::Kind::kDrip:
+      return {.byteGap = std::chrono::milliseconds(1000 / std::max(1, fault.Number()))};
     default:
       return {};
   }
@@ -112,7 +112,7 @@ int RecordedRequest::HeaderCount(const std::string& name) const {
 }
 
 struct MockPlmServer::Impl {
-  using Handler = Answer (Impl::*)(const httplib::Request&, const Faults&);
+  using Handler = Answer (Impl::*)(const httplib::Request&, const Fault&);
   struct Route {
     std::string method;
     std::string path;
@@ -132,8 +132,8 @@ struct MockPlmServer::Impl {
   void Write(Answer answer, const httplib::Request& request, httplib::Response& response);
   // Waits up to `duration`; false when the server is stopping.
   bool Pause(std::chrono::milliseconds duration);
-  Answer OnCsrf(const httplib::Request& request, const Faults& faults);
-  Answer OnVersionGraph(const httplib::Request& request, const Faults& faults);
+  Answer OnCsrf(const httplib::Request& request, const Fault& current);
+  Answer OnVersionGraph(const httplib::Request& request, const Fault& current);
   std::optional<Answer> Refusal(const httplib::Request& request) const;
   bool Tls() const { return !options.certFile.empty() && !options.keyFile.empty(); }
 
@@ -148,7 +148,7 @@ struct MockPlmServer::Impl {
 
   mutable std::mutex mutex;
   std::vector<RecordedRequest> requests;
-  Faults faults;
+  Fault fault;
   // Wakes answers that wait out a delay when the server stops.
   std::condition_variable stopping;
   bool stopRequested = false;
@@ -213,12 +213,12 @@ void MockPlmServer::Impl::Stop() {
 }
 
 void MockPlmServer::Impl::Dispatch(const httplib::Request& request, httplib::Response& response) {
-  Faults current;
+  Fault current;
   {
     std::unique_lock lock(mutex);
     requests.push_back(Record(request));
-    current = faults;
-    const int delayMs = current.GetKind() == Faults::Kind::kDelay ? current.Number() : 0;
+    current = fault;
+    const int delayMs = current.GetKind() == Fault::Kind::kDelay ? current.Number() : 0;
     stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopRequested; });
   }
   const std::string path = FoldSlashes(request.path);
@@ -240,21 +240,21 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
               response);
 }
 
-Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Faults& current) {
-  const Faults::Kind fault = current.GetKind();
-  if (fault == Faults::Kind::kCsrfStatus500) return Failure(500, "the CSRF service failed");
-  if (fault == Faults::Kind::kRawCsrfBody) return Reply(200, current.Text());
+Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Fault& current) {
+  const Fault::Kind kind = current.GetKind();
+  if (kind == Fault::Kind::kCsrfStatus500) return Failure(500, "the CSRF service failed");
+  if (kind == Fault::Kind::kRawCsrfBody) return Reply(200, current.Text());
   const SessionStore::Grant grant = sessions.Open(SessionIdFromCookies(request.get_header_value("Cookie")));
   JsonWriter json;
   json.BeginObject().Member("success", true);
-  if (fault != Faults::Kind::kCsrfWithoutToken) {
-    const std::string& token = fault == Faults::Kind::kCsrfToken ? current.Text() : grant.token;
+  if (kind != Fault::Kind::kCsrfWithoutToken) {
+    const std::string& token = kind == Fault::Kind::kCsrfToken ? current.Text() : grant.token;
     json.Key("csrf").BeginObject().Member("name", qorwire::kCsrfTokenHeader).Member("value", token).EndObject();
   }
   json.EndObject();
   Answer answer = Reply(200, std::move(json).Text());
   answer.headers.emplace("Set-Cookie", std::string(kSessionCookie) + "=" + grant.sessionId + "; Path=/; HttpOnly");
-  if (fault == Faults::Kind::kCloseAfterCsrf) answer.delivery.ending = Delivery::Ending::kDrop;
+  if (kind == Fault::Kind::kCloseAfterCsrf) answer.delivery.ending = Delivery::Ending::kDrop;
   return answer;
 }
 
@@ -271,18 +271,18 @@ std::optional<Answer> MockPlmServer::Impl::Refusal(const httplib::Request& reque
   return std::nullopt;
 }
 
-Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, const Faults& current) {
+Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, const Fault& current) {
   switch (current.GetKind()) {
-    case Faults::Kind::kForcedStatus:
+    case Fault::Kind::kForcedStatus:
       return Reply(current.Number(), current.Text());
-    case Faults::Kind::kCloseMidBody: {
+    case Fault::Kind::kCloseMidBody: {
       Answer cut = Reply(200, R"({"graphs":[{"item":{"vid":")");
       cut.delivery = {.overstated = cut.body.size() + 16, .ending = Delivery::Ending::kClose};
       return cut;
     }
-    case Faults::Kind::kNotJson:
+    case Fault::Kind::kNotJson:
       return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
-    case Faults::Kind::kEmptyBody:
+    case Fault::Kind::kEmptyBody:
       return Reply(200, "");
     default:
       break;
@@ -322,9 +322,9 @@ void MockPlmServer::ClearRequests() {
   m_impl->requests.clear();
 }
 
-void MockPlmServer::SetFaults(const Faults& faults) {
+void MockPlmServer::SetFault(const Fault& fault) {
   std::lock_guard lock(m_impl->mutex);
-  m_impl->faults = faults;
+  m_impl->fault = fault;
 }
 
 std::string MockPlmServer::LastToken() const { return m_impl->sessions.LastToken(); }

@@ -5,8 +5,8 @@
 // to it. "POST <uri>" + qorwire::kVersionGraphPath answers 403 unless it carries that
 // session's cookie, its token in the kCsrfTokenHeader header and the configured security
 // context in kSecurityContextHeader; otherwise it answers the version graphs of the
-// requested ids from the dataset. Every request is recorded. Faults let a test break the
-// exchange.
+// requested ids from the dataset. Every request is recorded. A Fault lets a test break
+// the exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Fault.h"
 
 namespace mockplm {
 
@@ -59,70 +61,6 @@ struct RecordedRequest {
   int HeaderCount(const std::string& name) const;
 };
 
-// One way to break the exchange, made by one of the named constructors below; it applies
-// to every following request of the resource it names, until the next SetFaults. A
-// default Faults breaks nothing.
-class Faults {
- public:
-  enum class Kind {
-    kNone,
-    kForcedStatus,
-    kNotJson,
-    kEmptyBody,
-    kCloseMidBody,
-    kChunkedCutShort,
-    kResetMidBody,
-    kDrip,
-    kDelay,
-    kCsrfWithoutToken,
-    kCsrfStatus500,
-    kRawCsrfBody,
-    kCsrfToken,
-    kCloseAfterCsrf,
-  };
-
-  Faults() = default;
-
-  // The version-graph POST answers `status` with `body`.
-  static Faults ForcedStatus(int status, std::string body);
-  // The POST answers 200 with text that is not JSON / with an empty body.
-  static Faults NotJson();
-  static Faults EmptyBody();
-  // The POST announces a longer body than it sends, then closes the connection.
-  static Faults CloseMidBody();
-  // The POST sends the real answer chunked and closes before its last chunk.
-  static Faults ChunkedCutShort();
-  // The POST sends half of the real answer, then resets the connection (TCP RST).
-  static Faults ResetMidBody();
-  // The POST sends the real answer at `bytesPerSecond` (at least 1).
-  static Faults Drip(int bytesPerSecond);
-  // Every answer waits `milliseconds` first.
-  static Faults Delay(int milliseconds);
-  // The CSRF answer lacks the "csrf" member / answers 500.
-  static Faults CsrfWithoutToken();
-  static Faults CsrfStatus500();
-  // The CSRF GET answers 200 with exactly `body` and opens no session.
-  static Faults RawCsrfBody(std::string body);
-  // The CSRF answer names `token` (JSON-escaped) instead of the session's, which stays
-  // the only one the POST accepts.
-  static Faults CsrfToken(std::string token);
-  // Once the CSRF answer is sent, the server drops its connection without a word.
-  static Faults CloseAfterCsrf();
-
-  Kind GetKind() const { return m_kind; }
-  // The number the fault was made with: a status, milliseconds or bytes a second; else 0.
-  int Number() const { return m_number; }
-  // The text the fault was made with: a body or a token; else empty.
-  const std::string& Text() const { return m_text; }
-
- private:
-  Faults(Kind kind, int number, std::string text);
-
-  Kind m_kind = Kind::kNone;
-  int m_number = 0;
-  std::string m_text;
-};
-
 struct Options {
   std::string host = "127.0.0.1";
   // 0: an ephemeral port.
@@ -156,8 +94,9 @@ class MockPlmServer {
 
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
-  void SetFaults(const Faults& faults);
-  void ClearFaults() { SetFaults(Faults{}); }
+  // Breaks the following requests as `fault` says, until the next SetFault.
+  void SetFault(const Fault& fault);
+  void ClearFault() { SetFault(Fault{}); }
   // The token of the most recent CSRF answer.
   std::string LastToken() const;
   // Connections accepted so far.

@@ -349,7 +349,8 @@ HRESULT QOREHvkModelVersionService::m_MakeVersionGraphRequest(
   QOROmxOHMap headers;
   QOR_RETURN_IF_FAILED(headers.InsertItem("Accept", "application/json", 0, 0));
   QOR_RETURN_IF_FAILED(headers.InsertItem("Content-Type", "application/json", 0, 0));
-  return request.Initialize(qorwire::kVersionGraphRequestPath, std::move(body), headers, true);
+  const QORUnicodeString path(qorwire::VersionGraphRequestPath());
+  return request.Initialize(path, std::move(body), headers, true);
 }
 
 HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(

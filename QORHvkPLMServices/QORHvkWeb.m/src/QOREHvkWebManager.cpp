@@ -149,8 +149,8 @@ HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& he
     QOR_RETURN_IF_FAILED(
         headers.InsertItem(qorwire::kCsrfTokenHeader, m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0));
   }
-  return headers.InsertItem(qorwire::kSecurityContextHeader, m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT),
-                            0, 0);
+  return headers.InsertItem(qorwire::kSecurityContextHeader,
+                            m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT), 0, 0);
 }
 
 HRESULT QOREHvkWebManager::m_RetrieveConnectionInfo(bool withCSRF) {

@@ -39,9 +39,7 @@ void PrintNextSteps(const std::string& securityContext, const std::vector<std::s
 
 int RunDemo() {
   // The demo asks its own server, whatever replay the environment selects.
-  for (const char* name :
-       {qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable, qorwire::kReplayFolderVariable})
-    unsetenv(name);
+  for (const char* name : qorwire::kReplayVariables) unsetenv(name);
 
   mockplm::Options serverOptions;
   serverOptions.dataset = mockplm::SampleDataset();

@@ -47,7 +47,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
       !qorwire::WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << options.outDir << "/" << qorwire::kSimulatorFileName << "; replay with:\n"
+  std::cout << "\nrecorded in " << options.outDir << "/" << qorwire::SimulatorFileName() << "; replay with:\n"
             << "  " << qorwire::kReplayInputVariable << "=1 " << qorwire::kReplayCreateVariable << "=1 "
             << qorwire::kReplayFolderVariable << "=" << options.outDir << " hvkweb versions";
   for (const std::string& id : options.ids) std::cout << ' ' << id;
@@ -59,9 +59,9 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 
 Command AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<RecordOptions>();
-  CLI::App* command = app.add_subcommand(
-      "record", std::string("Run versions against a live server and write the exchange as DIR/") +
-                    qorwire::kSimulatorFileName + " for replay");
+  CLI::App* command =
+      app.add_subcommand("record", std::string("Run versions against a live server and write the exchange as DIR/") +
+                                       qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   AddConnectionOptions(*command, options->connection);
   AddIdsArgument(*command, options->ids);

@@ -41,6 +41,8 @@ bool ReplaySelected() {
   return QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable);
 }
 
-std::string ReplayFileName() { return std::string("the simulator file in ") + qorwire::kReplayFolderVariable; }
+std::string DescribeReplayFile() {
+  return std::string("the simulator file in ") + qorwire::kReplayFolderVariable;
+}
 
 }  // namespace hvkweb

@@ -26,6 +26,6 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 // Whether the module answers every request from the simulator file instead of a server.
 bool ReplaySelected();
 // What an error message calls that file: "the simulator file in <its variable>".
-std::string ReplayFileName();
+std::string DescribeReplayFile();
 
 }  // namespace hvkweb
