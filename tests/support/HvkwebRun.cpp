@@ -1,0 +1,22 @@
+#include "HvkwebRun.h"
+
+#include <optional>
+
+#include "QORHvkWireFormat.h"
+
+namespace {
+
+// Besides the replay variables.
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "NO_COLOR"};
+
+}  // namespace
+
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
+  EnvChanges changes;
+  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
+  for (const char* name : qorwire::kReplayVariables) changes.emplace_back(name, std::nullopt);
+  changes.insert(changes.end(), env.begin(), env.end());
+  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, changes);
+}
