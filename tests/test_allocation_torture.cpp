@@ -15,6 +15,7 @@
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "Replay.h"
 #include "VersionServiceFixture.h"
 
 namespace {

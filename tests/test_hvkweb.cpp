@@ -11,6 +11,7 @@
 #include "PlmServerFixture.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
+#include "Replay.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 

@@ -10,6 +10,7 @@
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "Recorder.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
 #include "QOROmxSR.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 namespace {

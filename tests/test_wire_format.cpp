@@ -8,6 +8,7 @@
 
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 namespace {

@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <utility>
 
-#include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
 
 void LoadHvkWebModule() {
@@ -34,11 +32,6 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-ScopedReplay::ScopedReplay(std::optional<std::string> dir, const char* createValue)
-    : m_input(qorwire::kReplayInputVariable, "1"),
-      m_create(qorwire::kReplayCreateVariable, createValue),
-      m_folder(qorwire::kReplayFolderVariable, std::move(dir)) {}
-
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qortest-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -63,10 +56,3 @@ std::string ReadFile(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-void WriteReplayFile(const std::string& dir, const qorwire::SimulatorExchange& exchange) {
-  std::string error;
-  ASSERT_TRUE(qorwire::WriteSimulatorFile(dir, exchange, error)) << error;
-}
-
-std::string SimulatorFilePath(const std::string& dir) { return dir + "/" + qorwire::SimulatorFileName(); }

@@ -1,11 +1,8 @@
-// Helpers that tests share: the loaded module, environment variables, temporary folders,
-// simulator files and replay.
+// Helpers that tests share: the loaded module, environment variables, temporary folders.
 #pragma once
 
 #include <optional>
 #include <string>
-
-#include "QORHvkSimulatorFile.h"
 
 // Loads libQORHvkWeb.so from the build through the platform's loader (once per process).
 void LoadHvkWebModule();
@@ -21,18 +18,6 @@ class ScopedEnv {
  private:
   std::string m_name;
   std::optional<std::string> m_old;
-};
-
-// Switches the web manager to replay for the life of the object: both switches set (the
-// second to `createValue`), the folder variable naming `dir`, or unset with nullopt.
-class ScopedReplay {
- public:
-  explicit ScopedReplay(std::optional<std::string> dir, const char* createValue = "1");
-
- private:
-  ScopedEnv m_input;
-  ScopedEnv m_create;
-  ScopedEnv m_folder;
 };
 
 // A fresh folder under the system's temporary folder, removed with its content.
@@ -52,9 +37,3 @@ class TempDir {
 
 // The whole content of a file.
 std::string ReadFile(const std::string& path);
-
-// Writes `exchange` as the simulator file in `dir` through the one writer; a value that it
-// refuses fails the test.
-void WriteReplayFile(const std::string& dir, const qorwire::SimulatorExchange& exchange);
-// The simulator file's path in `dir`.
-std::string SimulatorFilePath(const std::string& dir);

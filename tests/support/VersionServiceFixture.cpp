@@ -3,6 +3,7 @@
 #include "QORObjectModel.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "Replay.h"
 
 QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids) {
   QOROmxArray<QORUnicodeString> array;
