@@ -9,9 +9,18 @@
 #include "ClosedPort.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
+#include "Replay.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
+using namespace std::string_literals;
+using qorwire::kInputContentKey;
+using qorwire::kOutputCodeKey;
+using qorwire::kOutputContentKey;
+using qorwire::kOutputStatusKey;
+using qorwire::SimulatorLine;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -25,8 +34,9 @@ constexpr const char* kP2P5Json =
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
 
-constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
-constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
+// The resources below the suite's URI "/plm".
+const std::string kVersionGraphPath = std::string("/plm") + qorwire::kVersionGraphPath;
+const std::string kCsrfPath = std::string("/plm") + qorwire::kCsrfPath;
 
 class HvkwebTest : public HvkwebFixture {
  protected:
@@ -106,12 +116,12 @@ TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
   ExpectOneExchange();
 
-  const std::string file = ReadFile(dir.Path() + "/simulator.txt");
-  EXPECT_THAT(
-      file,
-      StartsWith(
-          "JsonInputContent={ \"graphRequests\":[{\"id\": \"p3\"},{\"id\": \"p4\"},{\"id\": \"p9\"}] }\n"
-          "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent={"));
+  const std::string file = ReadFile(qorwire::SimulatorFilePath(dir.Path()));
+  EXPECT_THAT(file,
+              StartsWith(SimulatorLine(kInputContentKey,
+                                       R"({ "graphRequests":[{"id": "p3"},{"id": "p4"},{"id": "p9"}] })") +
+                         SimulatorLine(kOutputCodeKey, "200") + SimulatorLine(kOutputStatusKey, "OK") +
+                         kOutputContentKey + "={"));
   EXPECT_THAT(file, testing::Not(HasSubstr(Params().securityContext)));
   EXPECT_THAT(file, testing::Not(HasSubstr(Server().LastToken())));
 
@@ -127,18 +137,14 @@ TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
 }
 
 TEST_F(HvkwebTest, RecordMinifiesAMultiLineJsonAnswer) {
-  mockplm::Faults faults;
-  faults.forcedStatus = 200;
-  faults.forcedBody =
-      "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n";
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::ForcedStatus(
+      200, "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n"));
   TempDir dir;
   const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-  EXPECT_THAT(
-      ReadFile(dir.Path() + "/simulator.txt"),
-      HasSubstr(
-          "\nJsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n"));
+  EXPECT_THAT(ReadFile(qorwire::SimulatorFilePath(dir.Path())),
+              HasSubstr("\n" + SimulatorLine(kOutputContentKey,
+                                             R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"}]}]})")));
   const ProcessResult replayed = RunHvkweb({"versions", "--format", "json", "p4"}, Replay(dir.Path()));
   EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
   EXPECT_THAT(replayed.out, HasSubstr("\"versions\": {\"p4\": [\"p4\"]}"));
@@ -148,26 +154,24 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
   struct Case {
     const char* name;
     std::string body;
-    const char* why;
+    std::string why;
   };
   const Case cases[] = {
-      {"key name inside", R"({"graphs":[],"note":"JsonOutputCode"})", "holds the key name JsonOutputCode"},
+      {"key name inside", R"({"graphs":[],"note":")"s + kOutputCodeKey + "\"}",
+       "holds the key name "s + kOutputCodeKey},
       {"line feed, not JSON", "first line\nsecond line", "holds a line break"},
       {"outer blank, not JSON", " not json", "begins or ends with a blank"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mockplm::Faults faults;
-    faults.forcedStatus = 200;
-    faults.forcedBody = c.body;
-    Server().SetFaults(faults);
+    Server().SetFault(mockplm::Fault::ForcedStatus(200, c.body));
     TempDir dir;
     const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
     EXPECT_EQ(recorded.exitCode, 1);
     EXPECT_THAT(recorded.err,
-                HasSubstr("hvkweb: error: cannot write the JsonOutputContent value on one line: "));
+                HasSubstr("hvkweb: error: cannot write the "s + kOutputContentKey + " value on one line: "));
     EXPECT_THAT(recorded.err, HasSubstr(c.why));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/simulator.txt"));
+    EXPECT_FALSE(std::filesystem::exists(qorwire::SimulatorFilePath(dir.Path())));
   }
 }
 
@@ -175,32 +179,27 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   const ClosedPort closed;
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     std::string server;
     std::vector<std::string> extra;
     std::string why;
   };
-  mockplm::Faults status500;
-  status500.forcedStatus = 500;
-  status500.forcedBody = R"({"message":"boom"})";
-  mockplm::Faults notJson;
-  notJson.notJson = true;
-  mockplm::Faults slow;
-  slow.delayMs = 5000;
   const std::string refusedUrl = closed.Url("/plm");
   const Case cases[] = {
-      {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
-      {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
+      {"status 500", mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})"), ServerUrl(), {},
+       "the server answered 500 Internal Server Error to POST"},
+      {"not JSON", mockplm::Fault::NotJson(), ServerUrl(), {}, "(200 OK) could not be used"},
       {"refused",
        {},
        refusedUrl,
        {},
-       "no complete answer to GET " + refusedUrl + "/resources/v1/application/CSRF"},
-      {"slower than --timeout", slow, ServerUrl(), {"--timeout", "1"}, "no complete answer to GET"},
+       "no complete answer to GET " + refusedUrl + qorwire::kCsrfPath},
+      {"slower than --timeout", mockplm::Fault::Delay(5000), ServerUrl(), {"--timeout", "1"},
+       "no complete answer to GET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     std::vector<std::string> args = {
         "versions", "--format", "json", "--server", c.server, "--security-context", Params().securityContext};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -267,7 +266,7 @@ TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kP2P5Json);
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  EXPECT_EQ(Server().Requests().back().Header("SecurityContext"), Params().securityContext);
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kSecurityContextHeader), Params().securityContext);
 }
 
 TEST_F(HvkwebTest, CookieFileJoinsTheSession) {
@@ -295,28 +294,28 @@ TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
     Server().ClearRequests();
     std::vector<std::string> args = {"request"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {"/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[{"id": "p1"}] })"});
+    args.insert(args.end(), {qorwire::kVersionGraphPath, R"({ "graphRequests":[{"id": "p1"}] })"});
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, StartsWith(c.firstLine));
   }
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), "");
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), "");
 }
 
 TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
   const ProcessResult run = RunHvkweb(Live({"request", "--csrf", "--format", "json",
-                                            "/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[] })"}));
+                                            qorwire::kVersionGraphPath, R"({ "graphRequests":[] })"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(
       run.out,
       StartsWith(R"({"result": "0x00000000", "code": "200", "status": "OK", "body": "{\"graphs\":[)"));
-  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), Server().LastToken());
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
   const ClosedPort closed;
-  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), "/resources/v1/kvrt/versiongraph", "{}"});
+  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), qorwire::kVersionGraphPath, "{}"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
