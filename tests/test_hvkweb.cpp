@@ -10,9 +10,18 @@
 #include "ClosedPort.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
+#include "Replay.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
+using namespace std::string_literals;
+using qorwire::kInputContentKey;
+using qorwire::kOutputCodeKey;
+using qorwire::kOutputContentKey;
+using qorwire::kOutputStatusKey;
+using qorwire::SimulatorLine;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -26,8 +35,9 @@ constexpr const char* kP2P5Json =
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
 
-constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
-constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
+// The resources below the suite's URI "/plm".
+const std::string kVersionGraphPath = std::string("/plm") + qorwire::kVersionGraphPath;
+const std::string kCsrfPath = std::string("/plm") + qorwire::kCsrfPath;
 
 class HvkwebTest : public HvkwebFixture {
  protected:
@@ -107,12 +117,12 @@ TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
   ExpectOneExchange();
 
-  const std::string file = ReadFile(dir.Path() + "/simulator.txt");
-  EXPECT_THAT(
-      file,
-      StartsWith(
-          "JsonInputContent={ \"graphRequests\":[{\"id\": \"p3\"},{\"id\": \"p4\"},{\"id\": \"p9\"}] }\n"
-          "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent={"));
+  const std::string file = ReadFile(qorwire::SimulatorFilePath(dir.Path()));
+  EXPECT_THAT(file,
+              StartsWith(SimulatorLine(kInputContentKey,
+                                       R"({ "graphRequests":[{"id": "p3"},{"id": "p4"},{"id": "p9"}] })") +
+                         SimulatorLine(kOutputCodeKey, "200") + SimulatorLine(kOutputStatusKey, "OK") +
+                         kOutputContentKey + "={"));
   EXPECT_THAT(file, testing::Not(HasSubstr(Params().securityContext)));
   EXPECT_THAT(file, testing::Not(HasSubstr(Server().LastToken())));
 
@@ -128,18 +138,14 @@ TEST_F(HvkwebTest, RecordedExchangeReplaysToTheSameAnswers) {
 }
 
 TEST_F(HvkwebTest, RecordMinifiesAMultiLineJsonAnswer) {
-  mockplm::Faults faults;
-  faults.forcedStatus = 200;
-  faults.forcedBody =
-      "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n";
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::ForcedStatus(
+      200, "\n{ \"graphs\": [ { \"item\": {\"vid\": \"g2\"},\n  \"versions\": [ {\"id\": \"p4\"} ] } ] }\n"));
   TempDir dir;
   const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-  EXPECT_THAT(
-      ReadFile(dir.Path() + "/simulator.txt"),
-      HasSubstr(
-          "\nJsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n"));
+  EXPECT_THAT(ReadFile(qorwire::SimulatorFilePath(dir.Path())),
+              HasSubstr("\n" + SimulatorLine(kOutputContentKey,
+                                             R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"}]}]})")));
   const ProcessResult replayed = RunHvkweb({"versions", "--format", "json", "p4"}, Replay(dir.Path()));
   EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
   EXPECT_THAT(replayed.out, HasSubstr("\"versions\": {\"p4\": [\"p4\"]}"));
@@ -149,26 +155,24 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
   struct Case {
     const char* name;
     std::string body;
-    const char* why;
+    std::string why;
   };
   const Case cases[] = {
-      {"key name inside", R"({"graphs":[],"note":"JsonOutputCode"})", "holds the key name JsonOutputCode"},
+      {"key name inside", R"({"graphs":[],"note":")"s + kOutputCodeKey + "\"}",
+       "holds the key name "s + kOutputCodeKey},
       {"line feed, not JSON", "first line\nsecond line", "holds a line break"},
       {"outer blank, not JSON", " not json", "begins or ends with a blank"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mockplm::Faults faults;
-    faults.forcedStatus = 200;
-    faults.forcedBody = c.body;
-    Server().SetFaults(faults);
+    Server().SetFault(mockplm::Fault::ForcedStatus(200, c.body));
     TempDir dir;
     const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p4"}));
     EXPECT_EQ(recorded.exitCode, 1);
     EXPECT_THAT(recorded.err,
-                HasSubstr("hvkweb: error: cannot write the JsonOutputContent value on one line: "));
+                HasSubstr("hvkweb: error: cannot write the "s + kOutputContentKey + " value on one line: "));
     EXPECT_THAT(recorded.err, HasSubstr(c.why));
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/simulator.txt"));
+    EXPECT_FALSE(std::filesystem::exists(qorwire::SimulatorFilePath(dir.Path())));
   }
 }
 
@@ -179,29 +183,26 @@ TEST_F(HvkwebTest, RecordKeepsTheSessionsCookiesOutOfTheFile) {
       dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbrowser\t" + login + "\n");
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     std::string id;
     const char* key;
   };
-  mockplm::Faults echoLogin;
-  echoLogin.forcedStatus = 200;
-  echoLogin.forcedBody = R"({"graphs":[],"seen":")" + login + R"("})";
-  mockplm::Faults echoSession;
-  echoSession.echoSession = true;
   const Case cases[] = {
-      {"the answer holds the cookie file's login", echoLogin, "p4", "JsonOutputContent"},
-      {"the answer holds the server's session cookie", echoSession, "p4", "JsonOutputContent"},
-      {"the request holds the login", {}, login, "JsonInputContent"},
+      {"the answer holds the cookie file's login",
+       mockplm::Fault::ForcedStatus(200, R"({"graphs":[],"seen":")" + login + R"("})"), "p4", qorwire::kOutputContentKey},
+      {"the answer holds the server's session cookie", mockplm::Fault::EchoSession(), "p4",
+       qorwire::kOutputContentKey},
+      {"the request holds the login", {}, login, qorwire::kInputContentKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     const std::string out = dir.Path() + "/rec";
     const ProcessResult run = RunHvkweb(Live({"record", "--cookie-file", cookies, "--out", out, c.id}));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.err, HasSubstr(std::string("hvkweb: error: the ") + c.key +
                                    " value holds the value of a session cookie; nothing was recorded"));
-    EXPECT_FALSE(std::filesystem::exists(out + "/simulator.txt"));
+    EXPECT_FALSE(std::filesystem::exists(qorwire::SimulatorFilePath(out)));
     EXPECT_THAT(Server().Requests().back().Header("Cookie"), HasSubstr("browser=" + login));
   }
 }
@@ -210,14 +211,14 @@ TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
   TempDir dir;
   const std::string file = dir.Write("file", "");
   const std::string taken = dir.Path() + "/taken";
-  std::filesystem::create_directories(taken + "/simulator.txt");
+  std::filesystem::create_directories(qorwire::SimulatorFilePath(taken));
   const std::string recorded = dir.Path() + "/recorded";
-  std::filesystem::create_directories(recorded);
-  dir.Write("recorded/simulator.txt", "JsonOutputCode=200\n");
+  WriteReplayFile(recorded, {"", "200", "", ""});
+  const std::string recording = ReadFile(qorwire::SimulatorFilePath(recorded));
   struct Case {
     const char* name;
     std::vector<std::string> options;
-    const char* why;
+    std::string why;
   };
   const Case cases[] = {
       {"a file, not a folder", {"--out", file}, "is not a folder"},
@@ -225,7 +226,7 @@ TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
       // Not even root may make a file there.
       {"a folder that takes no file", {"--out", "/proc"}, "cannot make a file in /proc"},
       {"a recording in it", {"--out", recorded}, "holds a recording already; give --force"},
-      {"a folder where the file goes", {"--out", taken, "--force"}, "simulator.txt is a folder"},
+      {"a folder where the file goes", {"--out", taken, "--force"}, qorwire::SimulatorFileName() + " is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,68 +240,61 @@ TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
     EXPECT_THAT(run.err, HasSubstr(c.why));
     EXPECT_TRUE(Server().Requests().empty());
   }
-  EXPECT_EQ(ReadFile(recorded + "/simulator.txt"), "JsonOutputCode=200\n");
+  EXPECT_EQ(ReadFile(qorwire::SimulatorFilePath(recorded)), recording);
 }
 
 TEST_F(HvkwebTest, RecordWithForceReplacesTheFileAtOnce) {
   TempDir dir;
   const std::string out = dir.Path() + "/rec";
-  const std::string path = out + "/simulator.txt";
+  const std::string path = qorwire::SimulatorFilePath(out);
   std::filesystem::create_directories(out);
   // The recording is a link: replacing it must not write through it.
   const std::string elsewhere = dir.Write("elsewhere.txt", "not a recording\n");
   std::filesystem::create_symlink(elsewhere, path);
 
-  mockplm::Faults unfaithful;
-  unfaithful.forcedStatus = 200;
-  unfaithful.forcedBody = "first line\nsecond line";
-  Server().SetFaults(unfaithful);
+  Server().SetFault(mockplm::Fault::ForcedStatus(200, "first line\nsecond line"));
   const ProcessResult failed = RunHvkweb(Live({"record", "--force", "--out", out, "p4"}));
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_TRUE(std::filesystem::is_symlink(path));
 
-  Server().ClearFaults();
+  Server().ClearFault();
   const ProcessResult replaced = RunHvkweb(Live({"record", "--force", "--out", out, "p4"}));
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_FALSE(std::filesystem::is_symlink(path));
-  EXPECT_THAT(ReadFile(path), StartsWith("JsonInputContent={ \"graphRequests\":[{\"id\": \"p4\"}] }\n"));
+  EXPECT_THAT(ReadFile(path), StartsWith(qorwire::SimulatorLine(qorwire::kInputContentKey,
+                                                                R"({ "graphRequests":[{"id": "p4"}] })")));
   EXPECT_EQ(ReadFile(elsewhere), "not a recording\n");
   // Nothing is left beside it.
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"simulator.txt"});
+  EXPECT_EQ(names, std::vector<std::string>{qorwire::SimulatorFileName()});
 }
 
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   const ClosedPort closed;
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     std::string server;
     std::vector<std::string> extra;
     std::string why;
   };
-  mockplm::Faults status500;
-  status500.forcedStatus = 500;
-  status500.forcedBody = R"({"message":"boom"})";
-  mockplm::Faults notJson;
-  notJson.notJson = true;
-  mockplm::Faults slow;
-  slow.delayMs = 5000;
   const std::string refusedUrl = closed.Url("/plm");
   const Case cases[] = {
-      {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
-      {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
+      {"status 500", mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})"), ServerUrl(), {},
+       "the server answered 500 Internal Server Error to POST"},
+      {"not JSON", mockplm::Fault::NotJson(), ServerUrl(), {}, "(200 OK) could not be used"},
       {"refused",
        {},
        refusedUrl,
        {},
-       "no complete answer to GET " + refusedUrl + "/resources/v1/application/CSRF"},
-      {"slower than --timeout", slow, ServerUrl(), {"--timeout", "1"}, "no complete answer to GET"},
+       "no complete answer to GET " + refusedUrl + qorwire::kCsrfPath},
+      {"slower than --timeout", mockplm::Fault::Delay(5000), ServerUrl(), {"--timeout", "1"},
+       "no complete answer to GET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     std::vector<std::string> args = {
         "versions", "--format", "json", "--server", c.server, "--security-context", Params().securityContext};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -416,9 +410,8 @@ TEST_F(HvkwebTest, OptionsAtTheirLimitsAreTaken) {
 
 TEST_F(HvkwebTest, InternationalServerNamesAreTaken) {
   TempDir dir;
-  dir.Write("simulator.txt",
-            "JsonInputContent={ \"graphRequests\":[{\"id\": \"p4\"}] }\nJsonOutputCode=200\n"
-            "JsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},\"versions\":[{\"id\":\"p4\"}]}]}\n");
+  WriteReplayFile(dir.Path(), {R"({ "graphRequests":[{"id": "p4"}] })", "200", "",
+                               R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"}]}]})"});
   EnvChanges env = Replay(dir.Path());
   env.emplace_back("LC_ALL", "C.UTF-8");
   // Replayed, so the name needs no address.
@@ -433,11 +426,9 @@ TEST_F(HvkwebTest, InternationalServerNamesAreTaken) {
 
 TEST_F(HvkwebTest, TableShowsControlCharactersEscaped) {
   // The platform takes no C0 control in an id; C1 and bidirectional controls it takes.
-  mockplm::Faults faults;
-  faults.forcedStatus = 200;
-  faults.forcedBody = R"({"graphs":[{"item":{"vid":"g\u061c\u200f"},"versions":[{"id":"p4"},)"
-                      R"({"id":"x\u202ey\u0085\u2066z","ancestors":[{"id":"p4","semantic":"Revision"}]}]}]})";
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::ForcedStatus(
+      200, R"({"graphs":[{"item":{"vid":"g\u061c\u200f"},"versions":[{"id":"p4"},)"
+           R"({"id":"x\u202ey\u0085\u2066z","ancestors":[{"id":"p4","semantic":"Revision"}]}]}]})"));
   const ProcessResult run = RunHvkweb(Live({"versions", "p4", "q\xff"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("\np4     g\\u061c\\u200f"));
@@ -462,7 +453,7 @@ TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kP2P5Json);
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  EXPECT_EQ(Server().Requests().back().Header("SecurityContext"), Params().securityContext);
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kSecurityContextHeader), Params().securityContext);
 }
 
 TEST_F(HvkwebTest, CookieFileJoinsTheSession) {
@@ -490,28 +481,28 @@ TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
     Server().ClearRequests();
     std::vector<std::string> args = {"request"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {"/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[{"id": "p1"}] })"});
+    args.insert(args.end(), {qorwire::kVersionGraphPath, R"({ "graphRequests":[{"id": "p1"}] })"});
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, StartsWith(c.firstLine));
   }
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), "");
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), "");
 }
 
 TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
   const ProcessResult run = RunHvkweb(Live({"request", "--csrf", "--format", "json",
-                                            "/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[] })"}));
+                                            qorwire::kVersionGraphPath, R"({ "graphRequests":[] })"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(
       run.out,
       StartsWith(R"({"result": "0x00000000", "code": "200", "status": "OK", "body": "{\"graphs\":[)"));
-  EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), Server().LastToken());
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
   const ClosedPort closed;
-  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), "/resources/v1/kvrt/versiongraph", "{}"});
+  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), qorwire::kVersionGraphPath, "{}"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));

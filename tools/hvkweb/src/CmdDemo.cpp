@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "MockPlmServer.h"
+#include "QORHvkWireFormat.h"
 #include "Session.h"
 #include "Verbosity.h"
 
@@ -40,7 +41,7 @@ void PrintNextSteps(const std::string& securityContext, const std::vector<std::s
 
 int RunDemo(const Verbosity& verbosity) {
   // The demo asks its own server, whatever replay the environment selects.
-  for (const char* name : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT", "RBK_ODT_REC"}) unsetenv(name);
+  for (const char* name : qorwire::kReplayVariables) unsetenv(name);
 
   mockplm::Options serverOptions;
   serverOptions.dataset = mockplm::SampleDataset();

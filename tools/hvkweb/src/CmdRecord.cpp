@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "QORHttpSessionCookies.h"
+#include "QORHvkWireFormat.h"
 #include "Recorder.h"
 #include "RecordingFolder.h"
 #include "Session.h"
@@ -60,12 +61,12 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
     return ReportError(kExitFailed, "cannot read the session's cookies; nothing was recorded", E_FAIL);
   std::string text;
   std::string error;
-  if (!SimulatorText(recorded, secrets, text, error) || !WriteSimulatorFile(options.outDir, text, error))
+  if (!SimulatorText(recorded, secrets, text, error) || !qorwire::WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << SimulatorFilePath(options.outDir) << "; replay with:\n"
-            << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
-            << " hvkweb versions";
+  std::cout << "\nrecorded in " << qorwire::SimulatorFilePath(options.outDir) << "; replay with:\n"
+            << "  " << qorwire::kReplayInputVariable << "=1 " << qorwire::kReplayCreateVariable << "=1 "
+            << qorwire::kReplayFolderVariable << "=" << options.outDir << " hvkweb versions";
   for (const std::string& id : options.ids) std::cout << ' ' << id;
   std::cout << std::endl;
   return kExitOk;
@@ -75,16 +76,17 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 
 Command AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<RecordOptions>();
-  CLI::App* command = app.add_subcommand(
-      "record", "Run versions against a live server and write the exchange as DIR/simulator.txt for replay");
+  CLI::App* command =
+      app.add_subcommand("record", std::string("Run versions against a live server and write the exchange as DIR/") +
+                                       qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   command->add_flag("--force", options->force, "Replace a recording that DIR holds already");
   AddConnectionOptions(*command, options->connection);
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
-              return ReportUsageError(
-                  "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
+              return ReportUsageError(std::string("record needs a live server: unset ") +
+                                      qorwire::kReplayInputVariable + " or " + qorwire::kReplayCreateVariable);
             std::string error;
             if (!CheckRecordingFolder(options->outDir, options->force, error))
               return ReportUsageError("--out: " + error);

@@ -1,12 +1,14 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "JsonText.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "Session.h"
@@ -85,8 +87,7 @@ int Execute(const RequestOptions& options, const ExchangeLog& log) {
   log.NoteReplay(SUCCEEDED(hr));
   PrintResponse(options, hr, response);
   if (SUCCEEDED(hr)) return kExitOk;
-  const std::string why =
-      ReplaySelected() ? "the simulator file in RBK_ODT_REC does not answer it" : log.DescribeLast();
+  const std::string why = ReplaySelected() ? DescribeReplayFile() + " does not answer it" : log.DescribeLast();
   return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
 }
 
@@ -106,7 +107,9 @@ Command AddRequestCommand(CLI::App& app) {
       });
   AddFormatOption<RequestFormat>(*command, options->format,
                                  {{"text", RequestFormat::kText}, {"json", RequestFormat::kJson}});
-  command->add_option("PATH", options->path, "Path after the server URL, such as /resources/v1/...")
+  command
+      ->add_option("PATH", options->path,
+                   std::string("Path after the server URL, such as ") + qorwire::kVersionGraphPath)
       ->required();
   command->add_option("BODY", options->body, "The request body (sent by POST)")->required();
   return {command, [options] {

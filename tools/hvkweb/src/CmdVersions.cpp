@@ -20,7 +20,7 @@ struct VersionsOptions {
 
 std::string PopulateFailure(const ExchangeLog& log) {
   const std::string what = "the version graphs could not be fetched";
-  if (ReplaySelected()) return what + " from the simulator file in RBK_ODT_REC";
+  if (ReplaySelected()) return what + " from " + DescribeReplayFile();
   const std::string why = log.DescribeLast();
   return why.empty() ? what : what + ": " + why;
 }

@@ -4,7 +4,8 @@
 
 #include "CliChecks.h"
 #include "QORGetEnv.h"
-#include "Recorder.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "ServerUrl.h"
 
 namespace hvkweb {
@@ -40,11 +41,17 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
   AddVerbosityOptions(command, options.verbosity);
 }
 
-bool ReplaySelected() { return QORGetEnv("RBK_ODT_IN") && QORGetEnv("TST_WEBMANAGER_CREATEFORODT"); }
+bool ReplaySelected() {
+  return QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable);
+}
+
+std::string DescribeReplayFile() {
+  return std::string("the simulator file in ") + qorwire::kReplayFolderVariable;
+}
 
 std::string ReplayFile() {
-  const char* dir = QORGetEnv("RBK_ODT_REC");
-  return SimulatorFilePath(dir != nullptr ? dir : "");
+  const char* dir = QORGetEnv(qorwire::kReplayFolderVariable);
+  return qorwire::SimulatorFilePath(dir != nullptr ? dir : "");
 }
 
 }  // namespace hvkweb

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "QORHvkWireFormat.h"
+
 namespace hvkweb {
 
 namespace {
 
-constexpr std::string_view kSecretFields[] = {"SecurityContext", "ZEL_CSRF_TOKEN", "Cookie",
-                                              "Set-Cookie",      "Authorization",  "Proxy-Authorization"};
+constexpr std::string_view kSecretFields[] = {qorwire::kSecurityContextHeader, qorwire::kCsrfTokenHeader,
+                                              "Cookie",        "Set-Cookie",
+                                              "Authorization", "Proxy-Authorization"};
 constexpr std::string_view kRedacted = "<redacted>";
 constexpr std::string_view kBlanks = " \t";
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace hvkweb {
+namespace qorwire {
 
 class TemporaryFile {
  public:
@@ -30,4 +30,4 @@ class TemporaryFile {
   int m_fd = -1;
 };
 
-}  // namespace hvkweb
+}  // namespace qorwire

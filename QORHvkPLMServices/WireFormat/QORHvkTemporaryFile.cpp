@@ -1,4 +1,4 @@
-#include "TemporaryFile.h"
+#include "QORHvkTemporaryFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <random>
 #include <utility>
 
-namespace hvkweb {
+namespace qorwire {
 
 namespace {
 
@@ -23,9 +23,7 @@ std::string RandomHex() {
   return hex;
 }
 
-std::string WriteError(const std::string& path) {
-  return "cannot write " + path + ": " + std::strerror(errno);
-}
+std::string WriteError(const std::string& path) { return "cannot write " + path + ": " + std::strerror(errno); }
 
 }  // namespace
 
@@ -79,4 +77,4 @@ bool TemporaryFile::Commit(std::string& error) {
   return true;
 }
 
-}  // namespace hvkweb
+}  // namespace qorwire
