@@ -9,9 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "PlmServerFixture.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
+#include "test_hvkweb_fixture.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -25,9 +24,6 @@ constexpr const char* kP2P5Json =
     "\"firstVersionOfGraph\": {\"p2\": \"g1\", \"p5\": \"g2\"}, \"isFirstVersion\": {\"p2\": false, \"p5\": "
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
-
-constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
-constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
 
 // A port bound on loopback but not listening: every connection to it is refused.
 class RefusingPort {
@@ -47,31 +43,6 @@ class RefusingPort {
  private:
   int m_fd;
   int m_port = 0;
-};
-
-class HvkwebTest : public PlmServerFixture {
- protected:
-  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
-  static std::vector<std::string> Live(std::vector<std::string> args) {
-    args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
-    return args;
-  }
-  static EnvChanges Replay(const std::string& dir) {
-    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
-  }
-  // How many requests of `method` on `path` the server saw.
-  static int Seen(const std::string& method, const std::string& path) {
-    int count = 0;
-    for (const mockplm::RecordedRequest& request : Server().Requests()) {
-      if (request.method == method && request.target.starts_with(path)) ++count;
-    }
-    return count;
-  }
-  static void ExpectOneExchange() {
-    EXPECT_EQ(Seen("GET", kCsrfPath), 1);
-    EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
-    EXPECT_EQ(Server().Requests().size(), 2u);
-  }
 };
 
 TEST_F(HvkwebTest, VersionsJsonIsTheDocumentedAnswer) {
@@ -255,7 +226,7 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     EnvChanges env = {};
   };
   const Case cases[] = {
-      {"no command", {}, "A subcommand is required"},
+      {"unknown command", {"frobnicate", "p1"}, "unknown command 'frobnicate'"},
       {"no ids", Live({"versions"}), "ID is required"},
       {"no protocol", {"versions", "--server", "127.0.0.1:8080/plm", "p1"}, "names no protocol"},
       {"bad port",
@@ -308,16 +279,17 @@ TEST_F(HvkwebTest, CookieFileJoinsTheSession) {
   EXPECT_THAT(Server().Requests().front().Header("Cookie"), HasSubstr("browser=sess42"));
 }
 
-TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
+TEST_F(HvkwebTest, RequestPrintsTheStatusOnStderrAndTheBodyAloneOnStdout) {
   struct Case {
     const char* name;
     std::vector<std::string> options;
-    const char* firstLine;
+    const char* status;
+    const char* body;
   };
   const Case cases[] = {
-      {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n{\"graphs\":["},
+      {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n", "{\"graphs\":["},
       // The server refuses it, yet the exchange itself succeeded.
-      {"without the token", {}, "403 Forbidden\n"},
+      {"without the token", {}, "403 Forbidden\n", R"({"success":false,"message":"no session"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,7 +299,9 @@ TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
     args.insert(args.end(), {"/resources/v1/kvrt/versiongraph", R"({ "graphRequests":[{"id": "p1"}] })"});
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.out, StartsWith(c.firstLine));
+    EXPECT_EQ(run.err, c.status);
+    EXPECT_THAT(run.out, StartsWith(c.body));
+    EXPECT_THAT(run.out, testing::EndsWith("}\n"));
   }
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
   EXPECT_EQ(Server().Requests().back().Header("ZEL_CSRF_TOKEN"), "");

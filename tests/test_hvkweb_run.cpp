@@ -67,14 +67,14 @@ struct Pipe {
 
 // Starts `argv` with stdout and stderr on the given pipes' write ends (stderr may share).
 pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int outFd, int errFd,
-            const std::string& workDir) {
+            const std::string& workDir, const std::string& stdinPath = "/dev/null") {
   std::vector<std::string> args = argv;
   std::vector<std::string> entries = Environment(env);
   std::vector<char*> argPointers = Pointers(args);
   std::vector<char*> envPointers = Pointers(entries);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
@@ -110,11 +110,11 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
 }  // namespace
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                         const std::string& workDir) {
+                         const std::string& workDir, const std::string& stdinPath) {
   const auto start = std::chrono::steady_clock::now();
   Pipe out;
   Pipe err;
-  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir);
+  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir, stdinPath);
   close(out.Take(1));
   close(err.Take(1));
   ProcessResult result;
@@ -126,13 +126,14 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   return result;
 }
 
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env,
+                        const std::string& stdinPath) {
   EnvChanges changes;
   for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
   changes.insert(changes.end(), env.begin(), env.end());
   std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, changes);
+  return RunProgram(argv, changes, "", stdinPath);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {

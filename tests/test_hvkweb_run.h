@@ -19,13 +19,14 @@ struct ProcessResult {
   double seconds = 0;
 };
 
-// Runs `argv` (argv[0] is the program's path) to its end, stdin from /dev/null.
+// Runs `argv` (argv[0] is the program's path) to its end, stdin from the file `stdinPath`.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
-                         const std::string& workDir = "");
+                         const std::string& workDir = "", const std::string& stdinPath = "/dev/null");
 
 // Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
-// unless `env` sets it.
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {});
+// unless `env` sets it, stdin from the file `stdinPath`.
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {},
+                        const std::string& stdinPath = "/dev/null");
 
 // A program that runs while the test talks to it; killed when still running at the end.
 class BackgroundProcess {

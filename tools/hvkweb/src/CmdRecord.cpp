@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "IdList.h"
+#include "PasteCommand.h"
 #include "Recorder.h"
 #include "Session.h"
 
@@ -16,7 +18,7 @@ namespace {
 struct RecordOptions {
   ConnectionOptions connection;
   std::string outDir;
-  std::vector<std::string> ids;
+  IdsOptions ids;
 };
 
 // The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
@@ -30,6 +32,17 @@ std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORH
   std::vector<Secret> secrets = {{"security context", options.connection.securityContext}};
   for (const std::string& token : CsrfTokens(exchanges)) secrets.push_back({"CSRF token", token});
   return secrets;
+}
+
+// The same ids, from the same places, so that the replay sends the same request.
+std::string ReplayCommand(const RecordOptions& options) {
+  std::string command =
+      "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" + ShellWord(options.outDir) + " " +
+      ProgramCommand() + " versions";
+  for (const std::string& id : options.ids.arguments) command += " " + ShellWord(id);
+  if (options.ids.fromFile.empty()) return command;
+  command += " --ids-from " + ShellWord(options.ids.fromFile);
+  return options.ids.fromFile == "-" ? command + "\n  (with the same ids on stdin)" : command;
 }
 
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
@@ -47,10 +60,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
     return ReportError(kExitFailed, error, E_FAIL);
 
   std::cout << "\nrecorded in " << options.outDir << "/simulator.txt; replay with:\n"
-            << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
-            << " hvkweb versions";
-  for (const std::string& id : options.ids) std::cout << ' ' << id;
-  std::cout << std::endl;
+            << ReplayCommand(options) << std::endl;
   return kExitOk;
 }
 
@@ -62,15 +72,17 @@ Command AddRecordCommand(CLI::App& app) {
       "record", "Run versions against a live server and write the exchange as DIR/simulator.txt for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   AddConnectionOptions(*command, options->connection);
-  AddIdsArgument(*command, options->ids);
+  AddIdsOptions(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
               return ReportUsageError(
                   "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
+            std::vector<std::string> ids;
+            if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
             ExchangeLog log;
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            const int answered = PrintVersions(options->ids, VersionFormat::kTable, log);
+            const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);
             const int written = WriteRecording(*options, log);
             return written != kExitOk ? written : answered;
           }};

@@ -1,0 +1,48 @@
+// The fixture of the tests that run the built hvkweb against the suite's mock PLM server
+// (g1 = p1 <- p2 <- p3, g2 = p4 <- p5) or a simulator file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlmServerFixture.h"
+#include "test_hvkweb_run.h"
+
+inline constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
+inline constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
+
+// The version-graph request body that the module sends for `ids`, byte for byte.
+inline std::string VersionGraphBody(const std::vector<std::string>& ids) {
+  std::string body = "{ \"graphRequests\":[";
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    body += (i == 0 ? "{\"id\": \"" : ",{\"id\": \"") + ids[i] + "\"}";
+  return body + "] }";
+}
+
+class HvkwebTest : public PlmServerFixture {
+ protected:
+  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
+  // `args` with the suite's server and security context after the command's name.
+  static std::vector<std::string> Live(std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
+    return args;
+  }
+  static EnvChanges Replay(const std::string& dir) {
+    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
+  }
+  // How many requests of `method` on `path` the server saw.
+  static int Seen(const std::string& method, const std::string& path) {
+    int count = 0;
+    for (const mockplm::RecordedRequest& request : Server().Requests()) {
+      if (request.method == method && request.target.starts_with(path)) ++count;
+    }
+    return count;
+  }
+  static void ExpectOneExchange() {
+    EXPECT_EQ(Seen("GET", kCsrfPath), 1);
+    EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
+    EXPECT_EQ(Server().Requests().size(), 2u);
+  }
+};
