@@ -1,13 +1,8 @@
 // QORHttpClient against the mock PLM server: what reaches the server, what comes back,
 // the session shared by one thread's clients, refusals, failures and TLS.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,12 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "MockPlmServer.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
 #include "TestEnv.h"
+#include "TlsMaterial.h"
 
 namespace {
 
@@ -134,19 +131,6 @@ std::string SessionIdIn(const std::string& rawHeaders) {
   if (start == std::string::npos) return {};
   const auto end = rawHeaders.find(';', start);
   return rawHeaders.substr(start + marker.size(), end - start - marker.size());
-}
-
-// A loopback port on which nothing listens.
-int UnusedPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  close(socket);
-  return ntohs(address.sin_port);
 }
 
 class HttpClientTest : public testing::Test {
@@ -433,7 +417,8 @@ TEST_F(HttpClientTest, BodyMustMatchItsAnnouncedLength) {
 }
 
 TEST_F(HttpClientTest, ConnectionRefusedFailsTheExchange) {
-  const Reply reply = Exchange("GET", "http://127.0.0.1:" + std::to_string(UnusedPort()) + kCsrfPath);
+  const ClosedPort closed;
+  const Reply reply = Exchange("GET", closed.Url(kCsrfPath));
   EXPECT_NE(reply.sent, 0);
   EXPECT_FALSE(reply.statusCode);
   EXPECT_FALSE(reply.rawHeaders);
@@ -470,7 +455,8 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
   const std::string body = "{ \"graphRequests\":[] }";
   Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\nZEL_CSRF_TOKEN: wrong\r\n", body);
-  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/x";
+  const ClosedPort closed;
+  const std::string refusedUrl = closed.Url("/x");
   Exchange("GET", refusedUrl);
   QORHttpClient::SetObserver(nullptr);
   Exchange("GET", Url(kCsrfPath));
@@ -500,35 +486,9 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
   }
 }
 
-// A CA and a server certificate for 127.0.0.1 and localhost, made with the openssl tool.
-class TlsMaterial {
- public:
-  TlsMaterial() {
-    const std::string d = m_dir.Path();
-    m_dir.Write("server.ext",
-                "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
-    const std::string ecKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    m_ok = Run("openssl req -x509" + ecKey + " -keyout " + d + "/ca.key -out " + d +
-               "/ca.pem -days 2 -subj /CN=qor-test-ca -addext basicConstraints=critical,CA:TRUE"
-               " -addext keyUsage=critical,keyCertSign,cRLSign") &&
-           Run("openssl req" + ecKey + " -keyout " + d + "/server.key -out " + d + "/server.csr -subj /CN=localhost") &&
-           Run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-               "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
-  }
-  bool Ok() const { return m_ok; }
-  std::string File(const char* name) const { return m_dir.Path() + "/" + name; }
-
- private:
-  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-  TempDir m_dir;
-  bool m_ok = false;
-};
-
 TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   const TlsMaterial tls;
-  ASSERT_TRUE(tls.Ok());
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
   mockplm::Options options;
   options.certFile = tls.File("server.pem");
   options.keyFile = tls.File("server.key");

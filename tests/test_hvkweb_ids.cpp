@@ -5,7 +5,7 @@
 
 #include "TestEnv.h"
 #include "WithoutRepeats.h"
-#include "test_hvkweb_fixture.h"
+#include "HvkwebFixture.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;

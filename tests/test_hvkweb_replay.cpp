@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "TestEnv.h"
-#include "test_hvkweb_fixture.h"
+#include "HvkwebFixture.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
-#include "test_hvkweb_fixture.h"
+#include "HvkwebFixture.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NearestName.h"
-#include "test_hvkweb_run.h"
+#include "HvkwebRun.h"
 
 using testing::HasSubstr;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "HvkwebRun.h"
 #include "PlmServerFixture.h"
-#include "test_hvkweb_run.h"
 
 inline constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
 inline constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";

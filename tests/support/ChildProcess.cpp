@@ -1,4 +1,4 @@
-#include "test_hvkweb_run.h"
+#include "ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
-                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
-                                     "RBK_ODT_REC",   "NO_COLOR"};
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
   std::map<std::string, std::string> values;
@@ -80,7 +76,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = -1;
   const int failed =
-      posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
+      posix_spawnp(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
   return pid;
@@ -124,16 +120,6 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   result.exitCode = ExitCodeOf(status);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
-}
-
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env,
-                        const std::string& stdinPath) {
-  EnvChanges changes;
-  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
-  changes.insert(changes.end(), env.begin(), env.end());
-  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, changes, "", stdinPath);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {

@@ -1,0 +1,21 @@
+#include "HvkwebRun.h"
+
+#include <optional>
+
+namespace {
+
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
+                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
+                                     "RBK_ODT_REC",   "NO_COLOR"};
+
+}  // namespace
+
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env,
+                        const std::string& stdinPath) {
+  EnvChanges changes;
+  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
+  changes.insert(changes.end(), env.begin(), env.end());
+  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, changes, "", stdinPath);
+}

@@ -1,0 +1,12 @@
+// Runs the built hvkweb for the tests, apart from the test's own settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+// Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
+// unless `env` sets it, stdin from the file `stdinPath`.
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {},
+                        const std::string& stdinPath = "/dev/null");
