@@ -2,6 +2,7 @@
 // the session shared by one thread's clients, refusals, failures and TLS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "MockPlmServer.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
+#include "QORHttpProgress.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
 #include "TestEnv.h"
@@ -144,6 +146,7 @@ class HttpClientTest : public testing::Test {
     Server().ClearFaults();
     QORHttpSettings::Set(m_savedSettings);
     QORHttpClient::SetObserver(nullptr);
+    QORHttpClient::SetProgressHook(nullptr);
   }
 
   static mockplm::MockPlmServer& Server() { return *g_server; }
@@ -483,7 +486,85 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
       EXPECT_EQ(text->find(secret), std::string::npos);
       EXPECT_EQ(text->find(sessionId), std::string::npos);
     }
+    EXPECT_TRUE(exchange.sentHeaderLines.empty());
+    EXPECT_TRUE(exchange.receivedHeaderLines.empty());
   }
+}
+
+TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
+  std::vector<QORHttpExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); },
+                             QORHttpObserverView::kWithHeaders);
+  const Reply csrf = Exchange("GET", Url(kCsrfPath), "X-Probe: get\r\n");
+  ASSERT_TRUE(csrf.rawHeaders);
+  const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
+  ASSERT_FALSE(sessionId.empty());
+  const std::string body = "{ \"graphRequests\":[] }";
+  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  ASSERT_EQ(graphs.statusCode, "200");
+
+  ASSERT_EQ(seen.size(), 2u);
+  const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(Server().Port());
+  ASSERT_FALSE(seen[0].sentHeaderLines.empty());
+  EXPECT_EQ(seen[0].sentHeaderLines.front(), "GET /plm/resources/v1/application/CSRF HTTP/1.1");
+  EXPECT_TRUE(has(seen[0].sentHeaderLines, host));
+  EXPECT_TRUE(has(seen[0].sentHeaderLines, "X-Probe: get"));
+  ASSERT_FALSE(seen[0].receivedHeaderLines.empty());
+  EXPECT_EQ(seen[0].receivedHeaderLines.front(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(seen[0].bytesSent, 0);
+  EXPECT_EQ(seen[0].bytesReceived, static_cast<long long>(csrf.body.size()));
+  // The cookie that the session's engine adds is among the lines sent, as it went.
+  EXPECT_EQ(seen[1].sentHeaderLines.front(), std::string("POST ") + kGraphPath + " HTTP/1.1");
+  EXPECT_TRUE(has(seen[1].sentHeaderLines, "Cookie: JSESSIONID=" + sessionId));
+  EXPECT_TRUE(has(seen[1].sentHeaderLines, "SecurityContext: " + Server().GetOptions().securityContext));
+  EXPECT_TRUE(has(seen[1].receivedHeaderLines, "Content-Length: " + std::to_string(graphs.body.size())));
+  EXPECT_EQ(seen[1].bytesSent, static_cast<long long>(body.size()));
+  EXPECT_EQ(seen[1].bytesReceived, static_cast<long long>(graphs.body.size()));
+  EXPECT_GT(seen[1].seconds, 0.0);
+  for (const QORHttpExchange& exchange : seen) {
+    for (const auto* lines : {&exchange.sentHeaderLines, &exchange.receivedHeaderLines}) {
+      for (const std::string& line : *lines) EXPECT_FALSE(line.empty() || line.ends_with('\r')) << line;
+    }
+  }
+}
+
+TEST_F(HttpClientTest, ProgressHookSeesTheBytesArriveThenTheEnd) {
+  const std::string body = "{ \"graphRequests\":[] }";
+  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
+  const std::size_t answerSize = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body).body.size();
+  ASSERT_GT(answerSize, 2u);
+  // A byte every 10 ms, so that the hook sees the answer come in.
+  mockplm::Faults drip;
+  drip.dripBytesPerSecond = 100;
+  Server().SetFaults(drip);
+
+  std::vector<QORHttpProgress> calls;
+  QORHttpClient::SetProgressHook([&calls](const QORHttpProgress& progress) { calls.push_back(progress); });
+  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  QORHttpClient::SetProgressHook(nullptr);
+  ASSERT_EQ(graphs.body.size(), answerSize);
+  Exchange("GET", Url(kCsrfPath));
+
+  ASSERT_GE(calls.size(), 3u);
+  const auto size = static_cast<long long>(answerSize);
+  bool midway = false;
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+    EXPECT_FALSE(calls[i].finished);
+    EXPECT_LE(calls[i].bytesReceived, calls[i + 1].bytesReceived);
+    EXPECT_LE(calls[i].seconds, calls[i + 1].seconds);
+    if (calls[i].bytesReceived > 0 && calls[i].bytesReceived < size) {
+      midway = true;
+      EXPECT_EQ(calls[i].bytesExpected, size);
+    }
+  }
+  EXPECT_TRUE(midway);
+  EXPECT_TRUE(calls.back().finished);
+  EXPECT_EQ(calls.back().bytesReceived, size);
+  EXPECT_EQ(calls.back().bytesSent, static_cast<long long>(body.size()));
+  EXPECT_GT(calls.back().seconds, 0.0);
 }
 
 TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {

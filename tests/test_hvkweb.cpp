@@ -7,9 +7,10 @@
 #include <filesystem>
 
 #include "ClosedPort.h"
+#include "HvkwebFixture.h"
+#include "HvkwebRun.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
-#include "HvkwebFixture.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -23,6 +24,8 @@ constexpr const char* kP2P5Json =
     "\"firstVersionOfGraph\": {\"p2\": \"g1\", \"p5\": \"g2\"}, \"isFirstVersion\": {\"p2\": false, \"p5\": "
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
+
+using HvkwebTest = HvkwebFixture;
 
 TEST_F(HvkwebTest, VersionsJsonAnswersEveryQueryFromOneRequest) {
   const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p2", "p5"}));

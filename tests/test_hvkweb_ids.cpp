@@ -12,7 +12,7 @@ using testing::StartsWith;
 
 namespace {
 
-class HvkwebIdsTest : public HvkwebTest {
+class HvkwebIdsTest : public HvkwebFixture {
  protected:
   // The body of the one version-graph POST the server saw; fails the test otherwise.
   static std::string PostedBody() {

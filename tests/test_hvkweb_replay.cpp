@@ -26,7 +26,7 @@ std::string Answer200(const std::string& body) {
   return "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" + body + "\n";
 }
 
-using HvkwebReplayTest = HvkwebTest;
+using HvkwebReplayTest = HvkwebFixture;
 
 // PATHs and the word for the program that a printed command should then use: the bare
 // name only when the shell would find this very hvkweb by it.

@@ -15,7 +15,7 @@ constexpr const char* kResource = "/resources/v1/kvrt/versiongraph";
 constexpr const char* kBody = R"({ "graphRequests":[{"id": "p1"}] })";
 constexpr const char* kNoSession = R"({"success":false,"message":"no session"})";
 
-using HvkwebRequestTest = HvkwebTest;
+using HvkwebRequestTest = HvkwebFixture;
 
 TEST_F(HvkwebRequestTest, FailExitsOneFromStatus400On) {
   mockplm::Faults status500;

@@ -47,3 +47,6 @@ target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DI
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)
 qor_add_test(test_allocation_torture test_allocation_torture.cpp LIBS qortestserver)
+qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
+qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver)
+add_dependencies(test_hvkweb_verbose hvkweb QORHvkWeb)

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,17 +50,36 @@ int ExitCodeOf(int status) {
   return -1;
 }
 
-struct Pipe {
+// The two ends of a channel to the child: the test reads fds[0], the child writes fds[1].
+struct Ends {
   int fds[2] = {-1, -1};
-  Pipe() {
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  }
-  ~Pipe() {
+  Ends() = default;
+  Ends(const Ends&) = delete;
+  Ends& operator=(const Ends&) = delete;
+  ~Ends() {
     for (const int fd : fds) {
       if (fd >= 0) close(fd);
     }
   }
   int Take(int end) { return std::exchange(fds[end], -1); }
+};
+
+struct Pipe : Ends {
+  Pipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  }
+};
+
+// A pseudo-terminal in raw mode, so that the bytes written arrive as they were.
+struct Terminal : Ends {
+  Terminal() {
+    termios raw{};
+    if (openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    for (const int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (tcgetattr(fds[1], &raw) != 0) throw std::runtime_error("tcgetattr failed");
+    cfmakeraw(&raw);
+    if (tcsetattr(fds[1], TCSANOW, &raw) != 0) throw std::runtime_error("tcsetattr failed");
+  }
 };
 
 // Starts `argv` with stdout and stderr on the given pipes' write ends (stderr may share).
@@ -92,6 +113,7 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
+      // A terminal's side answers EIO, not 0, once the child's side is closed.
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -103,13 +125,11 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
-}  // namespace
-
-ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                         const std::string& workDir, const std::string& stdinPath) {
+// Runs `argv` to its end with stderr on `err`.
+ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& env, const std::string& workDir,
+                      Ends& err, const std::string& stdinPath = "/dev/null") {
   const auto start = std::chrono::steady_clock::now();
   Pipe out;
-  Pipe err;
   const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir, stdinPath);
   close(out.Take(1));
   close(err.Take(1));
@@ -120,6 +140,19 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   result.exitCode = ExitCodeOf(status);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
+                         const std::string& workDir, const std::string& stdinPath) {
+  Pipe err;
+  return Collect(argv, env, workDir, err, stdinPath);
+}
+
+ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env) {
+  Terminal err;
+  return Collect(argv, env, "", err);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {

@@ -25,6 +25,9 @@ struct ProcessResult {
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
                          const std::string& workDir = "", const std::string& stdinPath = "/dev/null");
 
+// The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
+ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env = {});
+
 // A program that runs while the test talks to it; killed when still running at the end.
 class BackgroundProcess {
  public:

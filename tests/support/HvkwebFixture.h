@@ -1,5 +1,5 @@
-// The fixture of the tests that run the built hvkweb against the suite's mock PLM server
-// (g1 = p1 <- p2 <- p3, g2 = p4 <- p5) or a simulator file.
+// The built hvkweb against the suite's mock PLM server (g1 = p1 <- p2 <- p3,
+// g2 = p4 <- p5), or replaying a simulator file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,14 +21,15 @@ inline std::string VersionGraphBody(const std::vector<std::string>& ids) {
   return body + "] }";
 }
 
-class HvkwebTest : public PlmServerFixture {
+class HvkwebFixture : public PlmServerFixture {
  protected:
   static std::string ServerUrl() { return Server().Origin() + "/plm"; }
-  // `args` with the suite's server and security context after the command's name.
+  // `args` (a command first) aimed at the suite's server with its security context.
   static std::vector<std::string> Live(std::vector<std::string> args) {
     args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
     return args;
   }
+  // The environment that makes the module replay from DIR/simulator.txt.
   static EnvChanges Replay(const std::string& dir) {
     return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
   }
@@ -40,6 +41,7 @@ class HvkwebTest : public PlmServerFixture {
     }
     return count;
   }
+  // One CSRF GET and one version-graph POST, nothing else.
   static void ExpectOneExchange() {
     EXPECT_EQ(Seen("GET", kCsrfPath), 1);
     EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);

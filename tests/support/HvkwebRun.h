@@ -10,3 +10,5 @@
 // unless `env` sets it, stdin from the file `stdinPath`.
 ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {},
                         const std::string& stdinPath = "/dev/null");
+// The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
+ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env = {});

@@ -59,7 +59,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
       !WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << options.outDir << "/simulator.txt; replay with:\n"
+  std::cout << "\nrecorded in " << SimulatorFilePath(options.outDir) << "; replay with:\n"
             << ReplayCommand(options) << std::endl;
   return kExitOk;
 }
@@ -79,7 +79,7 @@ Command AddRecordCommand(CLI::App& app) {
                   "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
             std::vector<std::string> ids;
             if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);

@@ -11,7 +11,7 @@
 #include "JsonText.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
-#include "ReplayFile.h"
+#include "ReplayExplanation.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -114,12 +114,12 @@ int Execute(const RequestOptions& options, const std::string& body, const Exchan
   hr = manager->ExecuteRequest(request, response);
   const Answered answer = AnswerOf(response);
   PrintResponse(options, hr, answer);
+  log.NoteReplay(SUCCEEDED(hr), options.connection.server);
   if (FAILED(hr)) {
     const std::string why =
         ReplaySelected() ? "by replay: " + ExplainRequestReplay(body) : log.DescribeLast();
     return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
   }
-  if (ReplaySelected()) std::cerr << ReplayNote(options.connection.server) << std::endl;
   if (options.fail && IsHttpError(answer.code))
     return ReportError(kExitFailed, "the server answered " + answer.code + " " + answer.status, E_FAIL);
   return kExitOk;
@@ -152,7 +152,7 @@ Command AddRequestCommand(CLI::App& app) {
   return {command, [options] {
             std::string body;
             if (const int resolved = ResolveBody(options->body, body); resolved != kExitOk) return resolved;
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             return Execute(*options, body, log);

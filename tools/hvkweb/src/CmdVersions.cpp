@@ -7,7 +7,7 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "IdList.h"
-#include "ReplayFile.h"
+#include "ReplayExplanation.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -39,9 +39,9 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
+  log.NoteReplay(SUCCEEDED(report.populate), server);
   std::cout << FormatVersions(report, format) << std::flush;
   if (FAILED(report.populate)) return ReportError(kExitFailed, PopulateFailure(report, log), report.populate);
-  if (ReplaySelected()) std::cerr << ReplayNote(server) << std::endl;
   return kExitOk;
 }
 
@@ -58,7 +58,7 @@ Command AddVersionsCommand(CLI::App& app) {
   return {command, [options] {
             std::vector<std::string> ids;
             if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             return PrintVersions(ids, options->format, log, options->connection.server);

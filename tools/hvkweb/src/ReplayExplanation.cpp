@@ -1,23 +1,24 @@
-#include "ReplayFile.h"
+#include "ReplayExplanation.h"
 
 #include <simdjson.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 
+#include "ConnectionOptions.h"
 #include "InputText.h"
+#include "QORGetEnv.h"
 #include "QORUnicodeString.h"
+#include "Recorder.h"
 
 namespace hvkweb {
 
 namespace {
 
 constexpr const char* kFolderVariable = "RBK_ODT_REC";
-constexpr const char* kFileName = "simulator.txt";
 enum Key { kInputContent, kOutputCode, kOutputStatus, kOutputContent, kKeyCount };
 constexpr std::array<std::string_view, kKeyCount> kKeys = {"JsonInputContent", "JsonOutputCode",
                                                            "JsonOutputStatus", "JsonOutputContent"};
@@ -68,26 +69,19 @@ std::string ReadLines(std::string_view text, Recording& recording) {
   return {};
 }
 
-// The folder that RBK_ODT_REC names; empty when it names none.
-std::string ReplayFolder() {
-  const char* folder = std::getenv(kFolderVariable);
-  return folder == nullptr ? std::string() : std::string(folder);
-}
-
-std::string SimulatorFilePath(const std::string& folder) {
-  return (std::filesystem::path(folder) / kFileName).string();
-}
-
 // Empty when the file reads as the replay reads it, with a recorded request; else why not.
 std::string ReadRecording(Recording& recording) {
-  const std::string folder = ReplayFolder();
-  if (folder.empty()) return std::string(kFolderVariable) + " names no folder to read " + kFileName + " from";
+  const char* folder = QORGetEnv(kFolderVariable);
+  // The file's name alone: the path it has in no folder.
+  const std::string fileName = SimulatorFilePath("");
+  if (folder == nullptr || *folder == '\0')
+    return std::string(kFolderVariable) + " names no folder to read " + fileName + " from";
   recording.path = SimulatorFilePath(folder);
   std::error_code failed;
   if (!std::filesystem::is_directory(folder, failed)) {
     const bool exists = std::filesystem::exists(folder, failed);
-    return std::string("the replay looks for ") + kFileName + " in the folder " + folder + " (" +
-           kFolderVariable + "), " + (exists ? "which is no folder" : "which does not exist");
+    return "the replay looks for " + fileName + " in the folder " + folder + " (" + kFolderVariable + "), " +
+           (exists ? "which is no folder" : "which does not exist");
   }
   if (!std::filesystem::exists(recording.path, failed))
     return "the replay looks for " + recording.path + ", which does not exist";
@@ -164,7 +158,7 @@ std::string AnswerProblem(const Recording& recording) {
 }  // namespace
 
 std::string ReplayNote(const std::string& server) {
-  return "hvkweb: answered by replay from " + SimulatorFilePath(ReplayFolder()) +
+  return "hvkweb: answered by replay from " + ReplayFile() +
          " (RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set)" +
          (server.empty() ? "" : "; --server was not used");
 }
