@@ -33,21 +33,17 @@ void AddIdsOptions(CLI::App& command, IdsOptions& options) {
 
 bool ParseIdLines(std::string_view text, const std::string& name, std::vector<std::string>& ids,
                   std::string& error) {
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view id = Trimmed(text.substr(start, end - start));
-    start = end + 1;
-    ++number;
-    if (id.empty() || id.front() == '#') continue;
+  return ForEachLine(text, [&](std::size_t number, std::string_view line) {
+    const std::string_view id = Trimmed(line);
+    if (id.empty() || id.front() == '#') return true;
     const std::string why = CheckPhysicalId(std::string(id));
     if (!why.empty()) {
       error = name + ":" + std::to_string(number) + ": " + why;
       return false;
     }
     ids.emplace_back(id);
-  }
-  return true;
+    return true;
+  });
 }
 
 int CollectIds(const IdsOptions& options, std::vector<std::string>& ids) {

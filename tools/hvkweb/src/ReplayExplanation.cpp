@@ -49,24 +49,22 @@ std::string ValueOfKeyAt(std::string_view line, std::size_t at, std::size_t keyL
 // The values of the file's lines, a later line winning; empty, or the line that the
 // replay refuses because it leaves a key empty.
 std::string ReadLines(std::string_view text, Recording& recording) {
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
+  std::string refused;
+  ForEachLine(text, [&](std::size_t number, std::string_view line) {
     if (line.ends_with('\r')) line.remove_suffix(1);
-    start = end + 1;
-    ++number;
     for (std::size_t k = 0; k < kKeyCount; ++k) {
       const auto at = line.find(kKeys[k]);
       if (at == std::string_view::npos) continue;
       recording.values[k] = ValueOfKeyAt(line, at, kKeys[k].size());
       recording.set[k] = true;
-      if (recording.values[k].empty())
-        return recording.path + ":" + std::to_string(number) + " leaves " + std::string(kKeys[k]) +
-               " empty, so the replay refuses the file";
+      if (!recording.values[k].empty()) continue;
+      refused = recording.path + ":" + std::to_string(number) + " leaves " + std::string(kKeys[k]) +
+                " empty, so the replay refuses the file";
+      return false;
     }
-  }
-  return {};
+    return true;
+  });
+  return refused;
 }
 
 // Empty when the file reads as the replay reads it, with a recorded request; else why not.
