@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "IdList.h"
+#include "PasteCommand.h"
 #include "QORHvkWireFormat.h"
 #include "Recorder.h"
 #include "Session.h"
@@ -17,7 +19,7 @@ namespace {
 struct RecordOptions {
   ConnectionOptions connection;
   std::string outDir;
-  std::vector<std::string> ids;
+  IdsOptions ids;
 };
 
 // The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
@@ -31,6 +33,17 @@ std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORH
   std::vector<Secret> secrets = {{"security context", options.connection.securityContext}};
   for (const std::string& token : CsrfTokens(exchanges)) secrets.push_back({"CSRF token", token});
   return secrets;
+}
+
+// The same ids, from the same places, so that the replay sends the same request.
+std::string ReplayCommand(const RecordOptions& options) {
+  std::string command =
+      std::string("  ") + qorwire::kReplayInputVariable + "=1 " + qorwire::kReplayCreateVariable + "=1 " +
+      qorwire::kReplayFolderVariable + "=" + ShellWord(options.outDir) + " " + ProgramCommand() + " versions";
+  for (const std::string& id : options.ids.arguments) command += " " + ShellWord(id);
+  if (options.ids.fromFile.empty()) return command;
+  command += " --ids-from " + ShellWord(options.ids.fromFile);
+  return options.ids.fromFile == "-" ? command + "\n  (with the same ids on stdin)" : command;
 }
 
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
@@ -48,10 +61,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
     return ReportError(kExitFailed, error, E_FAIL);
 
   std::cout << "\nrecorded in " << qorwire::SimulatorFilePath(options.outDir) << "; replay with:\n"
-            << "  " << qorwire::kReplayInputVariable << "=1 " << qorwire::kReplayCreateVariable << "=1 "
-            << qorwire::kReplayFolderVariable << "=" << options.outDir << " hvkweb versions";
-  for (const std::string& id : options.ids) std::cout << ' ' << id;
-  std::cout << std::endl;
+            << ReplayCommand(options) << std::endl;
   return kExitOk;
 }
 
@@ -64,15 +74,17 @@ Command AddRecordCommand(CLI::App& app) {
                                        qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   AddConnectionOptions(*command, options->connection);
-  AddIdsArgument(*command, options->ids);
+  AddIdsOptions(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
               return ReportUsageError(std::string("record needs a live server: unset ") +
                                       qorwire::kReplayInputVariable + " or " + qorwire::kReplayCreateVariable);
+            std::vector<std::string> ids;
+            if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            const int answered = PrintVersions(options->ids, VersionFormat::kTable, log);
+            const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);
             const int written = WriteRecording(*options, log);
             return written != kExitOk ? written : answered;
           }};
