@@ -35,26 +35,7 @@ constexpr const char* kP2P5Json =
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
 
-// The resources below the suite's URI "/plm".
-const std::string kVersionGraphPath = std::string("/plm") + qorwire::kVersionGraphPath;
-const std::string kCsrfPath = std::string("/plm") + qorwire::kCsrfPath;
-
-class HvkwebTest : public HvkwebFixture {
- protected:
-  // How many requests of `method` on `path` the server saw.
-  static int Seen(const std::string& method, const std::string& path) {
-    int count = 0;
-    for (const mockplm::RecordedRequest& request : Server().Requests()) {
-      if (request.method == method && request.target.starts_with(path)) ++count;
-    }
-    return count;
-  }
-  static void ExpectOneExchange() {
-    EXPECT_EQ(Seen("GET", kCsrfPath), 1);
-    EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
-    EXPECT_EQ(Server().Requests().size(), 2u);
-  }
-};
+using HvkwebTest = HvkwebFixture;
 
 TEST_F(HvkwebTest, VersionsJsonAnswersEveryQueryFromOneRequest) {
   const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p2", "p5"}));
@@ -326,7 +307,7 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     EnvChanges env = {};
   };
   const Case cases[] = {
-      {"no command", {}, "A subcommand is required"},
+      {"unknown command", {"frobnicate", "p1"}, "unknown command 'frobnicate'"},
       {"no ids", Live({"versions"}), "ID is required"},
       {"no protocol", {"versions", "--server", "127.0.0.1:8080/plm", "p1"}, "names no protocol"},
       {"bad port",
@@ -465,16 +446,17 @@ TEST_F(HvkwebTest, CookieFileJoinsTheSession) {
   EXPECT_THAT(Server().Requests().front().Header("Cookie"), HasSubstr("browser=sess42"));
 }
 
-TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
+TEST_F(HvkwebTest, RequestPrintsTheStatusOnStderrAndTheBodyAloneOnStdout) {
   struct Case {
     const char* name;
     std::vector<std::string> options;
-    const char* firstLine;
+    const char* status;
+    const char* body;
   };
   const Case cases[] = {
-      {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n{\"graphs\":["},
+      {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n", "{\"graphs\":["},
       // The server refuses it, yet the exchange itself succeeded.
-      {"without the token", {}, "403 Forbidden\n"},
+      {"without the token", {}, "403 Forbidden\n", R"({"success":false,"message":"no session"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,7 +466,9 @@ TEST_F(HvkwebTest, RequestPrintsStatusAndBody) {
     args.insert(args.end(), {qorwire::kVersionGraphPath, R"({ "graphRequests":[{"id": "p1"}] })"});
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.out, StartsWith(c.firstLine));
+    EXPECT_EQ(run.err, c.status);
+    EXPECT_THAT(run.out, StartsWith(c.body));
+    EXPECT_THAT(run.out, testing::EndsWith("}\n"));
   }
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
   EXPECT_EQ(Server().Requests().back().Header(qorwire::kCsrfTokenHeader), "");

@@ -61,6 +61,7 @@ TEST(VersionFormats, DotQuotesIdsAndKeepsEachStatementOnOneLine) {
   EXPECT_THAT(dot, testing::HasSubstr("    \"plain\";\n"));
 }
 
+// An id no graph holds reads "not found"; other failures show their codes.
 TEST(VersionFormats, TableShowsTheCodesOfFailedQueries) {
   VersionReport report;
   report.populate = E_FAIL;
@@ -72,7 +73,7 @@ TEST(VersionFormats, TableShowsTheCodesOfFailedQueries) {
             "populate: 0x80004005 (failed)\n"
             "\n"
             "ID  FIRST VERSION OF GRAPH  IS FIRST          VERSIONS\n"
-            "p1  error 0x80004005        error 0x80004005  error 0x80070490\n"
+            "p1  error 0x80004005        error 0x80004005  not found\n"
             "\n"
             "versions without ancestor: error 0x80004005\n");
 }

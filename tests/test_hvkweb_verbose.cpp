@@ -29,8 +29,9 @@ class HvkwebVerboseTest : public HvkwebFixture {
   static std::size_t AnswerBytes(const std::string& id) {
     const std::string body = R"({ "graphRequests":[{"id": ")" + id + R"("}] })";
     const ProcessResult run = RunHvkweb(Live({"request", "--csrf", qorwire::kVersionGraphPath, body}));
-    EXPECT_THAT(run.out, StartsWith("200 OK\n"));
-    return run.out.size() - std::string("200 OK\n\n").size();
+    // The status line goes to stderr; stdout holds the body and a line feed.
+    EXPECT_EQ(run.err, "200 OK\n");
+    return run.out.size() - std::string("\n").size();
   }
 };
 
@@ -42,20 +43,22 @@ TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
     std::string securityContext;
     // The suite's server, whose token and cookie the test knows; the demo runs its own.
     bool suiteServer = true;
+    // Stderr without -v.
+    std::string quietErr = "";
   };
   const Case cases[] = {
       {"versions", Live({"versions", "--format", "json", "p2"}), Params().securityContext},
       // Run twice into one folder: the second run replaces the first one's recording.
       {"record", Live({"record", "--force", "--out", dir.Path(), "p2"}), Params().securityContext},
       {"request", Live({"request", "--csrf", qorwire::kVersionGraphPath, R"({ "graphRequests":[{"id": "p2"}] })"}),
-       Params().securityContext},
+       Params().securityContext, true, "200 OK\n"},
       {"demo", {"demo"}, mockplm::Options().securityContext, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult quiet = RunHvkweb(c.args);
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.err, c.quietErr);
 
     std::vector<std::string> verbose = c.args;
     verbose.insert(verbose.begin() + 1, "-v");
@@ -112,14 +115,19 @@ TEST_F(HvkwebVerboseTest, ReplayNamesTheSimulatorFile) {
     int exitCode;
     std::string err;
   };
-  const std::string answered = "* answered by the simulator file " + file + " (replay, no network)\n";
+  // An answer from the file is told with or without -v.
+  const std::string answered =
+      "hvkweb: answered by replay from " + file + " (RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set)\n";
   const std::string unanswered = "* no answer from the simulator file " + file + " (replay, no network)\n";
   const Case cases[] = {
       {"versions answered", {"versions", "-v", "p4"}, 0, answered},
       {"versions not answered", {"versions", "-v", "p5"}, 1, unanswered + "hvkweb: error: "},
-      {"request answered", {"request", "-v", "/x", R"({ "graphRequests":[{"id": "p4"}] })"}, 0, answered},
+      {"request answered",
+       {"request", "-v", "/x", R"({ "graphRequests":[{"id": "p4"}] })"},
+       0,
+       "200 OK\n" + answered},
       {"request not answered", {"request", "-v", "/x", "{}"}, 1, unanswered + "hvkweb: error: "},
-      {"without -v", {"versions", "p4"}, 0, ""},
+      {"without -v", {"versions", "p4"}, 0, answered},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

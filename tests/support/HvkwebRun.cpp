@@ -25,8 +25,9 @@ EnvChanges Isolated(const EnvChanges& env) {
 
 }  // namespace
 
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
-  return RunProgram(HvkwebArgv(args), Isolated(env));
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env,
+                        const std::string& stdinPath) {
+  return RunProgram(HvkwebArgv(args), Isolated(env), "", stdinPath);
 }
 
 ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env) {

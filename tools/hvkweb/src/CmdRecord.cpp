@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "IdList.h"
+#include "PasteCommand.h"
 #include "QORHttpSessionCookies.h"
 #include "QORHvkWireFormat.h"
 #include "Recorder.h"
@@ -20,7 +22,7 @@ struct RecordOptions {
   ConnectionOptions connection;
   std::string outDir;
   bool force = false;
-  std::vector<std::string> ids;
+  IdsOptions ids;
 };
 
 // A cookie value of a few bytes (a flag such as "1" or "en") is no secret, and would turn
@@ -48,6 +50,17 @@ bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& e
   return true;
 }
 
+// The same ids, from the same places, so that the replay sends the same request.
+std::string ReplayCommand(const RecordOptions& options) {
+  std::string command =
+      std::string("  ") + qorwire::kReplayInputVariable + "=1 " + qorwire::kReplayCreateVariable + "=1 " +
+      qorwire::kReplayFolderVariable + "=" + ShellWord(options.outDir) + " " + ProgramCommand() + " versions";
+  for (const std::string& id : options.ids.arguments) command += " " + ShellWord(id);
+  if (options.ids.fromFile.empty()) return command;
+  command += " --ids-from " + ShellWord(options.ids.fromFile);
+  return options.ids.fromFile == "-" ? command + "\n  (with the same ids on stdin)" : command;
+}
+
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
   const std::vector<QORHttpExchange> exchanges = log.Exchanges();
   const QORHttpExchange* post = VersionGraphExchange(exchanges);
@@ -65,10 +78,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
     return ReportError(kExitFailed, error, E_FAIL);
 
   std::cout << "\nrecorded in " << qorwire::SimulatorFilePath(options.outDir) << "; replay with:\n"
-            << "  " << qorwire::kReplayInputVariable << "=1 " << qorwire::kReplayCreateVariable << "=1 "
-            << qorwire::kReplayFolderVariable << "=" << options.outDir << " hvkweb versions";
-  for (const std::string& id : options.ids) std::cout << ' ' << id;
-  std::cout << std::endl;
+            << ReplayCommand(options) << std::endl;
   return kExitOk;
 }
 
@@ -82,18 +92,20 @@ Command AddRecordCommand(CLI::App& app) {
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   command->add_flag("--force", options->force, "Replace a recording that DIR holds already");
   AddConnectionOptions(*command, options->connection);
-  AddIdsArgument(*command, options->ids);
+  AddIdsOptions(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
               return ReportUsageError(std::string("record needs a live server: unset ") +
                                       qorwire::kReplayInputVariable + " or " + qorwire::kReplayCreateVariable);
+            std::vector<std::string> ids;
+            if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
             std::string error;
             if (!CheckRecordingFolder(options->outDir, options->force, error))
               return ReportUsageError("--out: " + error);
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            const int answered = PrintVersions(options->ids, VersionFormat::kTable, log);
+            const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);
             const int written = WriteRecording(*options, log);
             return written != kExitOk ? written : answered;
           }};

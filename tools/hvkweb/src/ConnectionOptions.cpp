@@ -45,10 +45,6 @@ bool ReplaySelected() {
   return QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable);
 }
 
-std::string DescribeReplayFile() {
-  return std::string("the simulator file in ") + qorwire::kReplayFolderVariable;
-}
-
 std::string ReplayFile() {
   const char* dir = QORGetEnv(qorwire::kReplayFolderVariable);
   return qorwire::SimulatorFilePath(dir != nullptr ? dir : "");

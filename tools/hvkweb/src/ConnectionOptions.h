@@ -30,7 +30,5 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 bool ReplaySelected();
 // The simulator file that a replay reads.
 std::string ReplayFile();
-// What an error message calls that file: "the simulator file in <its variable>".
-std::string DescribeReplayFile();
 
 }  // namespace hvkweb

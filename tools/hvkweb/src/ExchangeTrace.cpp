@@ -38,7 +38,8 @@ std::string TraceExchange(const QORHttpExchange& exchange) {
 }
 
 std::string TraceReplay(const std::string& simulatorFile, bool answered) {
-  return "* " + std::string(answered ? "answered by the simulator file " : "no answer from the simulator file ") +
+  return "* " +
+         std::string(answered ? "answered by the simulator file " : "no answer from the simulator file ") +
          simulatorFile + " (replay, no network)\n";
 }
 

@@ -16,7 +16,8 @@ std::string Joined(const std::vector<std::string>& ids, const char* separator) {
 
 template <class T, class Show>
 std::string Cell(const Answer<T>& answer, Show show) {
-  return answer.Ok() ? show(answer.value) : "error " + HexCode(answer.hr);
+  if (answer.Ok()) return show(answer.value);
+  return answer.hr == E_NOTFOUND ? "not found" : "error " + HexCode(answer.hr);
 }
 
 }  // namespace
