@@ -246,9 +246,7 @@ TEST_F(HvkwebTest, RecordWithForceReplacesTheFileAtOnce) {
                                                                 R"({ "graphRequests":[{"id": "p4"}] })")));
   EXPECT_EQ(ReadFile(elsewhere), "not a recording\n");
   // Nothing is left beside it.
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{qorwire::SimulatorFileName()});
+  EXPECT_EQ(FileNamesIn(out), std::vector<std::string>{qorwire::SimulatorFileName()});
 }
 
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {

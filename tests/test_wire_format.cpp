@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,9 +82,7 @@ TEST(SimulatorFile, ReplacesTheFileAtOnceAndALinkThereItself) {
   EXPECT_FALSE(std::filesystem::is_symlink(qorwire::SimulatorFilePath(folder)));
   EXPECT_EQ(ReadFile(qorwire::SimulatorFilePath(folder)), "JsonOutputCode=200\n");
   EXPECT_EQ(ReadFile(elsewhere), "not a recording\n");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{qorwire::SimulatorFileName()});
+  EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{qorwire::SimulatorFileName()});
 }
 
 TEST(SimulatorFolder, TakesAFolderWhereAFileCanBeMade) {
@@ -100,7 +97,7 @@ TEST(SimulatorFolder, TakesAFolderWhereAFileCanBeMade) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
   }
   // The probe is gone again; the recording stays.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(recorded), {}), 1);
+  EXPECT_EQ(FileNamesIn(recorded), std::vector<std::string>{qorwire::SimulatorFileName()});
   EXPECT_EQ(ReadFile(qorwire::SimulatorFilePath(recorded)), "JsonOutputCode=200\n");
 }
 
