@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "PlmServerFixture.h"
@@ -11,6 +12,7 @@
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpSettings.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QORObjectModel.h"
@@ -22,12 +24,11 @@
 
 namespace {
 
-const char* const kGraphPath =
-    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
-    "HTTP/1.1";
-const char* const kGraphTarget =
-    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
-const char* const kCsrfTarget = "/plm/resources/v1/application/CSRF";
+// The request path the version service hands the web manager, and what the server receives
+// below the suite's URI "/plm".
+const std::string kGraphPath = qorwire::VersionGraphRequestPath();
+const std::string kGraphTarget = "/plm" + qorwire::VersionGraphTarget();
+const std::string kCsrfTarget = std::string("/plm") + qorwire::kCsrfPath;
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p2\"}] }";
 
 // Sees the URL of every exchange while it lives.
@@ -58,10 +59,10 @@ class WebManagerTest : public PlmServerFixture {
     ASSERT_EQ(QORCreateComponent("QOREHvkWebManager", m_webManager), S_OK);
   }
 
-  HRESULT Execute(const char* path, const char* body, bool withCSRF,
+  HRESULT Execute(const std::string& path, const char* body, bool withCSRF,
                   const QOROmxOHMap& headers = DefaultHeaders()) {
     QORHvkWebResource request;
-    EXPECT_EQ(request.Initialize(path, body, headers, withCSRF), S_OK);
+    EXPECT_EQ(request.Initialize(QORUnicodeString(path), body, headers, withCSRF), S_OK);
     return m_webManager->ExecuteRequest(request, m_response);
   }
 
@@ -95,10 +96,10 @@ TEST_F(WebManagerTest, PostsWithTokenCookieAndSecurityContext) {
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.target, kGraphTarget);
   EXPECT_EQ(post.body, kBody);
-  EXPECT_EQ(post.HeaderCount("ZEL_CSRF_TOKEN"), 1);
-  EXPECT_EQ(post.Header("ZEL_CSRF_TOKEN"), Server().LastToken());
-  EXPECT_EQ(post.HeaderCount("SecurityContext"), 1);
-  EXPECT_EQ(post.Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(post.HeaderCount(qorwire::kCsrfTokenHeader), 1);
+  EXPECT_EQ(post.Header(qorwire::kCsrfTokenHeader), Server().LastToken());
+  EXPECT_EQ(post.HeaderCount(qorwire::kSecurityContextHeader), 1);
+  EXPECT_EQ(post.Header(qorwire::kSecurityContextHeader), "ctx-test");
   EXPECT_EQ(post.Header("Content-Type"), "application/json");
   EXPECT_NE(post.Header("Cookie"), "");
 
@@ -118,7 +119,7 @@ TEST_F(WebManagerTest, FetchesAFreshTokenForEveryRequest) {
 
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[3].Header("ZEL_CSRF_TOKEN"), secondToken);
+  EXPECT_EQ(requests[3].Header(qorwire::kCsrfTokenHeader), secondToken);
 }
 
 TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
@@ -126,8 +127,8 @@ TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].HeaderCount("ZEL_CSRF_TOKEN"), 0);
-  EXPECT_EQ(requests[0].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[0].HeaderCount(qorwire::kCsrfTokenHeader), 0);
+  EXPECT_EQ(requests[0].Header(qorwire::kSecurityContextHeader), "ctx-test");
   // The server insists on its token; whatever the status, the answer arrived.
   QORUnicodeString code, status, content;
   ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
@@ -141,10 +142,7 @@ TEST_F(WebManagerTest, HandsOnErrorStatusesWithTheirBodies) {
   };
   for (const Case c : {Case{404, "Not Found"}, Case{500, "Internal Server Error"}}) {
     SCOPED_TRACE(c.status);
-    mockplm::Faults faults;
-    faults.forcedStatus = c.status;
-    faults.forcedBody = "{\"error\":\"forced\"}";
-    Server().SetFaults(faults);
+    Server().SetFault(mockplm::Fault::ForcedStatus(c.status, "{\"error\":\"forced\"}"));
     ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     ExpectResponse(std::to_string(c.status).c_str(), c.text, "{\"error\":\"forced\"}");
   }
@@ -152,11 +150,11 @@ TEST_F(WebManagerTest, HandsOnErrorStatusesWithTheirBodies) {
 
 TEST_F(WebManagerTest, EmptyPathOrBodyFailsWithoutTraffic) {
   struct Case {
-    const char* path;
+    std::string path;
     const char* body;
   };
-  for (const Case c : {Case{"", kBody}, Case{kGraphPath, ""}, Case{"", ""}}) {
-    SCOPED_TRACE(std::string(c.path) + "|" + c.body);
+  for (const Case& c : {Case{"", kBody}, Case{kGraphPath, ""}, Case{"", ""}}) {
+    SCOPED_TRACE(c.path + "|" + c.body);
     EXPECT_EQ(Execute(c.path, c.body, true), E_FAIL);
     EXPECT_FALSE(m_response.IsInitialized());
   }
@@ -197,9 +195,7 @@ TEST_F(WebManagerTest, SecurityContextWithLineBreakIsNeverSent) {
 
 TEST_F(WebManagerTest, CsrfTokenWithLineBreakIsNeverSent) {
   // The answer carries the token JSON-escaped; parsed, it holds a real CR LF.
-  mockplm::Faults faults;
-  faults.csrfToken = "token\r\nX-Injected: 1";
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::CsrfToken("token\r\nX-Injected: 1"));
   EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
   EXPECT_FALSE(m_response.IsInitialized());
   const auto requests = Server().Requests();
@@ -210,13 +206,13 @@ TEST_F(WebManagerTest, CsrfTokenWithLineBreakIsNeverSent) {
 
 TEST_F(WebManagerTest, CallersSecurityContextAndTokenAreReplaced) {
   QOROmxOHMap headers = DefaultHeaders();
-  (void)headers.InsertItem("SecurityContext", "forged");
-  (void)headers.InsertItem("ZEL_CSRF_TOKEN", "forged");
+  (void)headers.InsertItem(qorwire::kSecurityContextHeader, "forged");
+  (void)headers.InsertItem(qorwire::kCsrfTokenHeader, "forged");
   ASSERT_EQ(Execute(kGraphPath, kBody, true, headers), S_OK);
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
-  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(requests[1].Header(qorwire::kSecurityContextHeader), "ctx-test");
+  EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), Server().LastToken());
 }
 
 TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
@@ -229,9 +225,9 @@ TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
   const std::string origin = "http://127.0.0.1:" + Params().port;
   const Case cases[] = {
       {"empty uri", false, "",
-       {"GET " + origin + "//resources/v1/application/CSRF", "POST " + origin + "/" + kGraphPath}},
-      {"empty port", true, "plm",
-       {"GET http://127.0.0.1:/plm/resources/v1/application/CSRF"}},
+       // The client drops the protocol version that ends the request's path before it sends.
+       {"GET " + origin + "/" + qorwire::kCsrfPath, "POST " + origin + "/" + qorwire::VersionGraphTarget()}},
+      {"empty port", true, "plm", {"GET http://127.0.0.1:" + kCsrfTarget}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,15 +240,7 @@ TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
     (void)Execute(kGraphPath, kBody, true);
     std::vector<std::string> urls = recorder.Urls();
     ASSERT_GE(urls.size(), c.urls.size());
-    for (std::size_t i = 0; i < c.urls.size(); ++i) {
-      // The client drops the trailing protocol version before it sends.
-      std::string expected = c.urls[i];
-      const std::string version = " HTTP/1.1";
-      if (expected.size() > version.size() &&
-          expected.compare(expected.size() - version.size(), version.size(), version) == 0)
-        expected.resize(expected.size() - version.size());
-      EXPECT_EQ(urls[i], expected);
-    }
+    for (std::size_t i = 0; i < c.urls.size(); ++i) EXPECT_EQ(urls[i], c.urls[i]);
   }
 }
 
@@ -311,39 +299,33 @@ TEST_F(WebManagerTest, ChoosesTheFirstConnectionThatAnswersZero) {
   ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[1].Header(qorwire::kSecurityContextHeader), "ctx-test");
 }
 
 TEST_F(WebManagerTest, BrokenExchangesFailWithTheStatusObtained) {
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     const char* code;
   };
-  mockplm::Faults cut;
-  cut.closeMidBody = true;
-  mockplm::Faults csrf500;
-  csrf500.csrfStatus500 = true;
-  mockplm::Faults noCsrf;
-  noCsrf.csrfWithoutCsrf = true;
   const Case cases[] = {
-      {"cut mid body", cut, "200"},
+      {"cut mid body", mockplm::Fault::CloseMidBody(), "200"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
     ExpectResponse(c.code, "OK", "");
   }
   // A CSRF answer of another shape or status still lets the request go, with an empty
   // token, which the server refuses.
-  for (const mockplm::Faults& faults : {csrf500, noCsrf}) {
-    Server().SetFaults(faults);
+  for (const mockplm::Fault& fault : {mockplm::Fault::CsrfStatus500(), mockplm::Fault::CsrfWithoutToken()}) {
+    Server().SetFault(fault);
     Server().ClearRequests();
     EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     const auto requests = Server().Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), "");
+    EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), "");
     QORUnicodeString code, status, content;
     ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
     EXPECT_EQ(code.Str(), "403");
@@ -360,7 +342,7 @@ TEST_F(WebManagerTest, RefusedConnectionFailsWithEmptyAnswer) {
   // With the token asked for, the CSRF exchange fails first.
   QORHvkWebResponse untouched;
   QORHvkWebResource request;
-  ASSERT_EQ(request.Initialize(kGraphPath, kBody, DefaultHeaders(), true), S_OK);
+  ASSERT_EQ(request.Initialize(QORUnicodeString(kGraphPath), kBody, DefaultHeaders(), true), S_OK);
   EXPECT_EQ(m_webManager->ExecuteRequest(request, untouched), E_FAIL);
   EXPECT_FALSE(untouched.IsInitialized());
 }
@@ -370,9 +352,7 @@ TEST_F(WebManagerTest, SilentServerEndsWithinTheTimeout) {
   QORHttpSettings quick = saved;
   quick.totalTimeoutMs = 500;
   QORHttpSettings::Set(quick);
-  mockplm::Faults faults;
-  faults.delayMs = 3000;
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::Delay(3000));
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Execute(kGraphPath, kBody, false), E_FAIL);
@@ -383,16 +363,16 @@ TEST_F(WebManagerTest, SilentServerEndsWithinTheTimeout) {
 
 TEST_F(WebManagerTest, OnlyBothReplayVariablesSwitchToReplay) {
   const TempDir emptyDir;  // No simulator file: a replay would fail.
-  const ScopedEnv rec("RBK_ODT_REC", emptyDir.Path());
-  for (const char* variable : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT"}) {
+  const ScopedEnv rec(qorwire::kReplayFolderVariable, emptyDir.Path());
+  for (const char* variable : {qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable}) {
     SCOPED_TRACE(variable);
     const ScopedEnv onlyOne(variable, "");
     Server().ClearRequests();
     EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     EXPECT_EQ(Server().Requests().size(), 2u);
   }
-  const ScopedEnv in("RBK_ODT_IN", "");
-  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "");
+  const ScopedEnv in(qorwire::kReplayInputVariable, "");
+  const ScopedEnv create(qorwire::kReplayCreateVariable, "");
   Server().ClearRequests();
   EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
   EXPECT_TRUE(Server().Requests().empty());
@@ -403,14 +383,14 @@ TEST_F(WebManagerTest, ModuleHeadersReplaceTheCallersInAnyCase) {
     const char* name;
     bool withCSRF;
     std::vector<const char*> callerNames;
-    // What the POST carries under "ZEL_CSRF_TOKEN"; empty: the server's token.
+    // What the POST carries as its token; empty: the server's.
     const char* token;
   };
   const Case cases[] = {
       {"lower case", true, {"securitycontext", "zel_csrf_token"}, ""},
       {"upper case", true, {"SECURITYCONTEXT", "ZEL_CSRF_TOKEN"}, ""},
       {"mixed case", true, {"sEcUrItYcOnTeXt", "Zel_Csrf_Token"}, ""},
-      {"same case", true, {"SecurityContext", "ZEL_CSRF_TOKEN"}, ""},
+      {"same case", true, {qorwire::kSecurityContextHeader, qorwire::kCsrfTokenHeader}, ""},
       {"twice in other cases", true, {"securitycontext", "SECURITYCONTEXT", "zel_csrf_token"}, ""},
       // Without the token asked for, the module sets no token header, so the caller's stays.
       {"a token of the caller's own", false, {"securitycontext", "zel_csrf_token"}, "forged"},
@@ -426,10 +406,10 @@ TEST_F(WebManagerTest, ModuleHeadersReplaceTheCallersInAnyCase) {
     ASSERT_FALSE(requests.empty());
     const mockplm::RecordedRequest& post = requests.back();
     ASSERT_EQ(post.method, "POST");
-    EXPECT_EQ(post.HeaderCount("SecurityContext"), 1);
-    EXPECT_EQ(post.Header("SecurityContext"), "ctx-test");
-    EXPECT_EQ(post.HeaderCount("ZEL_CSRF_TOKEN"), 1);
-    EXPECT_EQ(post.Header("ZEL_CSRF_TOKEN"), *c.token != '\0' ? std::string(c.token) : Server().LastToken());
+    EXPECT_EQ(post.HeaderCount(qorwire::kSecurityContextHeader), 1);
+    EXPECT_EQ(post.Header(qorwire::kSecurityContextHeader), Params().securityContext);
+    EXPECT_EQ(post.HeaderCount(qorwire::kCsrfTokenHeader), 1);
+    EXPECT_EQ(post.Header(qorwire::kCsrfTokenHeader), *c.token != '\0' ? std::string(c.token) : Server().LastToken());
     EXPECT_EQ(post.Header("Accept"), "application/json");
     EXPECT_EQ(post.Header("X-After"), "kept");
   }
@@ -474,7 +454,7 @@ TEST_F(WebManagerTest, ConnectionPartsThatMoveTheServerSendNothing) {
       const UrlRecorder recorder;
       QORHvkWebResponse response;
       QORHvkWebResource request;
-      ASSERT_EQ(request.Initialize(kGraphPath, kBody, DefaultHeaders(), withCSRF), S_OK);
+      ASSERT_EQ(request.Initialize(QORUnicodeString(kGraphPath), kBody, DefaultHeaders(), withCSRF), S_OK);
       EXPECT_EQ(m_webManager->ExecuteRequest(request, response), E_FAIL);
       EXPECT_FALSE(response.IsInitialized());
       EXPECT_TRUE(recorder.Urls().empty());
@@ -496,18 +476,10 @@ TEST_F(WebManagerTest, AnswersPastTheirLimitFailAsDownloads) {
   // The token answer of exactly the CSRF limit is still read.
   const std::string tokenAnswer = R"({"csrf":{"value":"tok"}})";
   const std::string atCsrfLimit = tokenAnswer + std::string(csrfLimit - tokenAnswer.size(), ' ');
-  const auto faults = [](void (*change)(mockplm::Faults&)) {
-    mockplm::Faults f;
-    change(f);
-    return f;
-  };
-  mockplm::Faults csrfAtLimit;
-  csrfAtLimit.rawCsrfBody = atCsrfLimit;
-  mockplm::Faults csrfPastLimit;
-  csrfPastLimit.rawCsrfBody = atCsrfLimit + " ";
+  const mockplm::Fault csrfAtLimit = mockplm::Fault::RawCsrfBody(atCsrfLimit);
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     // The settings' limit on every answer.
     std::size_t answerLimit;
     HRESULT expected;
@@ -516,13 +488,12 @@ TEST_F(WebManagerTest, AnswersPastTheirLimitFailAsDownloads) {
     const char* code;
   };
   const Case cases[] = {
-      {"an endless CSRF answer", faults([](auto& f) { f.endlessCsrf = true; }), std::size_t{1} << 30, E_FAIL, false,
-       nullptr},
+      {"an endless CSRF answer", mockplm::Fault::EndlessCsrf(), std::size_t{1} << 30, E_FAIL, false, nullptr},
       {"a CSRF answer at its limit", csrfAtLimit, std::size_t{1} << 30, S_OK, true, "403"},
-      {"a CSRF answer past its limit", csrfPastLimit, std::size_t{1} << 30, E_FAIL, false, nullptr},
+      {"a CSRF answer past its limit", mockplm::Fault::RawCsrfBody(atCsrfLimit + " "), std::size_t{1} << 30, E_FAIL,
+       false, nullptr},
       {"a CSRF answer past the lower general limit", csrfAtLimit, csrfLimit - 1, E_FAIL, false, nullptr},
-      {"an endless answer to the POST", faults([](auto& f) { f.endlessAnswer = true; }), std::size_t{4} << 20,
-       E_FAIL, true, "200"},
+      {"an endless answer to the POST", mockplm::Fault::EndlessAnswer(), std::size_t{4} << 20, E_FAIL, true, "200"},
   };
   const QORHttpSettings saved = QORHttpSettings::Get();
   for (const Case& c : cases) {
@@ -532,11 +503,11 @@ TEST_F(WebManagerTest, AnswersPastTheirLimitFailAsDownloads) {
     settings.maxAnswerBytes = c.answerLimit;
     settings.totalTimeoutMs = 20000;
     QORHttpSettings::Set(settings);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     Server().ClearRequests();
     QORHvkWebResponse response;
     QORHvkWebResource request;
-    ASSERT_EQ(request.Initialize(kGraphPath, kBody, DefaultHeaders(), true), S_OK);
+    ASSERT_EQ(request.Initialize(QORUnicodeString(kGraphPath), kBody, DefaultHeaders(), true), S_OK);
     EXPECT_EQ(m_webManager->ExecuteRequest(request, response), c.expected);
     QORHttpSettings::Set(saved);
     const auto requests = Server().Requests();

@@ -14,6 +14,7 @@
 #include "QORHttpSettings.h"
 #include "QORHttpUrl.h"
 #include "QORHvkWebModule.h"
+#include "QORHvkWireFormat.h"
 #include "QORIPLMCompConnection.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QORMetaClass.h"
@@ -33,7 +34,6 @@ namespace {
 
 const char* const kServerUrl = "ServerURL";
 const char* const kCsrf = "CSRF";
-const char* const kCsrfPath = "/resources/v1/application/CSRF";
 
 // The five connection parameters, in the order they are read and stored.
 const QORUnicodeString* const kParameterKeys[5] = {&ENV_SERVERNAME, &ENV_SERVERPROTOCOL,
@@ -173,7 +173,7 @@ HRESULT QOREHvkWebManager::ReservedOperation3() { return E_NOTIMPL; }
 
 HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
                                           QORHvkWebResponse& response) {
-  if (QORGetEnv("RBK_ODT_IN") && QORGetEnv("TST_WEBMANAGER_CREATEFORODT"))
+  if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
     return m_ReplayFromSimulatorFile(request, response);
 
   QORUnicodeString path;
@@ -198,8 +198,8 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
 HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers,
                                                   QOROmxOHMap& sent) {
   std::vector<OwnHeader> own;
-  if (withCSRF) own.push_back({"ZEL_CSRF_TOKEN", &m_omxConnectionInfo.HMapRequire(kCsrf)});
-  own.push_back({"SecurityContext", &m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT)});
+  if (withCSRF) own.push_back({qorwire::kCsrfTokenHeader, &m_omxConnectionInfo.HMapRequire(kCsrf)});
+  own.push_back({qorwire::kSecurityContextHeader, &m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT)});
   return WithOwnHeaders(headers, own, sent);
 }
 
@@ -252,7 +252,7 @@ HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
   if (client.AddRequestHeaders("Cache-control: no-cache\r\n",
                                QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA) != 0)
     return E_FAIL;
-  const QORUnicodeString url = serverUrl + kCsrfPath;
+  const QORUnicodeString url = serverUrl + qorwire::kCsrfPath;
   if (client.OpenRequest("GET", url.ConvertToChar(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr) != 0)
     return E_FAIL;
   if (client.SendRequest(nullptr, 0) != 0) return E_FAIL;
@@ -284,8 +284,7 @@ HRESULT QOREHvkWebManager::m_StoreCsrfToken(const QORUnicodeString& body) {
 namespace {
 
 // The keys of a simulator file, in the order they are looked for on each line.
-constexpr std::string_view kReplayKeys[4] = {"JsonInputContent", "JsonOutputCode", "JsonOutputStatus",
-                                             "JsonOutputContent"};
+constexpr const auto& kReplayKeys = qorwire::kSimulatorKeys;
 // All keys begin alike, so one walk over a line finds them all: answer lines are long.
 constexpr std::string_view kKeyStart = "Json";
 static_assert(std::all_of(std::begin(kReplayKeys), std::end(kReplayKeys),
@@ -418,9 +417,9 @@ bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
 
 HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& request,
                                                      QORHvkWebResponse& response) {
-  VZTSysPath sysPath{QORUnicodeString(QORGetEnv("RBK_ODT_REC"))};
-  if (FAILED(sysPath.Append("simulator"))) return E_FAIL;
-  if (FAILED(sysPath.AddExtension(".txt"))) return E_FAIL;
+  VZTSysPath sysPath{QORUnicodeString(QORGetEnv(qorwire::kReplayFolderVariable))};
+  if (FAILED(sysPath.Append(qorwire::kSimulatorFileStem))) return E_FAIL;
+  if (FAILED(sysPath.AddExtension(qorwire::kSimulatorFileExtension))) return E_FAIL;
   HRESULT hr = S_OK;
   const QORUnicodeString path = sysPath.ToString(hr);
   if (FAILED(hr)) return E_FAIL;

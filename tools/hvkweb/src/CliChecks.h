@@ -10,8 +10,10 @@ namespace hvkweb {
 
 // A file that exists; the help shows only the option's type name.
 CLI::Validator ExistingFileCheck();
-// A number of seconds above zero.
-CLI::Validator PositiveSecondsCheck();
+// A regular file that can be read (no FIFO, device or folder, which could block a reader).
+CLI::Validator ReadableFileCheck();
+// A finite number of seconds above zero and at most a day.
+CLI::Validator TimeoutSecondsCheck();
 // A text that one header line can carry: no CR, LF or NUL.
 CLI::Validator HeaderValueCheck();
 // A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes.

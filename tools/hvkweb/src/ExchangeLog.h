@@ -30,8 +30,9 @@ class ExchangeLog {
   // answered 500 Internal Server Error", "no complete answer to GET ...: <the transport's
   // cause>"); empty when there was no exchange.
   std::string DescribeLast() const;
-  // Under -v in a replay, names the simulator file and whether it answered.
-  void NoteReplay(bool answered) const;
+  // In a replay: the one line that tells which simulator file answered (and that
+  // `server`, when given, was not used), or under -v that it did not answer.
+  void NoteReplay(bool answered, const std::string& server) const;
 
  private:
   struct State;
