@@ -302,8 +302,12 @@ TEST_F(MockServerTest, FaultsBreakTheAnswers) {
     change(faults);
     return faults;
   };
+  const std::string opening = R"({"graphs":[],"pad":")";
+  const std::string padded = opening + std::string(200000 - opening.size() - 2, 'x') + "\"}";
   const Case cases[] = {
       {"forced status", with([](auto& f) { f.forcedStatus = 503; f.forcedBody = "down"; }), false, 503, "down", false},
+      {"a streamed answer padded to its size", with([](auto& f) { f.streamedAnswerBytes = 200000; }), false, 200,
+       padded, true},
       {"not JSON", with([](auto& f) { f.notJson = true; }), false, 200, std::nullopt, false},
       {"empty body", with([](auto& f) { f.emptyBody = true; }), false, 200, "", false},
       {"cut mid-body", with([](auto& f) { f.closeMidBody = true; }), false, 0, std::nullopt, false},

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "AcceptedSockets.h"
@@ -52,6 +53,8 @@ enum class Delivery {
   Drip,
   // The whole body, then the connection dropped without notice.
   ThenClose,
+  // An answer without graphs, padded to `streamedBytes`, written piece by piece.
+  Streamed,
 };
 
 // What a route answers; Impl::Write puts it on the wire.
@@ -62,6 +65,7 @@ struct Answer {
   httplib::Headers headers;
   Delivery delivery = Delivery::Whole;
   int dripBytesPerSecond = 0;
+  std::size_t streamedBytes = 0;
 };
 
 Answer Reply(int status, std::string body, std::string contentType = kJson) {
@@ -129,6 +133,18 @@ Delivery TransportFault(const Faults& faults) {
   if (faults.resetMidBody) return Delivery::ResetMidBody;
   if (faults.dripBytesPerSecond > 0) return Delivery::Drip;
   return Delivery::Whole;
+}
+
+// Writes the piece at `offset` of a padded answer of `total` bytes: `{"graphs":[],"pad":"`,
+// then padding, then `"}`.
+bool WritePaddedAnswer(std::size_t total, std::size_t offset, httplib::DataSink& sink) {
+  constexpr std::string_view kOpening = R"({"graphs":[],"pad":")";
+  constexpr std::string_view kClosing = R"("})";
+  static const std::string padding(std::size_t{1} << 16, 'x');
+  const std::size_t closingAt = total - kClosing.size();
+  if (offset < kOpening.size()) return sink.write(kOpening.data() + offset, kOpening.size() - offset);
+  if (offset < closingAt) return sink.write(padding.data(), std::min(padding.size(), closingAt - offset));
+  return sink.write(kClosing.data() + (offset - closingAt), total - offset);
 }
 
 // The server's side of the connection that carries `request`, or -1.
@@ -329,6 +345,11 @@ void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, 
             return Pause(gap) && sink.write(body->data() + offset, 1);
           });
     }
+    case Delivery::Streamed:
+      return response.set_content_provider(
+          answer.streamedBytes, type, [total = answer.streamedBytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            return WritePaddedAnswer(total, offset, sink);
+          });
     case Delivery::ThenClose:
       // The releaser runs once the answer is on the wire.
       return response.set_content_provider(
@@ -379,6 +400,12 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
   }
   if (current.notJson) return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
   if (current.emptyBody) return Reply(200, "");
+  if (current.streamedAnswerBytes > 0) {
+    Answer padded = Reply(200, "");
+    padded.delivery = Delivery::Streamed;
+    padded.streamedBytes = std::max<std::size_t>(current.streamedAnswerBytes, 32);
+    return padded;
+  }
   if (std::optional<Answer> refusal = Refusal(request)) return *refusal;
   const std::optional<std::vector<std::string>> ids = ParseGraphRequest(request.body);
   if (!ids) return Failure(400, "malformed graph request");

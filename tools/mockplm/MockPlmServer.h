@@ -9,6 +9,7 @@
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ struct Faults {
   std::optional<std::string> csrfToken;
   // Once the CSRF answer is sent, the server drops its connection without a word.
   bool closeAfterCsrf = false;
+  // Non-zero: the POST answers 200 with a version-graph answer of this many bytes (at least
+  // 32) that lists no graph and is padded by a member of its own. It is written as it goes, so
+  // the server holds none of it: an answer of a gigabyte costs the test program nothing.
+  std::size_t streamedAnswerBytes = 0;
 };
 
 struct Options {
