@@ -24,7 +24,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The example server's answer for p2 and p4.
+// The suite server's answer for p2 and p4.
 const char* const kAnswer =
     R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"},{"id":"p2","ancestors":[{"id":"p1","semantic":"S1"}]},)"
     R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
@@ -44,6 +44,7 @@ class AllocationTortureTest : public VersionServiceTest {
  protected:
   void TearDown() override {
     QORAllocationHooks::FailAllocationNumber(0);
+    HeapFailure::FailNumber(0);
     m_made.Reset();
     VersionServiceTest::TearDown();
   }
@@ -54,7 +55,7 @@ class AllocationTortureTest : public VersionServiceTest {
 
   HRESULT CreateService() { return QORCreateComponent("QOREHvkModelVersionService", m_made); }
 
-  // The service made by the run answers as the example server's graphs say.
+  // The service made by the run answers as the suite server's graphs say.
   void ExpectPopulated() {
     QOROmxArray<QORPLMID> first;
     ASSERT_EQ(m_made->GetAllFirstVersions(first), S_OK);

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "CurlHandles.h"
 #include "CurlSession.h"
+#include "QORNoThrow.h"
+#include "ExchangeWatch.h"
 
 namespace qor::http {
 
@@ -49,7 +51,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
   std::string_view line(data, bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  try {
+  // Nothing may be thrown through libcurl: a line that finds no memory ends the transfer.
+  return QORNoThrow(size_t{0}, size_t{0}, [&] {
     // Each status line opens a new block (an interim answer, a proxy's CONNECT answer).
     if (line.starts_with("HTTP/")) {
       result->headerLines.clear();
@@ -57,10 +60,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     result->headerLines.emplace_back(line);
     ReserveAnnounced(line, result->body);
-  } catch (...) {
-    return 0;
-  }
-  return bytes;
+    return bytes;
+  });
 }
 
 [[nodiscard]] bool BuildHeaderList(const RequestHeaders& headers, CurlSlist& list) {
@@ -134,8 +135,11 @@ ExchangeResult PerformExchange(const ExchangeRequest& request, const QORHttpSett
   CurlEasy easy(curl_easy_init());
   if (!easy) return result;
   if (SetOptions(easy.get(), session, request, settings, headers.get(), result) != CURLE_OK) return result;
+  ExchangeWatch watch(request, result);
+  if (watch.Attach(easy.get()) != CURLE_OK) return result;
 
   result.completed = curl_easy_perform(easy.get()) == CURLE_OK;
+  watch.Finish(easy.get());
   long code = 0;
   if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) result.statusCode = code;
   long opened = 0;

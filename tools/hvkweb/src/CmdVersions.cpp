@@ -37,6 +37,7 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
+  log.NoteReplay(SUCCEEDED(report.populate));
   std::cout << FormatVersions(report, format) << std::flush;
   if (SUCCEEDED(report.populate)) return kExitOk;
   return ReportError(kExitFailed, PopulateFailure(log), report.populate);
@@ -53,7 +54,7 @@ Command AddVersionsCommand(CLI::App& app) {
       {{"table", VersionFormat::kTable}, {"json", VersionFormat::kJson}, {"dot", VersionFormat::kDot}});
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             return PrintVersions(options->ids, options->format, log);
