@@ -72,16 +72,6 @@ QORIPLMCompConnection* NewConnection(const ConnectionData& data) {
       .detach();
 }
 
-// A list being made: its connections are released with it unless it is handed out.
-struct ListReleaser {
-  void operator()(QORRawCollPV<QORIPLMCompConnection>* list) const {
-    for (int i = 1; i <= list->Count(); ++i) {
-      if (QORIPLMCompConnection* connection = (*list)[i]) connection->Release();
-    }
-    delete list;
-  }
-};
-using ListBeingMade = std::unique_ptr<QORRawCollPV<QORIPLMCompConnection>, ListReleaser>;
 
 class ConnectionService final : public QORIPLMCompConnectionService {
  public:
@@ -151,7 +141,8 @@ class ConnectionService final : public QORIPLMCompConnectionService {
 
   static HRESULT MakeList(const ConnectionList& connections,
                           QORRawCollPV<QORIPLMCompConnection>** out) {
-    ListBeingMade list(new QORRawCollPV<QORIPLMCompConnection>());
+    // Its connections are released with it unless it is handed out.
+    QORRawCollPVHolder<QORIPLMCompConnection> list(new QORRawCollPV<QORIPLMCompConnection>());
     for (const std::optional<ConnectionData>& data : connections) {
       QOROmxSR<QORIPLMCompConnection> connection;
       if (data) {
