@@ -24,12 +24,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The suite server's answer for p2 and p4.
-const char* const kAnswer =
-    R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"},{"id":"p2","ancestors":[{"id":"p1","semantic":"S1"}]},)"
-    R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
-    R"({"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
-
 struct Scenario {
   const char* name;
   // What a run does; its allocations are the ones made to fail.
@@ -99,18 +93,10 @@ class AllocationTortureTest : public VersionServiceTest {
     }
   }
 
-  // Switches the web manager to replay `kAnswer` for the request of p2 and p4.
+  // Switches the web manager to replay `kAnswerForP2AndP4` for the request of p2 and p4.
   void ReplayTheAnswer() {
-    ReplayAnswer({"p2", "p4"}, kAnswer);
-    m_replay.emplace_back("RBK_ODT_IN", "1");
-    m_replay.emplace_back("TST_WEBMANAGER_CREATEFORODT", "1");
-    m_replay.emplace_back("RBK_ODT_REC", m_replayDir.Path());
-  }
-  // Makes the simulator file answer `answer` to the request for `ids`.
-  void ReplayAnswer(std::initializer_list<const char*> ids, const std::string& answer) {
-    m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody(ids) +
-                                           "\nJsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" +
-                                           answer + "\n");
+    WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
+    ReplayWhile(m_replay);
   }
 
   struct HeapScenario {
@@ -243,10 +229,10 @@ TEST_F(AllocationTortureTest, PopulatingByReplayWhenTheHeapFails) {
                [&] {
                  // A service that holds q2's row, stored before, and a file for p2 and p4.
                  ASSERT_EQ(CreateService(), S_OK);
-                 ReplayAnswer({"q2"}, R"({"graphs":[{"item":{"vid":"gq"},"versions":[)"
+                 WriteSimulatorFile({"q2"}, R"({"graphs":[{"item":{"vid":"gq"},"versions":[)"
                                       R"({"id":"q2","ancestors":[{"id":"q1","semantic":"S"}]}]}]})");
                  ASSERT_EQ(m_made->PopulateModelVersionInfo(Ids({"q2"})), S_OK);
-                 ReplayAnswer({"p2", "p4"}, kAnswer);
+                 WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
                },
                [&] { return m_made->PopulateModelVersionInfo(ids); },
                [&](HRESULT hr) {

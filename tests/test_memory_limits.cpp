@@ -49,13 +49,6 @@ class MemoryLimitTest : public VersionServiceTest {
     VersionServiceTest::TearDown();
   }
 
-  // Makes the web manager replay from the simulator file of m_replayDir.
-  void Replay() {
-    m_replay.emplace_back("RBK_ODT_IN", "1");
-    m_replay.emplace_back("TST_WEBMANAGER_CREATEFORODT", "1");
-    m_replay.emplace_back("RBK_ODT_REC", m_replayDir.Path());
-  }
-
   size_t Posts() const {
     size_t posts = 0;
     for (const auto& request : Server().Requests()) posts += request.method == "POST";
@@ -91,7 +84,7 @@ TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
        [&] {
          const std::string path = m_replayDir.Write("simulator.txt", "");
          ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(512 * kMB)), 0);
-         Replay();
+         ReplayWhile(m_replay);
        },
        p1, 128 * kMB, 0},
       {"a request body too large for the memory left", [] {}, [] { return ManyIds(2000000); }, 64 * kMB, 0},

@@ -1,8 +1,11 @@
 // Version services on several threads at once, each thread with a service of its own: a
 // service belongs to one thread at a time, and services of their own run side by side. Built
-// for the ThreadSanitizer run, which reports any state they would share unguarded.
+// for the ThreadSanitizer run, which reports any state they would share unguarded. The answers
+// come from the simulator file: the loopback server's HTTP library is not built for the
+// sanitizer, and many clients at once make it report races of its own.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +21,12 @@ using Names = std::vector<std::string>;
 class VersionThreadsTest : public VersionServiceTest {};
 
 TEST_F(VersionThreadsTest, ThreadsWithAServiceEachPopulateAndQueryAtOnce) {
+  WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
+  std::list<ScopedEnv> replay;
+  ReplayWhile(replay);
+
   constexpr int kThreads = 8;
-  constexpr int kRounds = 20;
+  constexpr int kRounds = 50;
   struct Result {
     int right = 0;
     std::string wrong;
@@ -34,15 +41,17 @@ TEST_F(VersionThreadsTest, ThreadsWithAServiceEachPopulateAndQueryAtOnce) {
         result.wrong = "no service";
         return;
       }
-      // Half the threads ask for g1, half for g2, each round on a table cleared anew.
+      // Half the threads ask about g1, half about g2, each round on a table cleared anew.
       const bool first = t % 2 == 0;
       const Names expected = first ? Names{"p1", "p2", "p3"} : Names{"p4", "p5"};
       for (int round = 0; round < kRounds; ++round) {
-        QOROmxArray<QORPLMID> out;
+        QOROmxArray<QORPLMID> graph;
+        QOROmxArray<QORPLMID> firstVersions;
         const bool ok = service->ClearAllModelVersionServiceData() == S_OK &&
-                        service->PopulateModelVersionInfo(first ? Ids({"p2"}) : Ids({"p5"})) == S_OK &&
-                        service->GetAllVersions(QORUnicodeString(first ? "p3" : "p4"), out) == S_OK &&
-                        PhysicalIds(out) == expected;
+                        service->PopulateModelVersionInfo(Ids({"p2", "p4"})) == S_OK &&
+                        service->GetAllVersions(QORUnicodeString(first ? "p3" : "p5"), graph) == S_OK &&
+                        PhysicalIds(graph) == expected && service->GetAllFirstVersions(firstVersions) == S_OK &&
+                        PhysicalIds(firstVersions) == Names{"p1", "p4"};
         if (ok) {
           ++result.right;
         } else if (result.wrong.empty()) {
@@ -58,7 +67,7 @@ TEST_F(VersionThreadsTest, ThreadsWithAServiceEachPopulateAndQueryAtOnce) {
     SCOPED_TRACE("thread " + std::to_string(t));
     EXPECT_EQ(results[t].right, kRounds) << results[t].wrong;
   }
-  EXPECT_EQ(Server().Requests().size(), static_cast<size_t>(2 * kThreads * kRounds));
+  EXPECT_TRUE(Server().Requests().empty());
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
   return out;
 }
 
+const char* const kAnswerForP2AndP4 =
+    R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"},{"id":"p2","ancestors":[{"id":"p1","semantic":"S1"}]},)"
+    R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
+    R"({"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
+
 std::string RequestBody(std::initializer_list<const char*> ids) {
   std::string body = "{ \"graphRequests\":[";
   bool first = true;
@@ -47,15 +52,22 @@ void VersionServiceTest::TearDown() {
 
 HRESULT VersionServiceTest::PopulateByReplay(std::initializer_list<const char*> ids,
                                              const std::string& answer, const std::string& code) {
-  m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody(ids) +
-                                         "\nJsonOutputCode=" + code +
+  WriteSimulatorFile(ids, answer, code);
+  std::list<ScopedEnv> replay;
+  ReplayWhile(replay);
+  return m_service->PopulateModelVersionInfo(Ids(ids));
+}
+
+void VersionServiceTest::WriteSimulatorFile(std::initializer_list<const char*> ids, const std::string& answer,
+                                            const std::string& code) const {
+  m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody(ids) + "\nJsonOutputCode=" + code +
                                          "\nJsonOutputStatus=OK\nJsonOutputContent=" + answer + "\n");
-  const ScopedEnv in("RBK_ODT_IN", "1");
-  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
-  const ScopedEnv rec("RBK_ODT_REC", m_replayDir.Path());
-  QOROmxArray<QORUnicodeString> array;
-  for (const char* id : ids) (void)array.Append(QORUnicodeString(id));
-  return m_service->PopulateModelVersionInfo(array);
+}
+
+void VersionServiceTest::ReplayWhile(std::list<ScopedEnv>& replay) const {
+  replay.emplace_back("RBK_ODT_IN", "1");
+  replay.emplace_back("TST_WEBMANAGER_CREATEFORODT", "1");
+  replay.emplace_back("RBK_ODT_REC", m_replayDir.Path());
 }
 
 namespace {
