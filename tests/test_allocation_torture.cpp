@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "Replay.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -96,7 +97,7 @@ class AllocationTortureTest : public VersionServiceTest {
   // Switches the web manager to replay `kAnswerForP2AndP4` for the request of p2 and p4.
   void ReplayTheAnswer() {
     WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
-    ReplayWhile(m_replay);
+    m_replay.emplace(m_replayDir.Path());
   }
 
   struct HeapScenario {
@@ -143,7 +144,7 @@ class AllocationTortureTest : public VersionServiceTest {
   }
 
   QOROmxSR<QORIHvkModelVersionService> m_made;
-  std::list<ScopedEnv> m_replay;
+  std::optional<ScopedReplay> m_replay;
 };
 
 TEST_F(AllocationTortureTest, CreatingBothComponents) {

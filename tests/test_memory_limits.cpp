@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "QORHttpSessionTesting.h"
+#include "QORHvkWireFormat.h"
+#include "Replay.h"
 #include "Sanitizers.h"
 #include "VersionServiceFixture.h"
 
@@ -44,8 +46,8 @@ std::string Joined(const std::vector<std::string>& texts) {
 class MemoryLimitTest : public VersionServiceTest {
  protected:
   void TearDown() override {
-    m_replay.clear();
-    Server().ClearFaults();
+    m_replay.reset();
+    Server().ClearFault();
     VersionServiceTest::TearDown();
   }
 
@@ -55,7 +57,7 @@ class MemoryLimitTest : public VersionServiceTest {
     return posts;
   }
 
-  std::list<ScopedEnv> m_replay;
+  std::optional<ScopedReplay> m_replay;
 };
 
 TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
@@ -74,17 +76,13 @@ TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
   const auto p1 = [] { return Ids({"p1"}); };
   const Case cases[] = {
       {"an answer that arrives whole but cannot be copied",
-       [] {
-         mockplm::Faults faults;
-         faults.streamedAnswerBytes = 64 * kMB;
-         Server().SetFaults(faults);
-       },
+       [] { Server().SetFault(mockplm::Fault::PaddedAnswer(static_cast<int>(64 * kMB))); },
        p1, 96 * kMB, 1},
       {"a simulator file too large for the memory left",
        [&] {
-         const std::string path = m_replayDir.Write("simulator.txt", "");
+         const std::string path = m_replayDir.Write(qorwire::SimulatorFileName(), "");
          ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(512 * kMB)), 0);
-         ReplayWhile(m_replay);
+         m_replay.emplace(m_replayDir.Path());
        },
        p1, 128 * kMB, 0},
       {"a request body too large for the memory left", [] {}, [] { return ManyIds(2000000); }, 64 * kMB, 0},
@@ -111,8 +109,8 @@ TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
         std::chrono::seconds(60));
     EXPECT_EQ(got.Describe(), std::string("0x80004005, ") + kFromWeb + ": " + kHrFailed + ", p5's graph p4 p5");
     EXPECT_EQ(Posts(), c.posts);
-    m_replay.clear();
-    Server().ClearFaults();
+    m_replay.reset();
+    Server().ClearFault();
   }
 }
 

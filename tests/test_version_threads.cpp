@@ -5,13 +5,13 @@
 // sanitizer, and many clients at once make it report races of its own.
 #include <gtest/gtest.h>
 
-#include <list>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
+#include "Replay.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -22,8 +22,7 @@ class VersionThreadsTest : public VersionServiceTest {};
 
 TEST_F(VersionThreadsTest, ThreadsWithAServiceEachPopulateAndQueryAtOnce) {
   WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
-  std::list<ScopedEnv> replay;
-  ReplayWhile(replay);
+  const ScopedReplay replay(m_replayDir.Path());
 
   constexpr int kThreads = 8;
   constexpr int kRounds = 50;

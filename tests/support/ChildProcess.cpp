@@ -89,14 +89,14 @@ struct Terminal : Ends {
 
 // Starts `argv` with stdout and stderr on the given pipes' write ends (stderr may share).
 pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int outFd, int errFd,
-            const std::string& workDir) {
+            const std::string& workDir, const std::string& stdinPath = "/dev/null") {
   std::vector<std::string> args = argv;
   std::vector<std::string> entries = Environment(env);
   std::vector<char*> argPointers = Pointers(args);
   std::vector<char*> envPointers = Pointers(entries);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
@@ -108,13 +108,21 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   return pid;
 }
 
-// Reads both streams to their ends; they are drained together so neither pipe fills up.
-void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+// A child still writing after this long is hung; the test fails instead of waiting on.
+constexpr std::chrono::seconds kLongestRun{300};
+
+// Reads both streams to their ends, together so neither pipe fills up. False when the
+// deadline passed first.
+bool Drain(int outFd, int errFd, std::string& out, std::string& err) {
+  const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -128,18 +136,22 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
       --open;
     }
   }
+  return true;
 }
 
 // Runs `argv` to its end with stderr on `err`.
 ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& env, const std::string& workDir,
-                      Ends& err) {
+                      Ends& err, const std::string& stdinPath = "/dev/null") {
   const auto start = std::chrono::steady_clock::now();
   Pipe out;
-  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir);
+  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir, stdinPath);
   close(out.Take(1));
   close(err.Take(1));
   ProcessResult result;
-  Drain(out.fds[0], err.fds[0], result.out, result.err);
+  if (!Drain(out.fds[0], err.fds[0], result.out, result.err)) {
+    kill(pid, SIGKILL);
+    result.err += "\n[killed: still running after " + std::to_string(kLongestRun.count()) + " s]";
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = ExitCodeOf(status);
@@ -197,9 +209,9 @@ long long ValueAfter(const std::string& text, std::string_view key) {
 }  // namespace
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                         const std::string& workDir) {
+                         const std::string& workDir, const std::string& stdinPath) {
   Pipe err;
-  return Collect(argv, env, workDir, err);
+  return Collect(argv, env, workDir, err, stdinPath);
 }
 
 ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env) {

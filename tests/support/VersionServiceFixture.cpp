@@ -3,6 +3,7 @@
 #include "QORObjectModel.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "Replay.h"
 
 QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids) {
   QOROmxArray<QORUnicodeString> array;
@@ -53,21 +54,13 @@ void VersionServiceTest::TearDown() {
 HRESULT VersionServiceTest::PopulateByReplay(std::initializer_list<const char*> ids,
                                              const std::string& answer, const std::string& code) {
   WriteSimulatorFile(ids, answer, code);
-  std::list<ScopedEnv> replay;
-  ReplayWhile(replay);
+  const ScopedReplay replay(m_replayDir.Path());
   return m_service->PopulateModelVersionInfo(Ids(ids));
 }
 
 void VersionServiceTest::WriteSimulatorFile(std::initializer_list<const char*> ids, const std::string& answer,
                                             const std::string& code) const {
-  m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody(ids) + "\nJsonOutputCode=" + code +
-                                         "\nJsonOutputStatus=OK\nJsonOutputContent=" + answer + "\n");
-}
-
-void VersionServiceTest::ReplayWhile(std::list<ScopedEnv>& replay) const {
-  replay.emplace_back("RBK_ODT_IN", "1");
-  replay.emplace_back("TST_WEBMANAGER_CREATEFORODT", "1");
-  replay.emplace_back("RBK_ODT_REC", m_replayDir.Path());
+  WriteReplayFile(m_replayDir.Path(), {RequestBody(ids), code, "OK", answer});
 }
 
 namespace {

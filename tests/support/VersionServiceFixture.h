@@ -3,7 +3,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,9 +37,6 @@ class VersionServiceTest : public PlmServerFixture {
   // for `ids`.
   void WriteSimulatorFile(std::initializer_list<const char*> ids, const std::string& answer,
                           const std::string& code = "200") const;
-  // Makes the web manager replay from m_replayDir's simulator file while `replay` holds the
-  // environment it sets.
-  void ReplayWhile(std::list<ScopedEnv>& replay) const;
 
   // Query results as physical ids; the code goes to *hr when given.
   std::vector<std::string> AllVersions(const char* id, HRESULT* hr = nullptr);
