@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -132,6 +133,18 @@ class EndlessFeed {
   std::size_t m_decoded = 0;
 };
 
+// Writes the piece at `offset` of a padded answer of `total` bytes: `{"graphs":[],"pad":"`,
+// then padding, then `"}`.
+bool WritePaddedAnswer(std::size_t total, std::size_t offset, httplib::DataSink& sink) {
+  constexpr std::string_view kOpening = R"({"graphs":[],"pad":")";
+  constexpr std::string_view kClosing = R"("})";
+  static const std::string padding(std::size_t{1} << 16, 'x');
+  const std::size_t closingAt = total - kClosing.size();
+  if (offset < kOpening.size()) return sink.write(kOpening.data() + offset, kOpening.size() - offset);
+  if (offset < closingAt) return sink.write(padding.data(), std::min(padding.size(), closingAt - offset));
+  return sink.write(kClosing.data() + (offset - closingAt), total - offset);
+}
+
 }  // namespace
 
 Answer Reply(int status, std::string body, std::string contentType) {
@@ -159,6 +172,14 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
   if (!MayHaveBody(answer.status)) return ContentCoding::kIdentity;
+  // Made as it is written, so it goes as it is.
+  if (answer.paddedTo > 0) {
+    response.set_content_provider(answer.paddedTo, answer.contentType,
+                                  [total = answer.paddedTo](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    return WritePaddedAnswer(total, offset, sink);
+                                  });
+    return ContentCoding::kIdentity;
+  }
   const bool endless = answer.delivery.endless;
   // A provider of no bytes is never asked for them.
   if (answer.body.empty() && !endless) {

@@ -23,5 +23,6 @@ Fault Fault::CloseAfterCsrf() { return {Kind::kCloseAfterCsrf, 0, {}}; }
 Fault Fault::EchoSession() { return {Kind::kEchoSession, 0, {}}; }
 Fault Fault::EndlessCsrf() { return {Kind::kEndlessCsrf, 0, {}}; }
 Fault Fault::EndlessAnswer() { return {Kind::kEndlessAnswer, 0, {}}; }
+Fault Fault::PaddedAnswer(int bytes) { return {Kind::kPaddedAnswer, std::max(32, bytes), {}}; }
 
 }  // namespace mockplm

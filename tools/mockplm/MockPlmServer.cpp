@@ -292,6 +292,11 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
       return Reply(200, "");
     case Fault::Kind::kEndlessAnswer:
       return Endless(R"({"graphs":[)");
+    case Fault::Kind::kPaddedAnswer: {
+      Answer padded = Reply(200, "");
+      padded.paddedTo = static_cast<std::size_t>(current.Number());
+      return padded;
+    }
     case Fault::Kind::kEchoSession: {
       JsonWriter json;
       json.BeginObject().Key("graphs").BeginArray().EndArray();
