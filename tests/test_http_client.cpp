@@ -71,6 +71,15 @@ struct ClientBuffer {
   std::string Text() const { return data != nullptr ? std::string(data, length) : std::string(); }
 };
 
+// What an observer keeps of an exchange: the body it is shown goes with the download, so a
+// kept one is a copy, which hides the view.
+struct KeptExchange : QORHttpExchange {
+  explicit KeptExchange(const QORHttpExchange& seen) : QORHttpExchange(seen), responseBody(seen.responseBody) {
+    QORHttpExchange::responseBody = {};
+  }
+  std::string responseBody;
+};
+
 // Everything a caller can learn from one exchange.
 struct Reply {
   int sent = -1;
@@ -483,9 +492,33 @@ TEST_F(HttpClientTest, TotalTimeoutEndsASlowExchange) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
 }
 
+TEST_F(HttpClientTest, DownloadAsTextHandsOverTheBufferTheObserverSaw) {
+  const char* observed = nullptr;
+  QORHttpClient::SetObserver([&observed](const QORHttpExchange& exchange) { observed = exchange.responseBody.data(); });
+  constexpr std::size_t kSpare = 64;
+  QORHttpClient client(nullptr, 1, 1);
+  client.SpareAnswerBytes(kSpare);
+  QORUnicodeString body("kept while no answer came");
+  EXPECT_NE(client.Download(body), 0);
+  EXPECT_EQ(body.Str(), "kept while no answer came");
+  ASSERT_EQ(client.OpenRequest("GET", Url(kCsrfTarget).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  ASSERT_EQ(client.SendRequest(nullptr, 0), 0);
+  QORHttpClient::SetObserver(nullptr);
+
+  ASSERT_EQ(client.Download(body), 0);
+  EXPECT_NE(body.Str().find("\"csrf\""), std::string::npos);
+  EXPECT_EQ(body.ConvertToChar(), observed);
+  EXPECT_GE(body.Capacity() - body.GetLengthInByte(), kSpare);
+  // Like a read from the connection, the download consumed the body.
+  QORUnicodeString again;
+  ASSERT_EQ(client.Download(again), 0);
+  EXPECT_TRUE(again.IsEmpty());
+  EXPECT_GE(again.Capacity(), kSpare);
+}
+
 TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
-  std::vector<QORHttpExchange> seen;
-  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
+  std::vector<KeptExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.emplace_back(exchange); });
   const std::string secret = "header-secret-4711";
   const Reply csrf = Exchange("GET", Url(kCsrfTarget), "X-Secret: " + secret + "\r\n");
   ASSERT_TRUE(csrf.rawHeaders);
@@ -515,7 +548,7 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
   EXPECT_EQ(seen[2].url, refusedUrl);
   EXPECT_EQ(seen[2].statusCode, 0);
   EXPECT_FALSE(seen[2].completed);
-  for (const QORHttpExchange& exchange : seen) {
+  for (const KeptExchange& exchange : seen) {
     for (const std::string* text : {&exchange.method, &exchange.url, &exchange.requestBody, &exchange.statusText,
                                     &exchange.responseBody}) {
       EXPECT_EQ(text->find(secret), std::string::npos);
@@ -527,8 +560,8 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
 }
 
 TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
-  std::vector<QORHttpExchange> seen;
-  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); },
+  std::vector<KeptExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.emplace_back(exchange); },
                              QORHttpObserverView::kWithHeaders);
   // The answer as it is, so that the bytes on the wire are the body's.
   const Reply csrf = Exchange("GET", Url(kCsrfTarget), "X-Probe: get\r\nAccept-Encoding: identity\r\n");
@@ -663,8 +696,8 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
       {"the settings' limit under the client's", forced(atLimit), "", 4 * kLimit, kLimit - 1, false, "br"},
       {"the client's limit at the answer", forced(atLimit), "", kLimit, 4 * kLimit, true, "br"},
   };
-  std::vector<QORHttpExchange> seen;
-  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
+  std::vector<KeptExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.emplace_back(exchange); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QORHttpSettings settings = QORHttpSettings::Get();
@@ -799,8 +832,8 @@ TEST_F(HttpClientTest, FailedExchangesSayWhyAndNoSecret) {
        },
        Url(kCsrfTarget), "the answer passed the limit of 10 bytes"},
   };
-  std::vector<QORHttpExchange> seen;
-  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
+  std::vector<KeptExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.emplace_back(exchange); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();

@@ -130,10 +130,12 @@ TEST_F(RecorderTest, SecretsNeverReachTheFile) {
 }
 
 TEST(CsrfTokens, FoundInTheTokenAnswersOnly) {
+  // The exchanges view their answers, as the log's do.
+  const std::string tokenAnswer =
+      std::string(R"({"success":true,"csrf":{"name":")") + qorwire::kCsrfTokenHeader + R"(","value":"tok-1"}})";
   std::vector<QORHttpExchange> exchanges(3);
   exchanges[0].url = std::string("http://127.0.0.1:1/plm") + qorwire::kCsrfPath;
-  exchanges[0].responseBody =
-      std::string(R"({"success":true,"csrf":{"name":")") + qorwire::kCsrfTokenHeader + R"(","value":"tok-1"}})";
+  exchanges[0].responseBody = tokenAnswer;
   exchanges[1].url = std::string("http://127.0.0.1:1/plm") + qorwire::kCsrfPath;
   exchanges[1].responseBody = "not json";
   exchanges[2].url = std::string("http://127.0.0.1:1/plm") + qorwire::kVersionGraphPath;

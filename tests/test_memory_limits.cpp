@@ -75,7 +75,7 @@ TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
   };
   const auto p1 = [] { return Ids({"p1"}); };
   const Case cases[] = {
-      {"an answer that arrives whole but cannot be copied",
+      {"an answer that arrives whole but cannot be parsed",
        [] { Server().SetFault(mockplm::Fault::PaddedAnswer(static_cast<int>(64 * kMB))); },
        p1, 96 * kMB, 1},
       {"a simulator file too large for the memory left",

@@ -1,6 +1,9 @@
 // QORUnicodeString, QORGetEnv and VZTSysPath.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "QORGetEnv.h"
@@ -156,6 +159,38 @@ TEST(UnicodeString, BuildFromUTF8KeepsEveryByte) {
   EXPECT_EQ(text, QORUnicodeString("abc"));
   text.BuildFromUTF8(nullptr, 5);
   EXPECT_TRUE(text.IsEmpty());
+}
+
+// A buffer from malloc is taken over in place; each operation that grows or drops it must
+// free it as malloc's (the sanitizer build tells a mismatch), keeping the text.
+TEST(UnicodeString, AdoptedMallocBufferIsKeptGrownAndFreed) {
+  struct Case {
+    const char* name;
+    std::function<void(QORUnicodeString&)> operation;
+    std::string expected;
+  };
+  const std::string longText(100, 'y');
+  const Case cases[] = {
+      {"kept as it is", [](QORUnicodeString&) {}, "adopted"},
+      {"grown in place by Reserve", [](QORUnicodeString& s) { s.Reserve(1 << 20); }, "adopted"},
+      {"extended", [](QORUnicodeString& s) { std::memcpy(s.Extend(3), "xyz", 3); }, "adoptedxyz"},
+      {"appended to past its room", [&](QORUnicodeString& s) { s.Append(longText); }, "adopted" + longText},
+      {"replaced by a longer text", [&](QORUnicodeString& s) { s.Assign(longText); }, longText},
+      {"moved away", [](QORUnicodeString& s) { s = QORUnicodeString(std::move(s)); }, "adopted"},
+      {"copied", [](QORUnicodeString& s) { s = QORUnicodeString(s) + ""; }, "adopted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr std::size_t kRoom = 64;
+    auto* block = static_cast<char*>(std::malloc(kRoom + 1));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "adopted", 8);
+    QORUnicodeString text = QORUnicodeString::AdoptMalloced(block, 7, kRoom);
+    EXPECT_EQ(text.ConvertToChar(), block);
+    EXPECT_EQ(text.Capacity(), kRoom);
+    c.operation(text);
+    EXPECT_EQ(text.Str(), c.expected);
+  }
 }
 
 TEST(GetEnv, AnswersTheValueOrNull) {

@@ -49,6 +49,7 @@ target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DI
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)
 qor_add_test(test_allocation_torture test_allocation_torture.cpp LIBS qortestserver qortestheapfailure)
+qor_add_test(test_answer_copies test_answer_copies.cpp LIBS qortestserver qortestheapfailure)
 qor_add_test(test_memory_limits test_memory_limits.cpp LIBS qortestserver)
 qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)

@@ -1,5 +1,6 @@
 #include "HeapFailure.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -9,11 +10,16 @@
 namespace {
 
 thread_local long t_count = 0;
+// The sizes of this thread's allocations by their highest bit: t_bySize[b] counts those of
+// 2^b to 2^(b+1) - 1 bytes.
+constexpr int kSizeClasses = 64;
+thread_local long t_bySize[kSizeClasses] = {};
 // Allocations left before the one that fails; 0 means none is set to fail.
 thread_local long t_countdown = 0;
 
 void* Allocate(std::size_t size) {
   ++t_count;
+  ++t_bySize[std::bit_width(size | 1) - 1];
   if (t_countdown > 0 && --t_countdown == 0) throw std::bad_alloc();
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
@@ -30,6 +36,12 @@ namespace HeapFailure {
 void FailNumber(long k) { t_countdown = k > 0 ? k : 0; }
 
 long Count() { return t_count; }
+
+long CountOfAtLeast(std::size_t bytes) {
+  long count = 0;
+  for (int b = std::bit_width(bytes | 1) - 1; b < kSizeClasses; ++b) count += t_bySize[b];
+  return count;
+}
 
 }  // namespace HeapFailure
 

@@ -63,16 +63,13 @@ QORUnicodeString QueryHeaderText(QORHttpClient& client, unsigned infoLevel) {
   return QORUnicodeString(buffer.data);
 }
 
-// The whole answer body, decoded from UTF-8; false when the download failed. Spare bytes
-// stay behind the text so that a JSON body can be parsed where it lies.
-bool DownloadBody(QORHttpClient& client, QORUnicodeString& body) {
-  HttpBuffer buffer;
-  if (client.Download(&buffer.length, &buffer.data) != 0) return false;
-  const std::size_t length = buffer.data ? buffer.length : 0;
-  body.Reserve(length + QOROmxUTF8String::kParsePadding);
-  body.BuildFromUTF8(buffer.data, length);
-  return true;
-}
+// A client whose answers arrive with the parser's padding behind them, so that a JSON body
+// is parsed in the buffer libcurl wrote it into.
+void SpareParsePadding(QORHttpClient& client) { client.SpareAnswerBytes(QOROmxUTF8String::kParsePadding); }
+
+// The whole answer body, UTF-8 as it came, in the buffer it arrived in; false when the
+// download failed.
+bool DownloadBody(QORHttpClient& client, QORUnicodeString& body) { return client.Download(body) == 0; }
 
 // A line break or NUL inside a name or value would end the line early and start another.
 bool IsSingleLinePiece(const QORUnicodeString& piece) {
@@ -198,6 +195,7 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
     if (FAILED(m_AddConnectionHeaders(withCSRF, headers, sentHeaders))) return E_FAIL;
 
     QORHttpClient client(nullptr, 1, 1);
+    SpareParsePadding(client);
     if (!AddHeaderLines(client, sentHeaders)) return E_FAIL;
     PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
     return TakeAnswer(client, response);
@@ -258,6 +256,7 @@ HRESULT QOREHvkWebManager::m_ReadConnectionParameters(QORUnicodeString (&values)
 
 HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
   QORHttpClient client(nullptr, 1, 1);
+  SpareParsePadding(client);
   // The answer holds a token: a larger one is not read.
   client.LimitAnswer(QORHttpSettings::Get().maxCsrfAnswerBytes);
   if (client.AddRequestHeaders("Cache-control: no-cache\r\n",

@@ -4,6 +4,9 @@
 // kInlineBytes bytes (physical ids, codes, keys) live inside the object, so making and copying
 // them never touches the heap; longer texts own one heap buffer. A value type, not shared
 // between threads unless only read.
+//
+// A buffer from malloc can be taken over as it is (AdoptMalloced), so that text a reader
+// wrote into such a buffer, an HTTP answer above all, becomes a string without a copy.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,17 @@ class QOR_PLATFORM_API QORUnicodeString {
   }
   QORUnicodeString(QORUnicodeString&& other) noexcept : QORUnicodeString() { Take(other); }
   ~QORUnicodeString() { Free(); }
+
+  // Takes over `block`, from malloc: `size` bytes of text, a NUL, and in all room for
+  // `capacity` bytes of text and the NUL (`capacity` >= `size`). The string frees it.
+  static QORUnicodeString AdoptMalloced(char* block, std::size_t size, std::size_t capacity) noexcept {
+    QORUnicodeString adopted;
+    adopted.m_data = block;
+    adopted.m_size = size;
+    adopted.m_capacity = capacity;
+    adopted.m_malloced = true;
+    return adopted;
+  }
 
   QORUnicodeString& operator=(const QORUnicodeString& other) {
     if (this == &other) return *this;
@@ -142,8 +156,10 @@ class QOR_PLATFORM_API QORUnicodeString {
     } else {
       m_data = other.m_data;
       m_capacity = other.m_capacity;
+      m_malloced = other.m_malloced;
       other.m_data = other.m_inline;
       other.m_capacity = kInlineBytes;
+      other.m_malloced = false;
     }
     m_size = other.m_size;
     other.Clear();
@@ -153,10 +169,14 @@ class QOR_PLATFORM_API QORUnicodeString {
     Clear();
   }
   void FreeHeap() noexcept;
+  // Puts `grown`, from new[], in place of the current storage, which it frees.
+  void ReplaceStorage(char* grown, std::size_t capacity) noexcept;
 
   char* m_data = m_inline;
   std::size_t m_size = 0;
   std::size_t m_capacity = kInlineBytes;
+  // The heap buffer came from malloc (AdoptMalloced), not new[]; it grows with realloc.
+  bool m_malloced = false;
   char m_inline[kInlineBytes + 1];
 };
 

@@ -2,29 +2,46 @@
 #include "QORUnicodeString.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 void QORUnicodeString::FreeHeap() noexcept {
-  delete[] m_data;
+  if (m_malloced) {
+    std::free(m_data);
+  } else {
+    delete[] m_data;
+  }
   m_data = m_inline;
   m_capacity = kInlineBytes;
+  m_malloced = false;
+}
+
+void QORUnicodeString::ReplaceStorage(char* grown, std::size_t capacity) noexcept {
+  if (!IsInline()) FreeHeap();
+  m_data = grown;
+  m_capacity = capacity;
 }
 
 void QORUnicodeString::Reserve(std::size_t bytes) {
   if (bytes <= m_capacity) return;
+  if (m_malloced) {
+    // A large block is remapped where it can be, not copied.
+    auto* grown = static_cast<char*>(std::realloc(m_data, bytes + 1));
+    if (grown == nullptr) throw std::bad_alloc();
+    m_data = grown;
+    m_capacity = bytes;
+    return;
+  }
   char* grown = new char[bytes + 1];
   std::memcpy(grown, m_data, m_size + 1);
-  if (!IsInline()) delete[] m_data;
-  m_data = grown;
-  m_capacity = bytes;
+  ReplaceStorage(grown, bytes);
 }
 
 void QORUnicodeString::AssignGrowing(std::string_view text) {
   // Longer than the storage, so no part of this string: the old buffer can go first.
   char* grown = new char[text.size() + 1];
-  if (!IsInline()) delete[] m_data;
-  m_data = grown;
-  m_capacity = text.size();
+  ReplaceStorage(grown, text.size());
   std::memcpy(m_data, text.data(), text.size());
   m_size = text.size();
   m_data[m_size] = '\0';
@@ -38,9 +55,7 @@ QORUnicodeString& QORUnicodeString::Append(std::string_view bytes) {
     char* grown = new char[capacity + 1];
     std::memcpy(grown, m_data, m_size);
     std::memcpy(grown + m_size, bytes.data(), bytes.size());
-    if (!IsInline()) delete[] m_data;
-    m_data = grown;
-    m_capacity = capacity;
+    ReplaceStorage(grown, capacity);
   } else if (!bytes.empty()) {
     // An empty view may have no data at all.
     std::memmove(m_data + m_size, bytes.data(), bytes.size());

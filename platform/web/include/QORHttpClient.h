@@ -22,6 +22,7 @@
 #include "QORHttpProgress.h"
 #include "QORHttpSettings.h"
 #include "QORPlatformExport.h"
+#include "QORUnicodeString.h"
 
 // Releases a buffer handed out by GetResponseHeaders or Download.
 QOR_PLATFORM_API void QORHttpFreeBuffer(void* buffer);
@@ -56,10 +57,16 @@ class QOR_PLATFORM_API QORHttpClient {
   // exchange did not complete. The body is handed over without a copy, so, as with a read
   // from the connection, a second call answers the empty body.
   [[nodiscard]] int Download(unsigned long* length, char** data);
+  // The same as a string, in the very buffer the answer arrived in, with the spare bytes
+  // that SpareAnswerBytes asked for behind its text. `body` stays as it was on a failure.
+  [[nodiscard]] int Download(QORUnicodeString& body);
 
   // Holds this client's answer bodies (decoded) to `bytes`, or to the settings'
   // maxAnswerBytes when that is smaller.
   void LimitAnswer(std::size_t bytes);
+  // Keeps `bytes` free behind each answer body from the first byte on, such as the padding
+  // a JSON parser reads past the end, so that the body needs no growing to be parsed.
+  void SpareAnswerBytes(std::size_t bytes);
   // Why the last exchange brought no whole answer, as the transport tells it; empty after a
   // whole answer or before any exchange.
   const std::string& ErrorText() const;

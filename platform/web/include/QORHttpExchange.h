@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What an observer sees of one finished exchange. Its header lines stay empty unless the
@@ -13,8 +14,9 @@ struct QORHttpExchange {
   std::string requestBody;
   long statusCode = 0;
   std::string statusText;
-  // Empty when the answer did not arrive whole.
-  std::string responseBody;
+  // Empty when the answer did not arrive whole. It views the client's buffer, which goes
+  // with the download after the observer's call: an observer that keeps the body copies it.
+  std::string_view responseBody;
   bool completed = false;
   // Why no whole answer arrived, as the transport tells it ("Connection refused", "Operation
   // timed out after 1000 milliseconds"); empty when it did. It names no header value.

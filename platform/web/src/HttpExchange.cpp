@@ -160,6 +160,7 @@ std::string FailureCause(CURL* easy, CURLcode code, const char* errorBuffer, con
 ExchangeResult PerformExchange(const ExchangeRequest& request, const QORHttpSettings& settings) {
   ExchangeResult result;
   result.answerLimit = request.maxAnswerBytes;
+  result.body = BodyBuffer(request.spareAnswerBytes);
   result.error = "the HTTP client cannot be set up";
   CurlSession& session = CurlSession::ForThisThread();
   if (session.Share() == nullptr) return result;

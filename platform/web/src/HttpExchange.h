@@ -21,6 +21,8 @@ struct ExchangeRequest {
   const std::string* body = nullptr;
   // The largest answer body taken, counted after decoding.
   std::size_t maxAnswerBytes = SIZE_MAX;
+  // Bytes kept free behind the answer body (a parser's padding).
+  std::size_t spareAnswerBytes = 0;
   // Keep the header lines as they go over the wire, both ways.
   bool withHeaderLines = false;
   // Null: no progress is reported.

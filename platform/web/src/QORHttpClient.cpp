@@ -118,6 +118,7 @@ struct QORHttpClient::Impl {
   bool performed = false;
   // Lowered by LimitAnswer; the settings' limit applies when it is smaller.
   std::size_t answerLimit = SIZE_MAX;
+  std::size_t spareAnswerBytes = 0;
   ExchangeResult response;
 
   [[nodiscard]] int Perform(const std::string* requestBody) {
@@ -128,6 +129,7 @@ struct QORHttpClient::Impl {
                                            .headers = headers,
                                            .body = requestBody,
                                            .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes),
+                                           .spareAnswerBytes = spareAnswerBytes,
                                            .withHeaderLines = atStart.WantsHeaders(),
                                            .progress = atStart.progress ? &atStart.progress : nullptr},
                                           settings);
@@ -140,6 +142,8 @@ struct QORHttpClient::Impl {
     return response.completed ? kOk : kFailed;
   }
 
+  bool Downloadable() const { return performed && response.completed; }
+
   // Only an observer that asks gets the header lines; one set during the exchange may find none.
   QORHttpExchange Observed(const std::string* requestBody, const Watchers& watchers) {
     const bool withHeaders = watchers.WantsHeaders();
@@ -148,7 +152,7 @@ struct QORHttpClient::Impl {
             .requestBody = requestBody != nullptr ? *requestBody : std::string(),
             .statusCode = response.statusCode,
             .statusText = response.statusText,
-            .responseBody = std::string(response.body.View()),
+            .responseBody = response.body.View(),
             .completed = response.completed,
             .error = response.error,
             .answerTooLarge = response.answerTooLarge,
@@ -264,10 +268,10 @@ int QORHttpClient::Download(unsigned long* length, char** data) {
   if (length == nullptr || data == nullptr) return kFailed;
   *length = 0;
   *data = nullptr;
+  // The body is handed over, not copied: like a read from the connection, the download
+  // consumes it, and a second one answers the empty body.
   return Run([&](Impl& impl) {
-    if (!impl.performed || !impl.response.completed) return kFailed;
-    // The body is handed over, not copied: like a read from the connection, the download
-    // consumes it, and a second one answers the empty body.
+    if (!impl.Downloadable()) return kFailed;
     std::size_t size = 0;
     *data = impl.response.body.Release(size);
     if (*data == nullptr) return kFailed;
@@ -276,9 +280,17 @@ int QORHttpClient::Download(unsigned long* length, char** data) {
   });
 }
 
+int QORHttpClient::Download(QORUnicodeString& body) {
+  return Run([&](Impl& impl) { return impl.Downloadable() && impl.response.body.Release(body) ? kOk : kFailed; });
+}
+
 void QORHttpClient::LimitAnswer(std::size_t bytes) {
   // A client made without memory has no exchange to limit.
   if (m_impl) m_impl->answerLimit = bytes;
+}
+
+void QORHttpClient::SpareAnswerBytes(std::size_t bytes) {
+  if (m_impl) m_impl->spareAnswerBytes = bytes;
 }
 
 const std::string& QORHttpClient::ErrorText() const {

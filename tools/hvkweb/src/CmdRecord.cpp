@@ -68,7 +68,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
     return ReportError(kExitFailed, "no version-graph answer to record; nothing was written", E_FAIL);
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,
-                                  post->responseBody};
+                                  std::string(post->responseBody)};
   std::vector<Secret> secrets;
   if (!Secrets(options, exchanges, secrets))
     return ReportError(kExitFailed, "cannot read the session's cookies; nothing was recorded", E_FAIL);
@@ -102,7 +102,7 @@ Command AddRecordCommand(CLI::App& app) {
             std::string error;
             if (!CheckRecordingFolder(options->outDir, options->force, error))
               return ReportUsageError("--out: " + error);
-            ExchangeLog log(options->connection.verbosity);
+            ExchangeLog log(options->connection.verbosity, ExchangeLog::Answers::kKept);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);

@@ -1,5 +1,6 @@
 #include "ExchangeLog.h"
 
+#include <deque>
 #include <iostream>
 #include <mutex>
 
@@ -13,18 +14,25 @@ namespace hvkweb {
 struct ExchangeLog::State {
   mutable std::mutex mutex;
   std::vector<QORHttpExchange> exchanges;
+  // The kept answer bodies, which the exchanges view; a deque never moves them.
+  std::deque<std::string> answers;
 };
 
-ExchangeLog::ExchangeLog(const Verbosity& verbosity)
+ExchangeLog::ExchangeLog(const Verbosity& verbosity, Answers answers)
     : m_state(std::make_shared<State>()), m_verbose(verbosity.verbose), m_progress(!verbosity.quiet) {
   const bool verbose = m_verbose;
+  const bool keepAnswers = answers == Answers::kKept;
   QORHttpClient::SetObserver(
-      [state = m_state, verbose](const QORHttpExchange& exchange) {
+      [state = m_state, verbose, keepAnswers](const QORHttpExchange& exchange) {
         if (verbose) std::cerr << TraceExchange(exchange) << std::flush;
+        // The body seen goes with the download; only a kept copy outlives this call.
         QORHttpExchange kept = exchange;
+        kept.responseBody = {};
         kept.sentHeaderLines.clear();
         kept.receivedHeaderLines.clear();
+        std::string answer = keepAnswers ? std::string(exchange.responseBody) : std::string();
         std::lock_guard lock(state->mutex);
+        if (keepAnswers) kept.responseBody = state->answers.emplace_back(std::move(answer));
         state->exchanges.push_back(std::move(kept));
       },
       verbose ? QORHttpObserverView::kWithHeaders : QORHttpObserverView::kWithoutHeaders);

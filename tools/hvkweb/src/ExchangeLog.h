@@ -4,8 +4,9 @@
 // transfers unless told to be quiet.
 //
 // It keeps no header lines, so the log never holds a token's header, the security
-// context header or a cookie; what -v shows is redacted. One log at a time; it may be
-// read from any thread.
+// context header or a cookie; what -v shows is redacted. It keeps the answer bodies only
+// when told to (to record them): an answer is large, and the module has its own. One log at
+// a time; it may be read from any thread.
 #pragma once
 
 #include <memory>
@@ -20,11 +21,15 @@ namespace hvkweb {
 
 class ExchangeLog {
  public:
-  explicit ExchangeLog(const Verbosity& verbosity = {});
+  enum class Answers { kDropped, kKept };
+
+  explicit ExchangeLog(const Verbosity& verbosity = {}, Answers answers = Answers::kDropped);
   ~ExchangeLog();
   ExchangeLog(const ExchangeLog&) = delete;
   ExchangeLog& operator=(const ExchangeLog&) = delete;
 
+  // The exchanges so far; their answer bodies, empty unless kept, view texts that the log
+  // holds while it lives.
   std::vector<QORHttpExchange> Exchanges() const;
   // Why the last exchange brought no usable answer, for an error line ("the server
   // answered 500 Internal Server Error", "no complete answer to GET ...: <the transport's

@@ -55,7 +55,8 @@ std::vector<std::string> CsrfTokens(const std::vector<QORHttpExchange>& exchange
   for (const QORHttpExchange& exchange : exchanges) {
     if (exchange.url.find(qorwire::kCsrfPath) == std::string::npos) continue;
     std::string_view token;
-    if (parser.parse(exchange.responseBody)["csrf"]["value"].get_string().get(token) != simdjson::SUCCESS)
+    const std::string_view answer = exchange.responseBody;
+    if (parser.parse(answer.data(), answer.size())["csrf"]["value"].get_string().get(token) != simdjson::SUCCESS)
       continue;
     if (!token.empty()) tokens.emplace_back(token);
   }
