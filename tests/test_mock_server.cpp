@@ -476,6 +476,43 @@ TEST_F(MockServerTest, EndlessAnswersDoNotEnd) {
   }
 }
 
+// A paced server holds each answer for its delay, then sends its body no faster than the
+// rate: an answer of n bytes takes at least delay + n / rate. Only that bound is checked.
+TEST(MockPacing, DelayAndRateHoldEveryKindOfAnswer) {
+  constexpr long long kRate = 1000000;
+  constexpr int kDelayMs = 100;
+  constexpr int kBytes = 200000;
+  mockplm::Options options;
+  options.securityContext = kContext;
+  options.dataset = TestDataset();
+  // Compressed, the bytes on the wire would be far fewer than the body's.
+  options.compress = false;
+  options.bytesPerSecond = kRate;
+  options.delayMs = kDelayMs;
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+  };
+  const Case cases[] = {
+      {"a body made before it is sent", mockplm::Fault::ForcedStatus(200, std::string(kBytes, 'x'))},
+      {"a body made as it is sent", mockplm::Fault::PaddedAnswer(kBytes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.SetFault(c.fault);
+    httplib::Client client(server.Origin());
+    client.set_read_timeout(std::chrono::seconds(30));
+    const auto start = std::chrono::steady_clock::now();
+    const httplib::Result result = client.Post(kGraphTarget, "{}", "application/json");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->body.size(), static_cast<std::size_t>(kBytes));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(kDelayMs + kBytes * 1000 / kRate));
+  }
+}
+
 TEST(MockServerStart, RefusesTlsWithoutReadableCertificate) {
   mockplm::Options options;
   options.certFile = "/nonexistent/server.pem";
@@ -571,6 +608,36 @@ TEST(MockProgram, NoCompressSendsAnswersAsTheyAre) {
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->get_header_value("Content-Encoding"), compress ? "gzip" : "");
     EXPECT_NE(result->body.find("\"csrf\""), std::string::npos);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
+}
+
+TEST(MockProgram, RateAndDelayPaceTheAnswersOfBothPrograms) {
+  constexpr int kRate = 200;
+  constexpr int kDelayMs = 300;
+  const std::vector<std::vector<std::string>> programs = {{QOR_BIN_DIR "/mockplm"},
+                                                          {QOR_BIN_DIR "/hvkweb", "mock-server"}};
+  for (std::vector<std::string> argv : programs) {
+    SCOPED_TRACE(argv.back());
+    for (const std::string& option :
+         {"--port"s, "0"s, "--no-compress"s, "--rate"s, std::to_string(kRate), "--delay"s, std::to_string(kDelayMs)})
+      argv.push_back(option);
+    BackgroundProcess program(argv);
+    const std::string line = program.ReadLine().value_or("");
+    const std::string prefix = "listening on ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const std::string url = line.substr(prefix.size());
+    httplib::Client client(url.substr(0, url.rfind('/')));
+    client.set_read_timeout(std::chrono::seconds(30));
+    const auto start = std::chrono::steady_clock::now();
+    const httplib::Result result = client.Get(kCsrfTarget);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    // Without either option the answer would come sooner.
+    const auto bound = std::chrono::milliseconds(kDelayMs + static_cast<long long>(result->body.size()) * 1000 / kRate);
+    EXPECT_GE(elapsed, bound);
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
   }

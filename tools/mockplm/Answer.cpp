@@ -48,7 +48,8 @@ class BodyFeed {
         m_delivery(delivery),
         m_toSend(delivery.half ? m_body.size() / 2 : m_body.size()),
         m_connection(connection),
-        m_pause(std::move(pause)) {}
+        m_pause(pause),
+        m_writer(delivery.bytesPerSecond, std::move(pause)) {}
 
   std::size_t Announced() const { return m_body.size() + m_delivery.overstated; }
 
@@ -89,11 +90,11 @@ class BodyFeed {
 
   // A chunk of its own for each write when the delivery is chunked.
   bool Write(httplib::DataSink& sink, const char* bytes, std::size_t length) const {
-    if (!m_delivery.chunked) return sink.write(bytes, length);
+    if (!m_delivery.chunked) return m_writer.Write(sink, bytes, length);
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", length);
     const std::string chunk = size + std::string(bytes, length) + "\r\n";
-    return sink.write(chunk.data(), chunk.size());
+    return m_writer.Write(sink, chunk.data(), chunk.size());
   }
 
   const std::string m_body;
@@ -101,6 +102,7 @@ class BodyFeed {
   const std::size_t m_toSend;
   const int m_connection;
   const Pause m_pause;
+  mutable PacedWriter m_writer;
   // What a chunked delivery has sent of the body.
   mutable std::size_t m_sent = 0;
 };
@@ -109,20 +111,20 @@ class BodyFeed {
 // one stream. When the client gives up, the write fails and the provider ends.
 class EndlessFeed {
  public:
-  EndlessFeed(std::string head, ContentCoding coding, Pause pause)
-      : m_head(std::move(head)), m_encoder(coding), m_pause(std::move(pause)) {}
+  EndlessFeed(std::string head, ContentCoding coding, long long bytesPerSecond, Pause pause)
+      : m_head(std::move(head)), m_encoder(coding), m_pause(pause), m_writer(bytesPerSecond, std::move(pause)) {}
 
   bool operator()(std::size_t, httplib::DataSink& sink) {
     if (!m_pause(std::chrono::milliseconds(0))) return false;
     if (m_decoded >= kEndlessGuard) {
       const std::string end = m_encoder.Encode("", true);
-      if (!sink.write(end.data(), end.size())) return false;
+      if (!m_writer.Write(sink, end.data(), end.size())) return false;
       sink.done();
       return true;
     }
     const std::string piece = m_encoder.Encode(m_decoded == 0 ? m_head + m_blanks : m_blanks, false);
     m_decoded += kEndlessPiece;
-    return sink.write(piece.data(), piece.size());
+    return m_writer.Write(sink, piece.data(), piece.size());
   }
 
  private:
@@ -130,19 +132,20 @@ class EndlessFeed {
   const std::string m_blanks = std::string(kEndlessPiece, ' ');
   Encoder m_encoder;
   const Pause m_pause;
+  PacedWriter m_writer;
   std::size_t m_decoded = 0;
 };
 
 // Writes the piece at `offset` of a padded answer of `total` bytes: `{"graphs":[],"pad":"`,
 // then padding, then `"}`.
-bool WritePaddedAnswer(std::size_t total, std::size_t offset, httplib::DataSink& sink) {
+bool WritePaddedAnswer(std::size_t total, std::size_t offset, PacedWriter& writer, httplib::DataSink& sink) {
   constexpr std::string_view kOpening = R"({"graphs":[],"pad":")";
   constexpr std::string_view kClosing = R"("})";
   static const std::string padding(std::size_t{1} << 16, 'x');
   const std::size_t closingAt = total - kClosing.size();
-  if (offset < kOpening.size()) return sink.write(kOpening.data() + offset, kOpening.size() - offset);
-  if (offset < closingAt) return sink.write(padding.data(), std::min(padding.size(), closingAt - offset));
-  return sink.write(kClosing.data() + (offset - closingAt), total - offset);
+  if (offset < kOpening.size()) return writer.Write(sink, kOpening.data() + offset, kOpening.size() - offset);
+  if (offset < closingAt) return writer.Write(sink, padding.data(), std::min(padding.size(), closingAt - offset));
+  return writer.Write(sink, kClosing.data() + (offset - closingAt), total - offset);
 }
 
 }  // namespace
@@ -174,10 +177,12 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   if (!MayHaveBody(answer.status)) return ContentCoding::kIdentity;
   // Made as it is written, so it goes as it is.
   if (answer.paddedTo > 0) {
-    response.set_content_provider(answer.paddedTo, answer.contentType,
-                                  [total = answer.paddedTo](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    return WritePaddedAnswer(total, offset, sink);
-                                  });
+    const auto writer = std::make_shared<PacedWriter>(answer.delivery.bytesPerSecond, std::move(pause));
+    response.set_content_provider(
+        answer.paddedTo, answer.contentType,
+        [total = answer.paddedTo, writer](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          return WritePaddedAnswer(total, offset, *writer, sink);
+        });
     return ContentCoding::kIdentity;
   }
   const bool endless = answer.delivery.endless;
@@ -189,7 +194,8 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   const ContentCoding coding = endless || answer.body.size() >= kMinCompressed ? accepted : ContentCoding::kIdentity;
   if (coding != ContentCoding::kIdentity) response.set_header("Content-Encoding", std::string(CodingName(coding)));
   if (endless) {
-    const auto feed = std::make_shared<EndlessFeed>(std::move(answer.body), coding, std::move(pause));
+    const auto feed =
+        std::make_shared<EndlessFeed>(std::move(answer.body), coding, answer.delivery.bytesPerSecond, std::move(pause));
     response.set_content_provider(answer.contentType,
                                   [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
     return coding;

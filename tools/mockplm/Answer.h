@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ContentCoding.h"
+#include "PacedWriter.h"
 
 namespace mockplm {
 
@@ -39,6 +40,8 @@ struct Delivery {
   bool half = false;
   // Non-zero: the body goes a byte at a time, each after this pause.
   std::chrono::milliseconds byteGap{0};
+  // Non-zero: the bytes of the body, as it goes on the wire, go at this rate.
+  long long bytesPerSecond = 0;
   Ending ending = Ending::kComplete;
   // After the body, blanks without end (2 GiB at the most, a guard against a client that
   // never stops), with neither length nor chunks: read until the connection closes.
@@ -65,14 +68,12 @@ Answer Failure(int status, std::string_view message);
 // 200 with a body that begins with `head` and never ends.
 Answer Endless(std::string head);
 
-// Waits up to the duration between dripped bytes; false when the answer must stop.
-using Pause = std::function<bool(std::chrono::milliseconds)>;
-
 // Puts `answer` into `response`, whose connection is the accepted socket `connection`
 // (-1 when unknown; only a Delivery that NeedsConnection uses it), and answers the coding
 // its body went in. That is `accepted` unless the body is shorter than 64 bytes, when
 // compressing would only make it longer. An empty body, or one after a status that allows
-// none, goes whole and as it is: there is nothing to break.
+// none, goes whole and as it is: there is nothing to break. `pause` serves the dripped bytes
+// and the paced ones.
 ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection, Pause pause,
                           httplib::Response& response);
 

@@ -220,7 +220,7 @@ void MockPlmServer::Impl::Dispatch(const httplib::Request& request, httplib::Res
     std::unique_lock lock(mutex);
     requests.push_back(Record(request));
     current = fault;
-    const int delayMs = current.GetKind() == Fault::Kind::kDelay ? current.Number() : 0;
+    const int delayMs = options.delayMs + (current.GetKind() == Fault::Kind::kDelay ? current.Number() : 0);
     stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopRequested; });
   }
   const std::string path = FoldSlashes(request.path);
@@ -238,6 +238,7 @@ bool MockPlmServer::Impl::Pause(std::chrono::milliseconds duration) {
 
 void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, httplib::Response& response) {
   const int connection = answer.delivery.NeedsConnection() ? ConnectionOf(request, port) : -1;
+  answer.delivery.bytesPerSecond = options.bytesPerSecond;
   const ContentCoding accepted =
       options.compress ? ChooseCoding(request.get_header_value("Accept-Encoding")) : ContentCoding::kIdentity;
   const ContentCoding used = WriteAnswer(std::move(answer), accepted, connection,

@@ -6,7 +6,8 @@
 // session's cookie, its token in the kCsrfTokenHeader header and the configured security
 // context in kSecurityContextHeader; otherwise it answers the version graphs of the
 // requested ids from the dataset. Every request is recorded. Answers are compressed when
-// the request accepts it (Options::compress). A Fault lets a test break the exchange.
+// the request accepts it (Options::compress), and paced as a slow link when told
+// (Options::bytesPerSecond, delayMs). A Fault lets a test break the exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
@@ -77,6 +78,10 @@ struct Options {
   // Answer bodies go compressed (Brotli, else gzip) when the request's Accept-Encoding
   // accepts it; a body shorter than 64 bytes never is, it would only grow.
   bool compress = true;
+  // A slow link: each answer waits `delayMs` before its first byte, and its body goes at
+  // `bytesPerSecond` (0: as fast as the loopback takes it).
+  long long bytesPerSecond = 0;
+  int delayMs = 0;
 };
 
 class MockPlmServer {

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "MockPlmServer.h"
+#include "PacingOptions.h"
 #include "ServeUntilSignal.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   app.add_option("--key", options.keyFile, "PEM private key of --cert");
   bool noCompress = false;
   app.add_flag("--no-compress", noCompress, "Send every answer as it is, whatever the request accepts");
+  mockplm::AddPacingOptions(app, options);
   CLI11_PARSE(app, argc, argv);
   options.compress = !noCompress;
 

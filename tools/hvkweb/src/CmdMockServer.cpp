@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "MockPlmServer.h"
+#include "PacingOptions.h"
 #include "ServeUntilSignal.h"
 
 namespace hvkweb {
@@ -74,6 +75,7 @@ Command AddMockServerCommand(CLI::App& app) {
       ->check(ExistingFileCheck())
       ->type_name("FILE");
   command->add_flag("--no-compress", options->noCompress, "Send every answer as it is, whatever the request accepts");
+  mockplm::AddPacingOptions(*command, server);
   return {command, [options] { return Serve(*options); }};
 }
 
