@@ -9,7 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "PlmServerFixture.h"
+#include "HvkwebLiveFixture.h"
 #include "TestEnv.h"
 #include "test_hvkweb_run.h"
 
@@ -49,13 +49,8 @@ class RefusingPort {
   int m_port = 0;
 };
 
-class HvkwebTest : public PlmServerFixture {
+class HvkwebTest : public HvkwebLiveFixture {
  protected:
-  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
-  static std::vector<std::string> Live(std::vector<std::string> args) {
-    args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
-    return args;
-  }
   static EnvChanges Replay(const std::string& dir) {
     return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
   }
@@ -396,6 +391,7 @@ TEST(HvkwebProgram, DemoAnswersTheSampleVersions) {
   }
   EXPECT_THAT(run.out, HasSubstr("--format json"));
   EXPECT_THAT(run.out, HasSubstr("--format dot"));
+  EXPECT_THAT(run.out, HasSubstr("--format svg"));
 }
 
 TEST(HvkwebProgram, VersionAndHelp) {

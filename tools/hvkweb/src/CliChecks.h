@@ -12,6 +12,10 @@ namespace hvkweb {
 CLI::Validator ExistingFileCheck();
 // A number of seconds above zero.
 CLI::Validator PositiveSecondsCheck();
+// One of `names`; the help shows them as {a,b,c}.
+CLI::Validator ChoiceCheck(const std::vector<std::string>& names);
+// The names of the option's ChoiceCheck; empty when it has none.
+std::vector<std::string> ChoicesOf(CLI::Option& option);
 
 // Adds --format: one of the names of `choices` (the first is the default), stored in
 // `format` as that name's value.
@@ -33,7 +37,7 @@ void AddFormatOption(CLI::App& command, T& format, const std::vector<std::pair<s
             }
           },
           help)
-      ->check(CLI::IsMember(names))
+      ->check(ChoiceCheck(names))
       ->type_name("FORMAT");
 }
 

@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -19,13 +18,6 @@ struct RecordOptions {
   std::vector<std::string> ids;
 };
 
-// The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
-const QORHttpExchange* VersionGraphExchange(const std::vector<QORHttpExchange>& exchanges) {
-  const auto post = std::find_if(exchanges.rbegin(), exchanges.rend(),
-                                 [](const QORHttpExchange& e) { return e.method == "POST"; });
-  return post == exchanges.rend() ? nullptr : &*post;
-}
-
 std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges) {
   std::vector<Secret> secrets = {{"security context", options.connection.securityContext}};
   for (const std::string& token : CsrfTokens(exchanges)) secrets.push_back({"CSRF token", token});
@@ -34,8 +26,9 @@ std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORH
 
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
   const std::vector<QORHttpExchange> exchanges = log.Exchanges();
-  const QORHttpExchange* post = VersionGraphExchange(exchanges);
-  if (post == nullptr || !post->completed)
+  // The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
+  const std::optional<QORHttpExchange> post = log.Last("POST");
+  if (!post || !post->completed)
     return ReportError(kExitFailed, "no version-graph answer to record; nothing was written", E_FAIL);
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "ReceivedAnswer.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -37,7 +38,11 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
-  std::cout << FormatVersions(report, format) << std::flush;
+  report.ancestors = AncestorLinks(ReceivedAnswer(log));
+  std::string text;
+  std::string error;
+  if (!FormatVersions(report, format, text, error)) return ReportError(kExitFailed, error, E_FAIL);
+  std::cout << text << std::flush;
   if (SUCCEEDED(report.populate)) return kExitOk;
   return ReportError(kExitFailed, PopulateFailure(log), report.populate);
 }
@@ -50,7 +55,10 @@ Command AddVersionsCommand(CLI::App& app) {
   AddConnectionOptions(*command, options->connection);
   AddFormatOption<VersionFormat>(
       *command, options->format,
-      {{"table", VersionFormat::kTable}, {"json", VersionFormat::kJson}, {"dot", VersionFormat::kDot}});
+      {{"table", VersionFormat::kTable},
+       {"json", VersionFormat::kJson},
+       {"dot", VersionFormat::kDot},
+       {"svg", VersionFormat::kSvg}});
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
             ExchangeLog log;
