@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,22 +31,21 @@ Words CommandsInHelp() {
   bool listing = false;
   for (std::string line; std::getline(help, line);) {
     if (line == "Subcommands:") listing = true;
-    std::smatch match;
-    if (listing && std::regex_match(line, match, std::regex("  ([a-z-]+) .*"))) commands.push_back(match[1]);
+    if (listing && line.starts_with("  ") && std::islower(static_cast<unsigned char>(line[2])))
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   return commands;
 }
 
-// The option names that `hvkweb COMMAND --help` lists, such as "-h" and "--server".
+// The option names that `hvkweb COMMAND --help` lists, such as "-h" and "--server": the
+// lines that begin "  -h,--help" or "  --server URL".
 std::set<std::string> OptionsInHelp(const std::string& command) {
   std::istringstream help(Printed({command, "--help"}));
   std::set<std::string> names;
-  const std::regex option("  (?:(-[a-zA-Z]),)?(--[a-z-]+).*");
   for (std::string line; std::getline(help, line);) {
-    std::smatch match;
-    if (!std::regex_match(line, match, option)) continue;
-    if (match[1].matched) names.insert(match[1]);
-    names.insert(match[2]);
+    if (!line.starts_with("  -")) continue;
+    std::istringstream spelled(line.substr(2, line.find(' ', 2) - 2));
+    for (std::string name; std::getline(spelled, name, ',');) names.insert(name);
   }
   return names;
 }

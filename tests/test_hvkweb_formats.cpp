@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include "AncestorLinks.h"
+#include "DotToSvg.h"
 #include "VersionFormats.h"
 
 namespace hvkweb {
@@ -110,6 +111,20 @@ TEST(AncestorLinks, ReadsTheAncestorsOfEachVersionAndSkipsOtherShapes) {
     SCOPED_TRACE(c.name);
     EXPECT_THAT(hvkweb::AncestorLinks(c.answer), testing::ElementsAreArray(c.links));
   }
+}
+
+TEST(DotToSvg, DrawsAGraphAndTellsWhyItCannot) {
+  std::string svg;
+  std::string error;
+  ASSERT_TRUE(hvkweb::DotToSvg("digraph { \"a\" -> \"b\"; }", svg, error)) << error;
+  EXPECT_THAT(svg, testing::HasSubstr(">a</text>"));
+  EXPECT_EQ(error, "");
+
+  svg.clear();
+  EXPECT_FALSE(hvkweb::DotToSvg("digraph { a -> ; }", svg, error));
+  EXPECT_THAT(error, testing::StartsWith("Graphviz could not read the graph: "));
+  EXPECT_THAT(error, testing::HasSubstr("syntax error"));
+  EXPECT_EQ(svg, "");
 }
 
 TEST(VersionFormats, TableShowsTheCodesOfFailedQueries) {
