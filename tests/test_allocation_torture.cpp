@@ -21,7 +21,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The example server's answer for p2 and p4.
+// The suite server's answer for p2 and p4.
 const char* const kAnswer =
     R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"},{"id":"p2","ancestors":[{"id":"p1","semantic":"S1"}]},)"
     R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
@@ -51,7 +51,7 @@ class AllocationTortureTest : public VersionServiceTest {
 
   HRESULT CreateService() { return QORCreateComponent("QOREHvkModelVersionService", m_made); }
 
-  // The service made by the run answers as the example server's graphs say.
+  // The service made by the run answers as the suite server's graphs say.
   void ExpectPopulated() {
     QOROmxArray<QORPLMID> first;
     ASSERT_EQ(m_made->GetAllFirstVersions(first), S_OK);

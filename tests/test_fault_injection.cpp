@@ -3,9 +3,6 @@
 // table must hold only the rows of answers that were read whole: the rows of g2, stored
 // before every case, and those of the case's answer when it arrived complete.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
 #include "VersionServiceFixture.h"
@@ -21,21 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Names = std::vector<std::string>;
-
-// A loopback port on which nothing listens (bound once by the system, then let go).
-std::string ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  std::string port = "1";
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = std::to_string(ntohs(address.sin_port));
-  close(fd);
-  return port;
-}
 
 // An answer of at least `bytes` bytes: graphs "bigN" of 100 versions "bigNvM", each after
 // the one before it.
@@ -105,12 +88,6 @@ class FaultInjectionTest : public VersionServiceTest {
     params.port = port;
     RegisterPLM1(params);
   }
-  static std::vector<mockplm::RecordedRequest> Posts() {
-    std::vector<mockplm::RecordedRequest> posts;
-    for (const auto& request : Server().Requests())
-      if (request.method == "POST") posts.push_back(request);
-    return posts;
-  }
 
   const QORHttpSettings m_savedSettings = QORHttpSettings::Get();
   QORHttpSettings m_bounded = m_savedSettings;
@@ -138,9 +115,11 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
   const std::string invalidUtf8 = "{\"graphs\":[{\"item\":{\"vid\":\"g9\"},\"versions\":[{\"id\":\"q\xff\xfe\"}]}]}";
   const milliseconds dripTimeout{1500};
   long connectionsBefore = 0;
+  const ClosedPort closed;
 
   const Case cases[] = {
-      {"connection refused", [] { PointPLM1At(ClosedPort()); }, E_FAIL, {}, "p1", {}, milliseconds(0), seconds(5)},
+      {"connection refused", [&] { PointPLM1At(std::to_string(closed.Number())); }, E_FAIL, {}, "p1", {},
+       milliseconds(0), seconds(5)},
       {"reset in the middle of the body", Serve([](mockplm::Faults& f) { f.resetMidBody = true; }), E_FAIL, {},
        "p1", {}, milliseconds(0), seconds(5)},
       {"chunked body cut short", Serve([](mockplm::Faults& f) { f.chunkedCutShort = true; }), E_FAIL, {}, "p1", {},

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ParseJson.h"
 #include "QORAllocationHooks.h"
 #include "QORBaseUnknown.h"
 #include "QORIOmxFlatTable.h"
@@ -60,12 +61,6 @@ QOROmxSR<QOROmxStructDescription> VersionDescription() {
     EXPECT_EQ(builder.AddAttribute({column, QOROmxCollectionType_None, QOROmxKind_String}), S_OK);
   }
   return builder.BuildDescription();
-}
-
-QOROmxAny ParseJson(const char* text) {
-  QOROmxAny value;
-  EXPECT_EQ(QOROmxJson::parse(text, value), S_OK);
-  return value;
 }
 
 // One row as (column, text) pairs; a column not listed has no cell.

@@ -1,13 +1,9 @@
 // QORHttpClient against the mock PLM server: what reaches the server, what comes back,
 // the session shared by one thread's clients, refusals, failures and TLS.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,12 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "ClosedPort.h"
 #include "MockPlmServer.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
+#include "QORHttpProgress.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
 #include "TestEnv.h"
+#include "TlsMaterial.h"
 
 namespace {
 
@@ -136,19 +135,6 @@ std::string SessionIdIn(const std::string& rawHeaders) {
   return rawHeaders.substr(start + marker.size(), end - start - marker.size());
 }
 
-// A loopback port on which nothing listens.
-int UnusedPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  close(socket);
-  return ntohs(address.sin_port);
-}
-
 class HttpClientTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -160,6 +146,7 @@ class HttpClientTest : public testing::Test {
     Server().ClearFaults();
     QORHttpSettings::Set(m_savedSettings);
     QORHttpClient::SetObserver(nullptr);
+    QORHttpClient::SetProgressHook(nullptr);
   }
 
   static mockplm::MockPlmServer& Server() { return *g_server; }
@@ -433,7 +420,8 @@ TEST_F(HttpClientTest, BodyMustMatchItsAnnouncedLength) {
 }
 
 TEST_F(HttpClientTest, ConnectionRefusedFailsTheExchange) {
-  const Reply reply = Exchange("GET", "http://127.0.0.1:" + std::to_string(UnusedPort()) + kCsrfPath);
+  const ClosedPort closed;
+  const Reply reply = Exchange("GET", closed.Url(kCsrfPath));
   EXPECT_NE(reply.sent, 0);
   EXPECT_FALSE(reply.statusCode);
   EXPECT_FALSE(reply.rawHeaders);
@@ -470,7 +458,8 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
   const std::string body = "{ \"graphRequests\":[] }";
   Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\nZEL_CSRF_TOKEN: wrong\r\n", body);
-  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/x";
+  const ClosedPort closed;
+  const std::string refusedUrl = closed.Url("/x");
   Exchange("GET", refusedUrl);
   QORHttpClient::SetObserver(nullptr);
   Exchange("GET", Url(kCsrfPath));
@@ -497,38 +486,90 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
       EXPECT_EQ(text->find(secret), std::string::npos);
       EXPECT_EQ(text->find(sessionId), std::string::npos);
     }
+    EXPECT_TRUE(exchange.sentHeaderLines.empty());
+    EXPECT_TRUE(exchange.receivedHeaderLines.empty());
   }
 }
 
-// A CA and a server certificate for 127.0.0.1 and localhost, made with the openssl tool.
-class TlsMaterial {
- public:
-  TlsMaterial() {
-    const std::string d = m_dir.Path();
-    m_dir.Write("server.ext",
-                "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
-    const std::string ecKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    m_ok = Run("openssl req -x509" + ecKey + " -keyout " + d + "/ca.key -out " + d +
-               "/ca.pem -days 2 -subj /CN=qor-test-ca -addext basicConstraints=critical,CA:TRUE"
-               " -addext keyUsage=critical,keyCertSign,cRLSign") &&
-           Run("openssl req" + ecKey + " -keyout " + d + "/server.key -out " + d + "/server.csr -subj /CN=localhost") &&
-           Run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-               "/ca.key -CAcreateserial -days 2 -extfile " + d + "/server.ext -out " + d + "/server.pem");
+TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
+  std::vector<QORHttpExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); },
+                             QORHttpObserverView::kWithHeaders);
+  const Reply csrf = Exchange("GET", Url(kCsrfPath), "X-Probe: get\r\n");
+  ASSERT_TRUE(csrf.rawHeaders);
+  const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
+  ASSERT_FALSE(sessionId.empty());
+  const std::string body = "{ \"graphRequests\":[] }";
+  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  ASSERT_EQ(graphs.statusCode, "200");
+
+  ASSERT_EQ(seen.size(), 2u);
+  const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(Server().Port());
+  ASSERT_FALSE(seen[0].sentHeaderLines.empty());
+  EXPECT_EQ(seen[0].sentHeaderLines.front(), "GET /plm/resources/v1/application/CSRF HTTP/1.1");
+  EXPECT_TRUE(has(seen[0].sentHeaderLines, host));
+  EXPECT_TRUE(has(seen[0].sentHeaderLines, "X-Probe: get"));
+  ASSERT_FALSE(seen[0].receivedHeaderLines.empty());
+  EXPECT_EQ(seen[0].receivedHeaderLines.front(), "HTTP/1.1 200 OK");
+  EXPECT_EQ(seen[0].bytesSent, 0);
+  EXPECT_EQ(seen[0].bytesReceived, static_cast<long long>(csrf.body.size()));
+  // The cookie that the session's engine adds is among the lines sent, as it went.
+  EXPECT_EQ(seen[1].sentHeaderLines.front(), std::string("POST ") + kGraphPath + " HTTP/1.1");
+  EXPECT_TRUE(has(seen[1].sentHeaderLines, "Cookie: JSESSIONID=" + sessionId));
+  EXPECT_TRUE(has(seen[1].sentHeaderLines, "SecurityContext: " + Server().GetOptions().securityContext));
+  EXPECT_TRUE(has(seen[1].receivedHeaderLines, "Content-Length: " + std::to_string(graphs.body.size())));
+  EXPECT_EQ(seen[1].bytesSent, static_cast<long long>(body.size()));
+  EXPECT_EQ(seen[1].bytesReceived, static_cast<long long>(graphs.body.size()));
+  EXPECT_GT(seen[1].seconds, 0.0);
+  for (const QORHttpExchange& exchange : seen) {
+    for (const auto* lines : {&exchange.sentHeaderLines, &exchange.receivedHeaderLines}) {
+      for (const std::string& line : *lines) EXPECT_FALSE(line.empty() || line.ends_with('\r')) << line;
+    }
   }
-  bool Ok() const { return m_ok; }
-  std::string File(const char* name) const { return m_dir.Path() + "/" + name; }
+}
 
- private:
-  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+TEST_F(HttpClientTest, ProgressHookSeesTheBytesArriveThenTheEnd) {
+  const std::string body = "{ \"graphRequests\":[] }";
+  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
+  const std::size_t answerSize = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body).body.size();
+  ASSERT_GT(answerSize, 2u);
+  // A byte every 10 ms, so that the hook sees the answer come in.
+  mockplm::Faults drip;
+  drip.dripBytesPerSecond = 100;
+  Server().SetFaults(drip);
 
-  TempDir m_dir;
-  bool m_ok = false;
-};
+  std::vector<QORHttpProgress> calls;
+  QORHttpClient::SetProgressHook([&calls](const QORHttpProgress& progress) { calls.push_back(progress); });
+  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  QORHttpClient::SetProgressHook(nullptr);
+  ASSERT_EQ(graphs.body.size(), answerSize);
+  Exchange("GET", Url(kCsrfPath));
+
+  ASSERT_GE(calls.size(), 3u);
+  const auto size = static_cast<long long>(answerSize);
+  bool midway = false;
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+    EXPECT_FALSE(calls[i].finished);
+    EXPECT_LE(calls[i].bytesReceived, calls[i + 1].bytesReceived);
+    EXPECT_LE(calls[i].seconds, calls[i + 1].seconds);
+    if (calls[i].bytesReceived > 0 && calls[i].bytesReceived < size) {
+      midway = true;
+      EXPECT_EQ(calls[i].bytesExpected, size);
+    }
+  }
+  EXPECT_TRUE(midway);
+  EXPECT_TRUE(calls.back().finished);
+  EXPECT_EQ(calls.back().bytesReceived, size);
+  EXPECT_EQ(calls.back().bytesSent, static_cast<long long>(body.size()));
+  EXPECT_GT(calls.back().seconds, 0.0);
+}
 
 TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   const TlsMaterial tls;
-  ASSERT_TRUE(tls.Ok());
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
   mockplm::Options options;
   options.certFile = tls.File("server.pem");
   options.keyFile = tls.File("server.key");

@@ -2,23 +2,22 @@
 // (g1 = p1 <- p2 <- p3, g2 = p4 <- p5), a simulator file, or nothing at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
-#include "HvkwebLiveFixture.h"
+#include "ClosedPort.h"
+#include "HvkwebFixture.h"
+#include "HvkwebRun.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
+#include "TlsMaterial.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
 
-// The documented answer for p2 and p5 on the example graphs.
+// The JSON answer for p2 and p5 on the suite's graphs.
 constexpr const char* kP2P5Json =
     "{\"populate\": \"0x00000000\", \"versions\": {\"p2\": [\"p1\", \"p2\", \"p3\"], \"p5\": [\"p4\", "
     "\"p5\"]}, "
@@ -29,31 +28,8 @@ constexpr const char* kP2P5Json =
 constexpr const char* kVersionGraphPath = "/plm/resources/v1/kvrt/versiongraph";
 constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
 
-// A port bound on loopback but not listening: every connection to it is refused.
-class RefusingPort {
- public:
-  RefusingPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    (void)bind(m_fd, reinterpret_cast<sockaddr*>(&address), length);
-    (void)getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { close(m_fd); }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd;
-  int m_port = 0;
-};
-
-class HvkwebTest : public HvkwebLiveFixture {
+class HvkwebTest : public HvkwebFixture {
  protected:
-  static EnvChanges Replay(const std::string& dir) {
-    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
-  }
   // How many requests of `method` on `path` the server saw.
   static int Seen(const std::string& method, const std::string& path) {
     int count = 0;
@@ -69,7 +45,7 @@ class HvkwebTest : public HvkwebLiveFixture {
   }
 };
 
-TEST_F(HvkwebTest, VersionsJsonIsTheDocumentedAnswer) {
+TEST_F(HvkwebTest, VersionsJsonAnswersEveryQueryFromOneRequest) {
   const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p2", "p5"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kP2P5Json);
@@ -196,7 +172,7 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
 }
 
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
-  const RefusingPort refusing;
+  const ClosedPort closed;
   struct Case {
     const char* name;
     mockplm::Faults faults;
@@ -211,7 +187,7 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   notJson.notJson = true;
   mockplm::Faults slow;
   slow.delayMs = 5000;
-  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/plm";
+  const std::string refusedUrl = closed.Url("/plm");
   const Case cases[] = {
       {"status 500", status500, ServerUrl(), {}, "the server answered 500 Internal Server Error to POST"},
       {"not JSON", notJson, ServerUrl(), {}, "(200 OK) could not be used"},
@@ -339,34 +315,27 @@ TEST_F(HvkwebTest, RequestAsJsonEscapesTheBody) {
 }
 
 TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
-  const RefusingPort refusing;
-  const ProcessResult run =
-      RunHvkweb({"request", "--server", "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/",
-                 "/resources/v1/kvrt/versiongraph", "{}"});
+  const ClosedPort closed;
+  const ProcessResult run = RunHvkweb({"request", "--server", closed.Url("/"), "/resources/v1/kvrt/versiongraph", "{}"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
 }
 
 TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
-  // A self-signed certificate for 127.0.0.1 is its own CA.
-  TempDir dir;
-  const ProcessResult made = RunProgram(
-      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-       "-nodes", "-keyout", dir.Path() + "/key.pem", "-out", dir.Path() + "/cert.pem", "-days", "2", "-subj",
-       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
   mockplm::Options options;
-  options.dataset = ExampleDataset();
-  options.certFile = dir.Path() + "/cert.pem";
-  options.keyFile = dir.Path() + "/key.pem";
+  options.dataset = TwoChainDataset();
+  options.certFile = tls.File("server.pem");
+  options.keyFile = tls.File("server.key");
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
   const std::vector<std::string> ask = {
       "versions", "--server", server.Origin() + "/plm", "--security-context", options.securityContext, "p5"};
 
   std::vector<std::string> trusting = ask;
-  trusting.insert(trusting.begin() + 1, {"--cacert", options.certFile});
+  trusting.insert(trusting.begin() + 1, {"--cacert", tls.File("ca.pem")});
   const ProcessResult trusted = RunHvkweb(trusting);
   EXPECT_EQ(trusted.exitCode, 0) << trusted.err;
   EXPECT_THAT(trusted.out, HasSubstr("p5  g2"));

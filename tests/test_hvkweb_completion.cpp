@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
+#include "HvkwebRun.h"
 
 using testing::HasSubstr;
 
@@ -109,6 +109,8 @@ TEST_F(BashCompletionTest, CompletesWhatTheProgramTakes) {
       {{"hvkweb", "m"}, {"man", "mock-server"}},
       {{"hvkweb", "--v"}, {"--version"}},
       {{"hvkweb", "versions", "--for"}, {"--format"}},
+      {{"hvkweb", "versions", "-v", "--for"}, {"--format"}},
+      {{"hvkweb", "--help", "ver"}, {"versions"}},
       {{"hvkweb", "versions", "--format", ""}, {"table", "json", "dot", "svg"}},
       {{"hvkweb", "versions", "--format", "=", "s"}, {"svg"}},
       {{"hvkweb", "--version", "request", "--format", "j"}, {"json"}},
@@ -159,6 +161,7 @@ TEST(ZshCompletion, CompletesWhatTheProgramTakes) {
       {"hvkweb ", std::set<std::string>(commands.begin(), commands.end())},
       {"hvkweb ver", {"versions"}},
       {"hvkweb versions --for", {"--format"}},
+      {"hvkweb versions -v --for", {"--format"}},
       {"hvkweb versions --format ", {"table", "json", "dot", "svg"}},
       {"hvkweb request --format=", {"text", "json"}},
       {"hvkweb completion ", {"bash", "zsh"}},

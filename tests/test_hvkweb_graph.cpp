@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "HvkwebLiveFixture.h"
+#include "HvkwebFixture.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -23,7 +22,7 @@ int Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
-class HvkwebGraphTest : public HvkwebLiveFixture {
+class HvkwebGraphTest : public HvkwebFixture {
  protected:
   static void Answer(int status, const std::string& body) {
     mockplm::Faults faults;
@@ -74,8 +73,7 @@ TEST_F(HvkwebGraphTest, ReplayedDotHasTheEdgesOfTheRecordedAnswer) {
   Server().ClearRequests();
 
   const ProcessResult replayed =
-      RunHvkweb({"versions", "--format", "dot", "p3", "p5"},
-                {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir.Path()}});
+      RunHvkweb({"versions", "--format", "dot", "p3", "p5"}, Replay(dir.Path()));
   EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
   EXPECT_EQ(replayed.out, live.out);
   EXPECT_EQ(Count(replayed.out, " -> "), 3);

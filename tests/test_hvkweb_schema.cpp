@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "HvkwebLiveFixture.h"
+#include "ClosedPort.h"
+#include "HvkwebFixture.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
 
 using testing::HasSubstr;
 
@@ -27,7 +27,7 @@ int CheckAgainst(const std::string& schema, const std::vector<std::string>& docu
   return run.exitCode;
 }
 
-using HvkwebSchemaTest = HvkwebLiveFixture;
+using HvkwebSchemaTest = HvkwebFixture;
 
 TEST_F(HvkwebSchemaTest, EveryOutcomeMatchesItsSchema) {
   struct Case {
@@ -37,7 +37,8 @@ TEST_F(HvkwebSchemaTest, EveryOutcomeMatchesItsSchema) {
     int status;
     int exitCode;
   };
-  const std::string closed = "http://127.0.0.1:1/plm";
+  const ClosedPort port;
+  const std::string closed = port.Url("/plm");
   const Case cases[] = {
       {"versions answered", kVersionsSchema, Live({"versions", "--format", "json", "p2", "p5"}), 0, 0},
       {"versions of an unknown id", kVersionsSchema, Live({"versions", "--format", "json", "p4", "p9", "p4"}), 0,

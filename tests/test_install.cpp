@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestEnv.h"
-#include "test_hvkweb_run.h"
 
 namespace {
 

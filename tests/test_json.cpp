@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "ParseJson.h"
 #include "QORJsonEscape.h"
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
@@ -12,12 +13,6 @@
 #include "QOROmxUTF8String.h"
 
 namespace {
-
-QOROmxAny Parse(std::string_view text) {
-  QOROmxAny root;
-  EXPECT_EQ(QOROmxJson::parse(text, root), S_OK) << text;
-  return root;
-}
 
 QOROmxAny Member(const QOROmxAny& object, std::string_view key) {
   QOROmxAny out;
@@ -91,7 +86,7 @@ TEST(JsonParse, TheUTF8FormIsReadInPlaceAndAgreesWithText) {
 }
 
 TEST(JsonAccess, MapGetValue) {
-  const QOROmxAny doc = Parse(R"({"a":1,"b":{"c":"x"},"list":[1],"s":"t","esc\"key":2})");
+  const QOROmxAny doc = ParseJson(R"({"a":1,"b":{"c":"x"},"list":[1],"s":"t","esc\"key":2})");
   const struct {
     const char* name;
     QOROmxAny value;
@@ -128,14 +123,14 @@ TEST(JsonAccess, MapGetValue) {
 }
 
 TEST(JsonAccess, MapGetValueIntoItself) {
-  QOROmxAny value = Parse(R"({"b":{"c":"x"}})");
+  QOROmxAny value = ParseJson(R"({"b":{"c":"x"}})");
   ASSERT_EQ(value.MapGetValue("b", value), S_OK);
   ASSERT_EQ(value.MapGetValue("c", value), S_OK);
   EXPECT_EQ(value.ToText(), "x");
 }
 
 TEST(JsonAccess, ElementsCountFromOne) {
-  const QOROmxAny array = Parse("[10,20,30]");
+  const QOROmxAny array = ParseJson("[10,20,30]");
   const struct {
     int index;
     const char* text;
@@ -151,7 +146,7 @@ TEST(JsonAccess, ElementsCountFromOne) {
 }
 
 TEST(JsonAccess, SizeAndElementsOfOtherKinds) {
-  const QOROmxAny doc = Parse(R"({"empty":[],"obj":{"a":1},"s":"abc","n":3})");
+  const QOROmxAny doc = ParseJson(R"({"empty":[],"obj":{"a":1},"s":"abc","n":3})");
   const struct {
     const char* name;
     QOROmxAny value;
@@ -172,7 +167,7 @@ TEST(JsonAccess, SizeAndElementsOfOtherKinds) {
 TEST(JsonAccess, EveryElementOfALargeArray) {
   // Past the first few elements access goes through a table of positions; both must agree.
   const int count = 3000;
-  const QOROmxAny array = Parse(NumberedObjects(count));
+  const QOROmxAny array = ParseJson(NumberedObjects(count));
   ASSERT_EQ(array.Size(), count);
   for (int i = count; i >= 1; --i) {
     ASSERT_EQ(Member(array[i], "i").ToText(), std::to_string(i));
@@ -210,8 +205,8 @@ TEST(JsonText, ConversionOfEveryKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // As a root and as a member: both are views into the document.
-    const QOROmxAny root = Parse(c.json);
-    const QOROmxAny member = Member(Parse(std::string("{\"m\":") + c.json + "}"), "m");
+    const QOROmxAny root = ParseJson(c.json);
+    const QOROmxAny member = Member(ParseJson(std::string("{\"m\":") + c.json + "}"), "m");
     for (const QOROmxAny& value : {root, member}) {
       EXPECT_EQ(value.GetKind(), c.kind);
       EXPECT_EQ(value.ToText(), c.text);
@@ -245,7 +240,7 @@ TEST(JsonText, ValuesThatAreNoJson) {
 }
 
 TEST(JsonText, StringViewOnlyForStrings) {
-  const QOROmxAny doc = Parse(R"({"s":"in doc","n":1,"o":{}})");
+  const QOROmxAny doc = ParseJson(R"({"s":"in doc","n":1,"o":{}})");
   std::string_view view;
   EXPECT_TRUE(Member(doc, "s").GetStringView(view));
   EXPECT_EQ(view, "in doc");
@@ -258,7 +253,7 @@ TEST(JsonText, StringViewOnlyForStrings) {
 }
 
 TEST(JsonText, SetTextLeavesTheDocument) {
-  QOROmxAny value = Member(Parse(R"({"a":[1,2]})"), "a");
+  QOROmxAny value = Member(ParseJson(R"({"a":[1,2]})"), "a");
   value.SetText("now text");
   EXPECT_EQ(value.GetKind(), QOROmxAny::Kind::String);
   EXPECT_EQ(value.Size(), 0);
@@ -298,7 +293,7 @@ TEST(JsonEscape, EveryByteComesBackOnceParsed) {
   std::string text;
   for (int byte = 1; byte < 0x80; ++byte) text += static_cast<char>(byte);
   text += std::string(1, '\0') + "tail";
-  const QOROmxAny parsed = Parse("\"" + Escaped(text) + "\"");
+  const QOROmxAny parsed = ParseJson("\"" + Escaped(text) + "\"");
   std::string_view back;
   ASSERT_TRUE(parsed.GetStringView(back));
   EXPECT_EQ(back, text);
@@ -308,7 +303,7 @@ TEST(JsonSharing, ACopyKeepsTheDocumentAlive) {
   QOROmxAny member;
   QOROmxAny item;
   {
-    QOROmxAny root = Parse(R"({"list":[{"id":"first"},{"id":"second"}]})");
+    QOROmxAny root = ParseJson(R"({"list":[{"id":"first"},{"id":"second"}]})");
     member = Member(root, "list");
     item = member[2];
     root = QOROmxAny();
@@ -322,7 +317,7 @@ TEST(JsonSharing, ACopyKeepsTheDocumentAlive) {
 
 TEST(JsonSharing, ReadConcurrentlyFromManyThreads) {
   const int count = 2000;
-  QOROmxAny array = Parse(NumberedObjects(count));
+  QOROmxAny array = ParseJson(NumberedObjects(count));
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);
   for (std::size_t t = 0; t < mismatches.size(); ++t) {

@@ -5,9 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <simdjson.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "MockPlmServer.h"
 #include "TestEnv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -439,61 +436,9 @@ TEST(MockDataset, SampleHasAChainACopyAndALoneVersion) {
   }
 }
 
-// The mockplm program, its standard output read through a pipe.
-class MockProgram {
- public:
-  explicit MockProgram(std::vector<std::string> arguments) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    arguments.insert(arguments.begin(), QOR_BIN_DIR "/mockplm");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    m_output = fdopen(pipeEnds[0], "r");
-  }
-  ~MockProgram() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-    if (m_output != nullptr) fclose(m_output);
-  }
-  MockProgram(const MockProgram&) = delete;
-  MockProgram& operator=(const MockProgram&) = delete;
-
-  bool Started() const { return m_pid > 0 && m_output != nullptr; }
-  std::string FirstLine() {
-    char line[512] = {};
-    if (fgets(line, sizeof line, m_output) == nullptr) return {};
-    std::string text(line);
-    if (text.ends_with('\n')) text.pop_back();
-    return text;
-  }
-  // Sends `signalNumber` (none: 0) and answers the exit status, -1 unless it exited normally.
-  int Finish(int signalNumber) {
-    if (signalNumber != 0) kill(m_pid, signalNumber);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-  FILE* m_output = nullptr;
-};
-
 TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
-  MockProgram program({"--port", "0", "--uri", "/plm", "--security-context", "ctx-cli"});
-  ASSERT_TRUE(program.Started());
-  const std::string line = program.FirstLine();
+  BackgroundProcess program({QOR_BIN_DIR "/mockplm", "--port", "0", "--uri", "/plm", "--security-context", "ctx-cli"});
+  const std::string line = program.ReadLine().value_or("");
   const std::string prefix = "listening on http://127.0.0.1:";
   ASSERT_TRUE(line.starts_with(prefix) && line.ends_with("/plm")) << line;
   const std::string port = line.substr(prefix.size(), line.size() - prefix.size() - 4);
@@ -503,14 +448,14 @@ TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
   const httplib::Result result = client.Get(kCsrfPath);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);
-  EXPECT_EQ(program.Finish(SIGTERM), 0);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST(MockProgram, FailsOnAnUnreadableDataset) {
-  MockProgram program({"--port", "0", "--data", "/nonexistent/graphs.json"});
-  ASSERT_TRUE(program.Started());
-  EXPECT_EQ(program.FirstLine(), "");
-  EXPECT_EQ(program.Finish(0), 1);
+  BackgroundProcess program({QOR_BIN_DIR "/mockplm", "--port", "0", "--data", "/nonexistent/graphs.json"});
+  EXPECT_EQ(program.ReadLine(), std::nullopt);
+  EXPECT_EQ(program.Wait(), 1);
 }
 
 }  // namespace

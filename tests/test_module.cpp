@@ -3,11 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "QORAllocationHooks.h"
 #include "QORIHvkModelVersionService.h"
 #include "QORIHvkWebManager.h"
@@ -154,19 +155,15 @@ TEST_F(ModuleTest, EachThreadHasItsOwnWebManager) {
 }
 
 TEST_F(ModuleTest, ExportsOnlyItsThreeFunctions) {
-  const std::string command = std::string("nm -D --defined-only ") + kModulePath;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const ProcessResult listed = RunProgram({"nm", "-D", "--defined-only", kModulePath});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
   std::set<std::string> symbols;
-  char line[1024];
-  while (fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    const std::size_t lastBlank = text.find_last_of(' ');
-    std::string name = text.substr(lastBlank + 1);
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::string name = line.substr(line.find_last_of(' ') + 1);
+    if (name.ends_with('\r')) name.pop_back();
     symbols.insert(name);
   }
-  ASSERT_EQ(pclose(pipe), 0);
   const std::set<std::string> expected = {"CreateBOAQORIHvkModelVersionServiceQOREHvkModelVersionService",
                                           "CreateBOAQORIHvkWebManagerQOREHvkWebManager",
                                           "HALVERN_SOFTWORKS_KDA2_INTERNAL_QORHvkWeb"};

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationFixture.h"
 #include "QORAllocationHooks.h"
 #include "QORBaseUnknown.h"
 #include "QORComponentFunctions.h"
@@ -110,15 +111,6 @@ void RegisterTestClasses() {
   }();
   (void)registered;
 }
-
-// Leaves the allocator as it found it, whatever the test did.
-class AllocationTest : public testing::Test {
- protected:
-  void TearDown() override {
-    QORAllocationHooks::FailAllocationNumber(0);
-    QORAllocationHooks::FailAllAllocations(false);
-  }
-};
 
 // ---- Counting and identity
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "AllocationFixture.h"
 #include "QORAllocationHooks.h"
 #include "QORIAdpPLMIdentificator.h"
 #include "QORIPLMComponent.h"
@@ -55,11 +56,6 @@ QOROmxSR<QORIPLMNavReference> InstanceReference(QORBaseUnknown* object) {
   (void)Query<QORIPLMNavInstance>(object)->GetReferenceInstanceOf(reference.put());
   return reference;
 }
-
-class AllocationTest : public testing::Test {
- protected:
-  void TearDown() override { QORAllocationHooks::FailAllocationNumber(0); }
-};
 
 TEST(PLMIDAny, FromStringAcceptsPrintableText) {
   for (const char* text : {"AB12CD34", "a", "0000-ffff.x_y", "caf\xC3\xA9", "~!@#"}) {

@@ -23,8 +23,8 @@ const char* const kFnFromWeb = "QOREHvkModelVersionService::m_PopulateAllObjectF
 const char* const kAnswerRefused =
     "((((HRESULT)(hr)) < 0) || 2 != usCode.Compare(\"200\") || usJsonOutputContent.IsEmpty())";
 
-// The worked example: two graphs, V2 listed in both, V3 with two ancestors.
-const char* const kExampleAnswer =
+// Two graphs, V2 listed in both, V3 with two ancestors.
+const char* const kSharedVersionAnswer =
     R"({"graphs":[)"
     R"({"item":{"vid":"G1","type":"x"},"versions":[{"id":"V1"},)"
     R"({"id":"V2","ancestors":[{"id":"V1","semantic":"S1"}]},)"
@@ -32,15 +32,7 @@ const char* const kExampleAnswer =
     R"({"item":{"vid":"G2"},"versions":[{"id":"V2","ancestors":[{"id":"V1","semantic":"S1"}]},)"
     R"({"id":"W1"}]}]})";
 
-class PopulationTest : public VersionServiceTest {
- protected:
-  std::vector<mockplm::RecordedRequest> Posts() const {
-    std::vector<mockplm::RecordedRequest> posts;
-    for (auto& r : Server().Requests())
-      if (r.method == "POST") posts.push_back(r);
-    return posts;
-  }
-};
+class PopulationTest : public VersionServiceTest {};
 
 TEST_F(PopulationTest, ObjectsGoOutInOneRequestAndQueriesAnswerFromTheTable) {
   ASSERT_EQ(m_service->PopulateModelVersionInfo(References({"p2", "p4"})), S_OK);
@@ -233,7 +225,7 @@ TEST_F(PopulationTest, ParsingAnswers) {
     std::vector<std::string> firstVersions;
   };
   const Case cases[] = {
-      {"the worked example", kExampleAnswer, S_OK,
+      {"two graphs sharing V2, V3 with two ancestors", kSharedVersionAnswer, S_OK,
        {{"V1", {"V1", "V2", "V3"}}, {"W1", {"W1"}}},
        {"V1", "W1"}},
       {"no graphs", R"({"graphs":[]})", S_OK, {{"V1", {}}}, {}},
@@ -275,7 +267,7 @@ TEST_F(PopulationTest, ParsingAnswers) {
 }
 
 TEST_F(PopulationTest, TheFirstListingOfAVersionWins) {
-  ASSERT_EQ(PopulateByReplay({"V1"}, kExampleAnswer), S_OK);
+  ASSERT_EQ(PopulateByReplay({"V1"}, kSharedVersionAnswer), S_OK);
   // V2 of the second graph was left out: it belongs to G1, as first listed.
   EXPECT_EQ(FirstVersions({"V2", "W1"}), (std::vector<std::string>{"G1", "G2"}));
 

@@ -31,7 +31,7 @@ class QueryTest : public VersionServiceTest {
   }
 };
 
-TEST_F(QueryTest, WorkedExample) {
+TEST_F(QueryTest, EachQueryAnswersFromTheTwoGraphs) {
   Populate();
   EXPECT_EQ(AllFirstVersions(), (Strings{"p1", "p4"}));
   EXPECT_EQ(AllVersions("p2"), (Strings{"p1", "p2", "p3"}));

@@ -33,7 +33,7 @@ void RegisterPLM1(const ConnectionParams& params, int status) {
 
 void ForgetConnections() { (void)Service()->RemoveAllConnections(); }
 
-mockplm::Dataset ExampleDataset() {
+mockplm::Dataset TwoChainDataset() {
   mockplm::Dataset data;
   data.graphs.push_back({"g1", {{"p1", {}}, {"p2", {{"p1", "S1"}}}, {"p3", {{"p2", "S2"}}}}});
   data.graphs.push_back({"g2", {{"p4", {}}, {"p5", {{"p4", "S4"}}}}});
@@ -43,7 +43,7 @@ mockplm::Dataset ExampleDataset() {
 void PlmServerFixture::SetUpTestSuite() {
   mockplm::Options options;
   options.securityContext = "ctx-test";
-  options.dataset = ExampleDataset();
+  options.dataset = TwoChainDataset();
   s_server = std::make_unique<mockplm::MockPlmServer>(options);
   ASSERT_TRUE(s_server->Start());
 }
@@ -57,6 +57,14 @@ void PlmServerFixture::SetUp() {
 }
 
 void PlmServerFixture::TearDown() { ForgetConnections(); }
+
+std::vector<mockplm::RecordedRequest> PlmServerFixture::Posts() {
+  std::vector<mockplm::RecordedRequest> posts;
+  for (const mockplm::RecordedRequest& request : Server().Requests()) {
+    if (request.method == "POST") posts.push_back(request);
+  }
+  return posts;
+}
 
 ConnectionParams PlmServerFixture::Params() {
   ConnectionParams params;

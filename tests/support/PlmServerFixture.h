@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MockPlmServer.h"
 #include "QOROmxOHMap.h"
@@ -25,8 +26,8 @@ void RegisterPLM1(const ConnectionParams& params, int status = 0);
 // Forgets every connection of the platform's connection service.
 void ForgetConnections();
 
-// The version graphs of the worked examples: g1 = p1 <- p2 <- p3, g2 = p4 <- p5.
-mockplm::Dataset ExampleDataset();
+// The version graphs of the suite's server: g1 = p1 <- p2 <- p3, g2 = p4 <- p5.
+mockplm::Dataset TwoChainDataset();
 
 class PlmServerFixture : public testing::Test {
  protected:
@@ -36,6 +37,8 @@ class PlmServerFixture : public testing::Test {
   void TearDown() override;
 
   static mockplm::MockPlmServer& Server() { return *s_server; }
+  // The POST requests that the server saw, in their order.
+  static std::vector<mockplm::RecordedRequest> Posts();
   // The parameters of the connection to the suite's server.
   static ConnectionParams Params();
 

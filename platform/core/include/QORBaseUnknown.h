@@ -30,6 +30,8 @@ class QOR_PLATFORM_API QORBaseUnknown {
   // the interface `iid`; otherwise sets *out to null and answers E_NOINTERFACE.
   [[nodiscard]] virtual HRESULT QueryInterface(const IID& iid, void** out);
   virtual uint32_t AddRef();
+  // Answers the references left; deletes the object when none is. A Release of an object
+  // that holds no reference is a fault: debug builds assert on it.
   virtual uint32_t Release();
   [[nodiscard]] virtual HRESULT GetTypeInfoCount(unsigned* count);
   [[nodiscard]] virtual HRESULT GetTypeInfo(unsigned index, uint32_t locale, void** info);

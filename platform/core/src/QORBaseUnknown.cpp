@@ -1,6 +1,7 @@
 // The base of every component: counting, identity by meta-class, the component allocator.
 #include "QORBaseUnknown.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,7 +53,9 @@ uint32_t QORBaseUnknown::AddRef() { return m_refCount.fetch_add(1, std::memory_o
 
 uint32_t QORBaseUnknown::Release() {
   // acq_rel: the deleting thread must see every write made through other references.
-  const uint32_t left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  const uint32_t before = m_refCount.fetch_sub(1, std::memory_order_acq_rel);
+  assert(before > 0 && "a release past zero");
+  const uint32_t left = before - 1;
   if (left == 0) delete this;
   return left;
 }

@@ -15,6 +15,7 @@
 
 #include "QORHttpExchange.h"
 #include "QORHttpFlags.h"
+#include "QORHttpProgress.h"
 #include "QORHttpSettings.h"
 #include "QORPlatformExport.h"
 
@@ -53,7 +54,12 @@ class QOR_PLATFORM_API QORHttpClient {
   [[nodiscard]] int Download(unsigned long* length, char** data);
 
   // Sees every exchange of every thread once it ended (for recording); null to stop.
-  static void SetObserver(QORHttpObserver observer);
+  // Header lines are only shown to an observer that asks for them.
+  static void SetObserver(QORHttpObserver observer,
+                          QORHttpObserverView view = QORHttpObserverView::kWithoutHeaders);
+  // Sees the bytes of every exchange of every thread while it runs (for a progress
+  // display); each exchange takes the hook set when it starts. Null to stop.
+  static void SetProgressHook(QORHttpProgressHook hook);
 
  private:
   struct Impl;

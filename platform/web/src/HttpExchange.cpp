@@ -4,6 +4,7 @@
 
 #include "CurlHandles.h"
 #include "CurlSession.h"
+#include "ExchangeWatch.h"
 
 namespace qor::http {
 
@@ -134,8 +135,11 @@ ExchangeResult PerformExchange(const ExchangeRequest& request, const QORHttpSett
   CurlEasy easy(curl_easy_init());
   if (!easy) return result;
   if (SetOptions(easy.get(), session, request, settings, headers.get(), result) != CURLE_OK) return result;
+  ExchangeWatch watch(request, result);
+  if (watch.Attach(easy.get()) != CURLE_OK) return result;
 
   result.completed = curl_easy_perform(easy.get()) == CURLE_OK;
+  watch.Finish(easy.get());
   long code = 0;
   if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) result.statusCode = code;
   long opened = 0;

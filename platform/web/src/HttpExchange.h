@@ -6,6 +6,7 @@
 
 #include "BodyBuffer.h"
 #include "HeaderLines.h"
+#include "QORHttpProgress.h"
 #include "QORHttpSettings.h"
 
 namespace qor::http {
@@ -16,6 +17,10 @@ struct ExchangeRequest {
   const RequestHeaders& headers;
   // Null for a request without a body.
   const std::string* body = nullptr;
+  // Keep the header lines as they go over the wire, both ways.
+  bool withHeaderLines = false;
+  // Null: no progress is reported.
+  const QORHttpProgressHook* progress = nullptr;
 };
 
 struct ExchangeResult {
@@ -28,6 +33,13 @@ struct ExchangeResult {
   BodyBuffer body;
   // The whole answer arrived (libcurl reported no error).
   bool completed = false;
+  // Body bytes on the wire each way, and the duration.
+  long long bytesSent = 0;
+  long long bytesReceived = 0;
+  double seconds = 0;
+  // Only under withHeaderLines: each header line sent and received, without its CRLF.
+  std::vector<std::string> sentHeaderLines;
+  std::vector<std::string> receivedHeaderLines;
 };
 
 // Performs the exchange with the settings given; failures show in the result.

@@ -33,18 +33,26 @@ SettingsStore& Settings() {
   return store.get();
 }
 
-struct ObserverStore {
-  std::mutex mutex;
+// Those who watch the exchanges of every thread.
+struct Watchers {
   QORHttpObserver observer;
+  QORHttpObserverView view = QORHttpObserverView::kWithoutHeaders;
+  QORHttpProgressHook progress;
+
+  bool WantsHeaders() const { return observer && view == QORHttpObserverView::kWithHeaders; }
 };
-ObserverStore& Observer() {
-  static QORNoDestructor<ObserverStore> store;
+struct WatcherStore {
+  std::mutex mutex;
+  Watchers watchers;
+};
+WatcherStore& Watching() {
+  static QORNoDestructor<WatcherStore> store;
   return store.get();
 }
 
-QORHttpObserver CurrentObserver() {
-  std::lock_guard lock(Observer().mutex);
-  return Observer().observer;
+Watchers CurrentWatchers() {
+  std::lock_guard lock(Watching().mutex);
+  return Watching().watchers;
 }
 
 // A URL that curl would have to repair or could misread is refused before any exchange.
@@ -107,20 +115,39 @@ struct QORHttpClient::Impl {
   ExchangeResult response;
 
   [[nodiscard]] int Perform(const std::string* requestBody) {
-    response = qor::http::PerformExchange({.method = verb, .url = url, .headers = headers, .body = requestBody},
+    const Watchers atStart = CurrentWatchers();
+    response = qor::http::PerformExchange({.method = verb,
+                                           .url = url,
+                                           .headers = headers,
+                                           .body = requestBody,
+                                           .withHeaderLines = atStart.WantsHeaders(),
+                                           .progress = atStart.progress ? &atStart.progress : nullptr},
                                           QORHttpSettings::Get());
     performed = true;
     // Called unlocked, on a copy, so an observer may replace itself.
-    if (const QORHttpObserver observer = CurrentObserver()) {
-      observer({.method = verb,
-                .url = url,
-                .requestBody = requestBody != nullptr ? *requestBody : std::string(),
-                .statusCode = response.statusCode,
-                .statusText = response.statusText,
-                .responseBody = std::string(response.body.View()),
-                .completed = response.completed});
-    }
+    if (const Watchers atEnd = CurrentWatchers(); atEnd.observer) atEnd.observer(Observed(requestBody, atEnd));
+    // The lines hold secrets; nothing else reads them.
+    response.sentHeaderLines.clear();
+    response.receivedHeaderLines.clear();
     return response.completed ? kOk : kFailed;
+  }
+
+  // Only an observer that asks gets the header lines; one set during the exchange may find none.
+  QORHttpExchange Observed(const std::string* requestBody, const Watchers& watchers) {
+    const bool withHeaders = watchers.WantsHeaders();
+    return {.method = verb,
+            .url = url,
+            .requestBody = requestBody != nullptr ? *requestBody : std::string(),
+            .statusCode = response.statusCode,
+            .statusText = response.statusText,
+            .responseBody = std::string(response.body.View()),
+            .completed = response.completed,
+            .bytesSent = response.bytesSent,
+            .bytesReceived = response.bytesReceived,
+            .seconds = response.seconds,
+            .sentHeaderLines = withHeaders ? std::move(response.sentHeaderLines) : std::vector<std::string>(),
+            .receivedHeaderLines =
+                withHeaders ? std::move(response.receivedHeaderLines) : std::vector<std::string>()};
   }
 };
 
@@ -218,9 +245,15 @@ int QORHttpClient::Download(unsigned long* length, char** data) {
   return kOk;
 }
 
-void QORHttpClient::SetObserver(QORHttpObserver observer) {
-  std::lock_guard lock(Observer().mutex);
-  Observer().observer = std::move(observer);
+void QORHttpClient::SetObserver(QORHttpObserver observer, QORHttpObserverView view) {
+  std::lock_guard lock(Watching().mutex);
+  Watching().watchers.observer = std::move(observer);
+  Watching().watchers.view = view;
+}
+
+void QORHttpClient::SetProgressHook(QORHttpProgressHook hook) {
+  std::lock_guard lock(Watching().mutex);
+  Watching().watchers.progress = std::move(hook);
 }
 
 long QORHttpSessionTesting::ConnectionsOpened() {

@@ -39,7 +39,8 @@ CliOption DescribeOption(CLI::Option& option) {
   for (const std::string& name : option.get_lnames()) described.names.push_back("--" + name);
   described.description = option.get_description();
   described.choices = ChoicesOf(option);
-  if (option.get_type_size_max() > 0) {
+  // A flag expects no value, whatever its type size.
+  if (option.get_items_expected_max() > 0) {
     const std::string typeName = PlainTypeName(option);
     described.value = KindOf(typeName, described.choices);
     if (!option.get_positional()) described.typeName = typeName;

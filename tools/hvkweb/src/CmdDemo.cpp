@@ -1,12 +1,14 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "MockPlmServer.h"
 #include "Session.h"
+#include "Verbosity.h"
 
 namespace hvkweb {
 
@@ -37,7 +39,7 @@ void PrintNextSteps(const std::string& securityContext, const std::vector<std::s
             << ask << " --format dot" << Joined(ids) << " | dot -Tpng -o versions.png\n";
 }
 
-int RunDemo() {
+int RunDemo(const Verbosity& verbosity) {
   // The demo asks its own server, whatever replay the environment selects.
   for (const char* name : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT", "RBK_ODT_REC"}) unsetenv(name);
 
@@ -50,7 +52,7 @@ int RunDemo() {
   ConnectionOptions connection;
   connection.server = MockServerUrl(server);
   connection.securityContext = serverOptions.securityContext;
-  ExchangeLog log;
+  ExchangeLog log(verbosity);
   Session session;
   if (const int opened = session.Open(connection); opened != kExitOk) return opened;
 
@@ -69,7 +71,9 @@ int RunDemo() {
 Command AddDemoCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "demo", "Start the mock PLM server on a free loopback port and ask it about a few sample versions");
-  return {command, [] { return RunDemo(); }};
+  auto verbosity = std::make_shared<Verbosity>();
+  AddVerbosityOptions(*command, *verbosity);
+  return {command, [verbosity] { return RunDemo(*verbosity); }};
 }
 
 }  // namespace hvkweb

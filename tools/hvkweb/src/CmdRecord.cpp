@@ -39,7 +39,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
       !WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << options.outDir << "/simulator.txt; replay with:\n"
+  std::cout << "\nrecorded in " << SimulatorFilePath(options.outDir) << "; replay with:\n"
             << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
             << " hvkweb versions";
   for (const std::string& id : options.ids) std::cout << ' ' << id;
@@ -60,7 +60,7 @@ Command AddRecordCommand(CLI::App& app) {
             if (ReplaySelected())
               return ReportUsageError(
                   "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             const int answered = PrintVersions(options->ids, VersionFormat::kTable, log);

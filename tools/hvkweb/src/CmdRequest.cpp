@@ -76,6 +76,7 @@ int Execute(const RequestOptions& options, const ExchangeLog& log) {
 
   QORHvkWebResponse response;
   hr = manager->ExecuteRequest(request, response);
+  log.NoteReplay(SUCCEEDED(hr));
   PrintResponse(options, hr, response);
   if (SUCCEEDED(hr)) return kExitOk;
   const std::string why =
@@ -103,7 +104,7 @@ Command AddRequestCommand(CLI::App& app) {
       ->required();
   command->add_option("BODY", options->body, "The request body (sent by POST)")->required();
   return {command, [options] {
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             return Execute(*options, log);

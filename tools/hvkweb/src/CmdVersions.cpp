@@ -38,6 +38,7 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
+  log.NoteReplay(SUCCEEDED(report.populate));
   report.ancestors = AncestorLinks(ReceivedAnswer(log));
   std::string text;
   std::string error;
@@ -61,7 +62,7 @@ Command AddVersionsCommand(CLI::App& app) {
        {"svg", VersionFormat::kSvg}});
   AddIdsArgument(*command, options->ids);
   return {command, [options] {
-            ExchangeLog log;
+            ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             return PrintVersions(options->ids, options->format, log);

@@ -4,6 +4,7 @@
 
 #include "CliChecks.h"
 #include "QORGetEnv.h"
+#include "Recorder.h"
 #include "ServerUrl.h"
 
 namespace hvkweb {
@@ -34,8 +35,14 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
                   "Netscape-format cookie file loaded into the session (a browser login)")
       ->check(ExistingFileCheck())
       ->type_name("FILE");
+  AddVerbosityOptions(command, options.verbosity);
 }
 
 bool ReplaySelected() { return QORGetEnv("RBK_ODT_IN") && QORGetEnv("TST_WEBMANAGER_CREATEFORODT"); }
+
+std::string ReplayFile() {
+  const char* dir = QORGetEnv("RBK_ODT_REC");
+  return SimulatorFilePath(dir != nullptr ? dir : "");
+}
 
 }  // namespace hvkweb

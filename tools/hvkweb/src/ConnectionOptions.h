@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "Verbosity.h"
+
 namespace CLI {
 class App;
 }
@@ -17,13 +19,16 @@ struct ConnectionOptions {
   double timeoutSeconds = 30;
   std::string caBundle;
   std::string cookieFile;
+  Verbosity verbosity;
 };
 
 // Adds --server, --security-context, --timeout, --cacert and --cookie-file (with their
-// environment fallbacks) to `command`, storing into `options`.
+// environment fallbacks), -v and -q to `command`, storing into `options`.
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 
 // Whether the module answers every request from the simulator file instead of a server.
 bool ReplaySelected();
+// The simulator file that a replay reads.
+std::string ReplayFile();
 
 }  // namespace hvkweb

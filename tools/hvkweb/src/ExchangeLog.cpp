@@ -1,8 +1,11 @@
 #include "ExchangeLog.h"
 
 #include <algorithm>
+#include <iostream>
 #include <mutex>
 
+#include "ConnectionOptions.h"
+#include "ExchangeTrace.h"
 #include "QORHttpClient.h"
 
 namespace hvkweb {
@@ -12,11 +15,19 @@ struct ExchangeLog::State {
   std::vector<QORHttpExchange> exchanges;
 };
 
-ExchangeLog::ExchangeLog() : m_state(std::make_shared<State>()) {
-  QORHttpClient::SetObserver([state = m_state](const QORHttpExchange& exchange) {
-    std::lock_guard lock(state->mutex);
-    state->exchanges.push_back(exchange);
-  });
+ExchangeLog::ExchangeLog(const Verbosity& verbosity)
+    : m_state(std::make_shared<State>()), m_verbose(verbosity.verbose), m_progress(!verbosity.quiet) {
+  const bool verbose = m_verbose;
+  QORHttpClient::SetObserver(
+      [state = m_state, verbose](const QORHttpExchange& exchange) {
+        if (verbose) std::cerr << TraceExchange(exchange) << std::flush;
+        QORHttpExchange kept = exchange;
+        kept.sentHeaderLines.clear();
+        kept.receivedHeaderLines.clear();
+        std::lock_guard lock(state->mutex);
+        state->exchanges.push_back(std::move(kept));
+      },
+      verbose ? QORHttpObserverView::kWithHeaders : QORHttpObserverView::kWithoutHeaders);
 }
 
 ExchangeLog::~ExchangeLog() { QORHttpClient::SetObserver(nullptr); }
@@ -47,6 +58,10 @@ std::string ExchangeLog::DescribeLast() const {
       std::to_string(last.statusCode) + (last.statusText.empty() ? "" : " " + last.statusText);
   if (last.statusCode != 200) return "the server answered " + status + " to " + request;
   return "the answer to " + request + " (" + status + ") could not be used";
+}
+
+void ExchangeLog::NoteReplay(bool answered) const {
+  if (m_verbose && ReplaySelected()) std::cerr << TraceReplay(ReplayFile(), answered) << std::flush;
 }
 
 }  // namespace hvkweb

@@ -1,8 +1,11 @@
 // Keeps the HTTP exchanges of the process while it lives, through the HTTP client's
-// observer: to tell why a request failed and to record an exchange.
+// observer: to tell why a request failed and to record an exchange. Under -v it also
+// shows each exchange on stderr as it ends, and it draws the progress line of long
+// transfers unless told to be quiet.
 //
-// The observer shows no headers, so the log never holds a token's header, the
-// security context header or a cookie. One log at a time; it may be read from any thread.
+// It keeps no header lines, so the log never holds a token's header, the security
+// context header or a cookie; what -v shows is redacted. One log at a time; it may be
+// read from any thread.
 #pragma once
 
 #include <memory>
@@ -11,13 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ProgressLine.h"
 #include "QORHttpExchange.h"
+#include "Verbosity.h"
 
 namespace hvkweb {
 
 class ExchangeLog {
  public:
-  ExchangeLog();
+  explicit ExchangeLog(const Verbosity& verbosity = {});
   ~ExchangeLog();
   ExchangeLog(const ExchangeLog&) = delete;
   ExchangeLog& operator=(const ExchangeLog&) = delete;
@@ -28,11 +33,15 @@ class ExchangeLog {
   // Why the last exchange brought no usable answer, for an error line ("the server
   // answered 500 Internal Server Error"); empty when there was no exchange.
   std::string DescribeLast() const;
+  // Under -v in a replay, names the simulator file and whether it answered.
+  void NoteReplay(bool answered) const;
 
  private:
   struct State;
   // Shared with the observer, which may still run on a copy after it was removed.
   std::shared_ptr<State> m_state;
+  bool m_verbose;
+  ProgressLine m_progress;
 };
 
 }  // namespace hvkweb

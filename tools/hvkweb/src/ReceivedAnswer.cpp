@@ -22,9 +22,10 @@ std::string_view Stripped(std::string_view text) {
 }
 
 std::string ReplayedAnswer() {
+  // Without a folder the module reads no file, and neither does this.
   const char* const folder = QORGetEnv("RBK_ODT_REC");
   if (folder == nullptr || *folder == '\0') return {};
-  std::ifstream file(std::string(folder) + "/simulator.txt");
+  std::ifstream file(ReplayFile());
   std::string answer;
   for (std::string line; std::getline(file, line);) {
     if (line.starts_with(kAnswerKey)) answer = Stripped(std::string_view(line).substr(kAnswerKey.size()));

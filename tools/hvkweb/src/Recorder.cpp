@@ -92,6 +92,10 @@ std::vector<std::string> CsrfTokens(const std::vector<QORHttpExchange>& exchange
   return tokens;
 }
 
+std::string SimulatorFilePath(const std::string& dir) {
+  return (std::filesystem::path(dir) / "simulator.txt").string();
+}
+
 bool WriteSimulatorFile(const std::string& dir, const std::string& text, std::string& error) {
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);
@@ -99,7 +103,7 @@ bool WriteSimulatorFile(const std::string& dir, const std::string& text, std::st
     error = "cannot make the folder " + dir + ": " + failed.message();
     return false;
   }
-  const std::string path = (std::filesystem::path(dir) / "simulator.txt").string();
+  const std::string path = SimulatorFilePath(dir);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();

@@ -37,6 +37,9 @@ bool SimulatorText(const RecordedExchange& exchange, const std::vector<Secret>& 
 // The CSRF tokens that the exchanges' answers handed out.
 std::vector<std::string> CsrfTokens(const std::vector<QORHttpExchange>& exchanges);
 
+// DIR/simulator.txt, the file that a replay from DIR reads.
+std::string SimulatorFilePath(const std::string& dir);
+
 // Writes `text` as DIR/simulator.txt, making DIR when it is missing.
 bool WriteSimulatorFile(const std::string& dir, const std::string& text, std::string& error);
 

@@ -1,4 +1,5 @@
-// Runs programs for the tests of hvkweb and the install: output captured, exit code kept.
+// Runs programs for the tests: to their end with output captured, or in the background while
+// a test talks to them.
 #pragma once
 
 #include <sys/types.h>
@@ -19,13 +20,13 @@ struct ProcessResult {
   double seconds = 0;
 };
 
-// Runs `argv` (argv[0] is the program's path) to its end, stdin from /dev/null.
+// Runs `argv` to its end, stdin from /dev/null. argv[0] is the program's path, or a name
+// looked up on PATH.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
                          const std::string& workDir = "");
 
-// Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
-// unless `env` sets it.
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {});
+// The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
+ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env = {});
 
 // A program that runs while the test talks to it; killed when still running at the end.
 class BackgroundProcess {

@@ -1,10 +1,12 @@
-#include "test_hvkweb_run.h"
+#include "ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,10 +17,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
-                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
-                                     "RBK_ODT_REC",   "NO_COLOR"};
 
 std::vector<std::string> Environment(const EnvChanges& changes) {
   std::map<std::string, std::string> values;
@@ -52,17 +50,36 @@ int ExitCodeOf(int status) {
   return -1;
 }
 
-struct Pipe {
+// The two ends of a channel to the child: the test reads fds[0], the child writes fds[1].
+struct Ends {
   int fds[2] = {-1, -1};
-  Pipe() {
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  }
-  ~Pipe() {
+  Ends() = default;
+  Ends(const Ends&) = delete;
+  Ends& operator=(const Ends&) = delete;
+  ~Ends() {
     for (const int fd : fds) {
       if (fd >= 0) close(fd);
     }
   }
   int Take(int end) { return std::exchange(fds[end], -1); }
+};
+
+struct Pipe : Ends {
+  Pipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  }
+};
+
+// A pseudo-terminal in raw mode, so that the bytes written arrive as they were.
+struct Terminal : Ends {
+  Terminal() {
+    termios raw{};
+    if (openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    for (const int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (tcgetattr(fds[1], &raw) != 0) throw std::runtime_error("tcgetattr failed");
+    cfmakeraw(&raw);
+    if (tcsetattr(fds[1], TCSANOW, &raw) != 0) throw std::runtime_error("tcsetattr failed");
+  }
 };
 
 // Starts `argv` with stdout and stderr on the given pipes' write ends (stderr may share).
@@ -80,7 +97,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t pid = -1;
   const int failed =
-      posix_spawn(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
+      posix_spawnp(&pid, argPointers[0], &actions, nullptr, argPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
   return pid;
@@ -96,6 +113,7 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
+      // A terminal's side answers EIO, not 0, once the child's side is closed.
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -107,13 +125,11 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
-}  // namespace
-
-ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                         const std::string& workDir) {
+// Runs `argv` to its end with stderr on `err`.
+ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& env, const std::string& workDir,
+                      Ends& err) {
   const auto start = std::chrono::steady_clock::now();
   Pipe out;
-  Pipe err;
   const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir);
   close(out.Take(1));
   close(err.Take(1));
@@ -126,13 +142,17 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges&
   return result;
 }
 
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
-  EnvChanges changes;
-  for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
-  changes.insert(changes.end(), env.begin(), env.end());
-  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, changes);
+}  // namespace
+
+ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
+                         const std::string& workDir) {
+  Pipe err;
+  return Collect(argv, env, workDir, err);
+}
+
+ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env) {
+  Terminal err;
+  return Collect(argv, env, "", err);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {

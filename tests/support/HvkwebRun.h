@@ -1,0 +1,13 @@
+// Runs the built hvkweb for the tests, apart from the test's own settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+// Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
+// unless `env` sets it.
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {});
+// The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
+ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env = {});
