@@ -103,13 +103,21 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out
   return pid;
 }
 
-// Reads both streams to their ends; they are drained together so neither pipe fills up.
-void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+// A child still writing after this long is hung; the test fails instead of waiting on.
+constexpr std::chrono::seconds kLongestRun{300};
+
+// Reads both streams to their ends, together so neither pipe fills up. False when the
+// deadline passed first.
+bool Drain(int outFd, int errFd, std::string& out, std::string& err) {
+  const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -123,6 +131,7 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
       --open;
     }
   }
+  return true;
 }
 
 // Runs `argv` to its end with stderr on `err`.
@@ -134,7 +143,10 @@ ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& en
   close(out.Take(1));
   close(err.Take(1));
   ProcessResult result;
-  Drain(out.fds[0], err.fds[0], result.out, result.err);
+  if (!Drain(out.fds[0], err.fds[0], result.out, result.err)) {
+    kill(pid, SIGKILL);
+    result.err += "\n[killed: still running after " + std::to_string(kLongestRun.count()) + " s]";
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = ExitCodeOf(status);
