@@ -38,9 +38,13 @@ class MessageCollector {
   agusererrf m_previous;
 };
 
-struct ContextCloser {
-  void operator()(GVC_t* context) const { (void)gvFreeContext(context); }
-};
+// One context for the process, never freed: a context serves any number of graphs, and
+// Graphviz 2.42 reads freed memory when a second one measures text after the first was freed.
+GVC_t* SharedContext() {
+  static GVC_t* const context = gvContext();
+  return context;
+}
+
 struct GraphCloser {
   void operator()(Agraph_t* graph) const { (void)agclose(graph); }
 };
@@ -70,8 +74,8 @@ class Layout {
 
 bool DotToSvg(const std::string& dot, std::string& svg, std::string& error) {
   const MessageCollector messages;
-  const std::unique_ptr<GVC_t, ContextCloser> context(gvContext());
-  if (!context) {
+  GVC_t* const context = SharedContext();
+  if (context == nullptr) {
     error = messages.Why("start");
     return false;
   }
@@ -80,14 +84,14 @@ bool DotToSvg(const std::string& dot, std::string& svg, std::string& error) {
     error = messages.Why("read the graph");
     return false;
   }
-  const Layout layout(context.get(), graph.get());
+  const Layout layout(context, graph.get());
   if (!layout.Done()) {
     error = messages.Why("lay the graph out");
     return false;
   }
   char* data = nullptr;
   unsigned int length = 0;
-  const int rendered = gvRenderData(context.get(), graph.get(), "svg", &data, &length);
+  const int rendered = gvRenderData(context, graph.get(), "svg", &data, &length);
   const std::unique_ptr<char, RenderDataFreer> held(data);
   if (rendered != 0 || !held) {
     error = messages.Why("render SVG");

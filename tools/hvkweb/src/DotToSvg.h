@@ -1,7 +1,7 @@
 // Draws a Graphviz DOT text as one SVG document, in-process with Graphviz's library (the
 // "dot" layout), so that no `dot` program is needed.
 //
-// Graphviz keeps its error handler process-wide: one drawing at a time.
+// Graphviz keeps its error handler and its context process-wide: one drawing at a time.
 #pragma once
 
 #include <string>
