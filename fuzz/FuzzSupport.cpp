@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
 
 namespace qorfuzz {
@@ -56,9 +57,9 @@ void LoadModuleOnce() {
 }
 
 void EnableReplay() {
-  setenv("RBK_ODT_IN", "1", 1);
-  setenv("TST_WEBMANAGER_CREATEFORODT", "1", 1);
-  setenv("RBK_ODT_REC", ScratchDir().c_str(), 1);
+  setenv(qorwire::kReplayInputVariable, "1", 1);
+  setenv(qorwire::kReplayCreateVariable, "1", 1);
+  setenv(qorwire::kReplayFolderVariable, ScratchDir().c_str(), 1);
 }
 
 int InitializeReplayTarget() {
@@ -68,9 +69,8 @@ int InitializeReplayTarget() {
 }
 
 void WriteSimulatorFile(std::string_view content) {
-  std::ofstream out(ScratchDir() + "/simulator.txt", std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) Fail("cannot write the simulator file");
+  std::string error;
+  if (!qorwire::WriteSimulatorFile(ScratchDir(), content, error)) Fail("cannot write the simulator file");
 }
 
 std::string OneLine(std::string_view bytes) {

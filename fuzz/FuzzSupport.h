@@ -11,12 +11,12 @@ namespace qorfuzz {
 // it would test nothing, so it stops the run.
 void LoadModuleOnce();
 
-// Switches the web manager of this process to replay from ScratchDir()/simulator.txt.
+// Switches the web manager of this process to replay from the simulator file in ScratchDir().
 void EnableReplay();
 // What every target that replays does before its first input: the module, then replay.
 // Answers 0, as LLVMFuzzerInitialize does.
 int InitializeReplayTarget();
-// Writes `content` as the simulator file.
+// Writes `content`, as it is, as the simulator file.
 void WriteSimulatorFile(std::string_view content);
 
 // `bytes` with CR and LF turned into blanks, so that it fits on one simulator line. JSON

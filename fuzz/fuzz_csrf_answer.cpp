@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "MockPlmServer.h"
 #include "QORHttpSettings.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QOROmxAny.h"
@@ -26,10 +27,14 @@ using qorfuzz::Fail;
 
 namespace {
 
-const char* const kPath = "/resources/v1/kvrt/versiongraph HTTP/1.1";
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
-const std::string_view kPostHeaders[] = {"Host",           "Accept", "Content-Type", "Content-Length",
-                                         "ZEL_CSRF_TOKEN", "SecurityContext", "Cookie"};
+const std::string_view kPostHeaders[] = {"Host",
+                                         "Accept",
+                                         "Content-Type",
+                                         "Content-Length",
+                                         qorwire::kCsrfTokenHeader,
+                                         qorwire::kSecurityContextHeader,
+                                         "Cookie"};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -93,9 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
-  mockplm::Faults faults;
-  faults.rawCsrfBody = answer;
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::RawCsrfBody(answer));
   Server().ClearRequests();
 
   const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
@@ -103,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   QOROmxOHMap headers;
   (void)headers.InsertItem("Accept", "application/json");
   QORHvkWebResource request;
-  if (FAILED(request.Initialize(kPath, kBody, headers, true))) Fail("request not made");
+  if (FAILED(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), kBody, headers, true)))
+    Fail("request not made");
   QORHvkWebResponse response;
   const HRESULT hr = webManager->ExecuteRequest(request, response);
   if (hr != S_OK && hr != E_FAIL) Fail("unexpected result code");
@@ -122,9 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // cpp-httplib drops a header whose value is empty and decodes "%XX" in the others, so
   // such tokens can only be counted.
   const std::string token = TokenIn(answer);
-  const int tokens = post->HeaderCount("ZEL_CSRF_TOKEN");
+  const int tokens = post->HeaderCount(qorwire::kCsrfTokenHeader);
   const bool comparable = token.find('%') == std::string::npos;
-  if (tokens > 1 || (tokens == 0 && !token.empty()) || (comparable && post->Header("ZEL_CSRF_TOKEN") != token))
+  if (tokens > 1 || (tokens == 0 && !token.empty()) ||
+      (comparable && post->Header(qorwire::kCsrfTokenHeader) != token))
     Fail("the POST does not carry the answer's token");
   if (post->body != kBody) Fail("the POST body changed");
   return 0;

@@ -1,5 +1,5 @@
 // The simulator file as it comes, through m_ReplayFromSimulatorFile: the input is written
-// as simulator.txt and the web manager replays a fixed request from it. The answer must be
+// as the simulator file and the web manager replays a fixed request from it. The answer must be
 // the one the file's rules give, or none at all.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxOHMap.h"
 #include "QOROmxSR.h"
@@ -16,7 +17,6 @@ using qorfuzz::Fail;
 
 namespace {
 
-const char* const kPath = "/resources/v1/kvrt/versiongraph HTTP/1.1";
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
 
 struct Exchange {
@@ -38,8 +38,9 @@ class SimulatorModel {
       file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
       if (line.ends_with('\r')) line.remove_suffix(1);
       for (int k = 0; k < 4; ++k) {
-        if (line.find(kKeys[k]) == std::string_view::npos) continue;
-        values[k] = Strip(RemoveFirst(RemoveFirst(std::string(line), kKeys[k]), "="));
+        const std::string_view key = qorwire::kSimulatorKeys[k];
+        if (line.find(key) == std::string_view::npos) continue;
+        values[k] = Strip(RemoveFirst(RemoveFirst(std::string(line), key), "="));
         if (values[k].empty()) return std::nullopt;
       }
     }
@@ -59,9 +60,6 @@ class SimulatorModel {
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
   }
-
-  static constexpr std::string_view kKeys[4] = {"JsonInputContent", "JsonOutputCode", "JsonOutputStatus",
-                                                "JsonOutputContent"};
 };
 
 }  // namespace
@@ -75,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
   if (!webManager) Fail("no web manager");
   QORHvkWebResource request;
-  if (FAILED(request.Initialize(kPath, kBody, QOROmxOHMap(), true))) Fail("request not made");
+  if (FAILED(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), kBody, QOROmxOHMap(), true)))
+    Fail("request not made");
   QORHvkWebResponse response;
   const HRESULT hr = webManager->ExecuteRequest(request, response);
 

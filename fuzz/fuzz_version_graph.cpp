@@ -10,6 +10,8 @@
 
 #include "FuzzSupport.h"
 #include "QORESCTraceServices.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkModelVersionService.h"
 #include "QORObjectModel.h"
 #include "QOROmxAny.h"
@@ -114,8 +116,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return qorfuzz::InitializeR
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string answer = qorfuzz::OneLine(std::string_view(reinterpret_cast<const char*>(data), size));
-  qorfuzz::WriteSimulatorFile(std::string("JsonInputContent=") + kRequestBody +
-                              "\nJsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" + answer + "\n");
+  // The answer may be anything on one line, even what the file cannot carry faithfully.
+  std::string file;
+  std::string error;
+  if (!qorwire::SimulatorFileText({kRequestBody, "200", "OK", ""}, file, error)) Fail(error.c_str());
+  file += qorwire::SimulatorLine(qorwire::kOutputContentKey, answer);
+  qorfuzz::WriteSimulatorFile(file);
   // Traces are kept for the process; one input's are of no use to the next.
   QORESCTraceServices::ClearTraces();
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "Replay.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -97,16 +98,12 @@ class AllocationTortureTest : public VersionServiceTest {
 
   // Switches the web manager to replay `kAnswer` for the request of p2 and p4.
   void ReplayTheAnswer() {
-    m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody({"p2", "p4"}) +
-                                           "\nJsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" +
-                                           kAnswer + "\n");
-    m_replay.emplace_back("RBK_ODT_IN", "1");
-    m_replay.emplace_back("TST_WEBMANAGER_CREATEFORODT", "1");
-    m_replay.emplace_back("RBK_ODT_REC", m_replayDir.Path());
+    WriteReplayFile(m_replayDir.Path(), {RequestBody({"p2", "p4"}), "200", "OK", kAnswer});
+    m_replay.emplace(m_replayDir.Path());
   }
 
   QOROmxSR<QORIHvkModelVersionService> m_made;
-  std::list<ScopedEnv> m_replay;
+  std::optional<ScopedReplay> m_replay;
 };
 
 TEST_F(AllocationTortureTest, CreatingBothComponents) {

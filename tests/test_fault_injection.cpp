@@ -13,6 +13,7 @@
 #include "ClosedPort.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
+#include "QORHvkWireFormat.h"
 #include "VersionServiceFixture.h"
 
 namespace {
@@ -67,20 +68,13 @@ class FaultInjectionTest : public VersionServiceTest {
     VersionServiceTest::TearDown();
   }
 
-  // An arrangement that gives the server the faults that `set` makes.
-  static std::function<void()> Serve(std::function<void(mockplm::Faults&)> set) {
-    return [set = std::move(set)] {
-      mockplm::Faults faults;
-      set(faults);
-      Server().SetFaults(faults);
-    };
+  // An arrangement that gives the server `fault`.
+  static std::function<void()> Serve(mockplm::Fault fault) {
+    return [fault = std::move(fault)] { Server().SetFault(fault); };
   }
   // An arrangement under which the server answers exactly `body`, with status 200.
   static std::function<void()> Answer(const std::string& body) {
-    return Serve([&body](mockplm::Faults& f) {
-      f.forcedStatus = 200;
-      f.forcedBody = body;
-    });
+    return Serve(mockplm::Fault::ForcedStatus(200, body));
   }
   static void PointPLM1At(const std::string& port) {
     ForgetConnections();
@@ -120,16 +114,16 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
   const Case cases[] = {
       {"connection refused", [&] { PointPLM1At(std::to_string(closed.Number())); }, E_FAIL, {}, "p1", {},
        milliseconds(0), seconds(5)},
-      {"reset in the middle of the body", Serve([](mockplm::Faults& f) { f.resetMidBody = true; }), E_FAIL, {},
+      {"reset in the middle of the body", Serve(mockplm::Fault::ResetMidBody()), E_FAIL, {},
        "p1", {}, milliseconds(0), seconds(5)},
-      {"chunked body cut short", Serve([](mockplm::Faults& f) { f.chunkedCutShort = true; }), E_FAIL, {}, "p1", {},
+      {"chunked body cut short", Serve(mockplm::Fault::ChunkedCutShort()), E_FAIL, {}, "p1", {},
        milliseconds(0), seconds(5)},
       {"one byte a second past the total timeout",
        [&] {
          QORHttpSettings quick = m_bounded;
          quick.totalTimeoutMs = dripTimeout.count();
          QORHttpSettings::Set(quick);
-         Serve([](mockplm::Faults& f) { f.dripBytesPerSecond = 1; })();
+         Serve(mockplm::Fault::Drip(1))();
        },
        E_FAIL, {}, "p1", {}, dripTimeout - milliseconds(100), dripTimeout + seconds(3)},
       {"an answer of 20 MB", Answer(large.json), S_OK, large.firstVersions, "big7v42", large.graph7,
@@ -137,17 +131,17 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
       {"JSON nested 100,000 levels deep", Answer(nested), E_FAIL, {}, "p1", {}, milliseconds(0), seconds(10)},
       {"invalid UTF-8", Answer(invalidUtf8), E_FAIL, {}, "g9", {}, milliseconds(0), seconds(5)},
       {"a CSRF answer that is not JSON",
-       Serve([](mockplm::Faults& f) { f.rawCsrfBody = "<html>Maintenance</html>"; }), E_FAIL, {}, "p1", {},
+       Serve(mockplm::Fault::RawCsrfBody("<html>Maintenance</html>")), E_FAIL, {}, "p1", {},
        milliseconds(0), seconds(5),
        [] {
          // The token is empty, the POST still goes, and the server refuses it.
          const auto posts = Posts();
          ASSERT_EQ(posts.size(), 1u);
-         EXPECT_EQ(posts[0].Header("ZEL_CSRF_TOKEN"), "");
+         EXPECT_EQ(posts[0].Header(qorwire::kCsrfTokenHeader), "");
        }},
       {"the server closes between the CSRF GET and the POST",
        [&] {
-         Serve([](mockplm::Faults& f) { f.closeAfterCsrf = true; })();
+         Serve(mockplm::Fault::CloseAfterCsrf())();
          connectionsBefore = QORHttpSessionTesting::ConnectionsOpened();
        },
        S_OK, {"p1"}, "p2", {"p1", "p2", "p3"}, milliseconds(0), seconds(5),
@@ -162,7 +156,7 @@ TEST_F(FaultInjectionTest, EveryFaultEndsCleanlyAndLeavesOnlyWholeAnswers) {
     SCOPED_TRACE(c.name);
     ForgetConnections();
     RegisterPLM1(Params());
-    Server().ClearFaults();
+    Server().ClearFault();
     ASSERT_EQ(m_service->ClearAllModelVersionServiceData(), S_OK);
     ASSERT_EQ(m_service->PopulateModelVersionInfo(Ids({"p4"})), S_OK);
     Server().ClearRequests();

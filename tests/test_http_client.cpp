@@ -16,8 +16,10 @@
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpProgress.h"
+#include "QORHttpSessionCookies.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
+#include "QORHvkWireFormat.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
@@ -25,9 +27,9 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
-constexpr const char* kGraphPath =
-    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+// What the server receives below its URI "/plm".
+const std::string kCsrfTarget = std::string("/plm") + qorwire::kCsrfPath;
+const std::string kGraphTarget = "/plm" + qorwire::VersionGraphTarget();
 constexpr unsigned kCoalesce = QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA;
 
 mockplm::MockPlmServer* g_server = nullptr;
@@ -139,11 +141,11 @@ class HttpClientTest : public testing::Test {
  protected:
   void SetUp() override {
     QORHttpSessionTesting::ResetSession();
-    Server().ClearFaults();
+    Server().ClearFault();
     Server().ClearRequests();
   }
   void TearDown() override {
-    Server().ClearFaults();
+    Server().ClearFault();
     QORHttpSettings::Set(m_savedSettings);
     QORHttpClient::SetObserver(nullptr);
     QORHttpClient::SetProgressHook(nullptr);
@@ -151,15 +153,11 @@ class HttpClientTest : public testing::Test {
 
   static mockplm::MockPlmServer& Server() { return *g_server; }
   static std::string Url(const std::string& path) { return Server().Origin() + path; }
-  static void SetFaults(void (*change)(mockplm::Faults&)) {
-    mockplm::Faults faults;
-    change(faults);
-    Server().SetFaults(faults);
-  }
   // The headers of an accepted version-graph POST in this thread's session.
   static std::string AuthorisedHeaders() {
-    return "Accept: application/json\r\nContent-Type: application/json\r\nZEL_CSRF_TOKEN: " +
-           Server().LastToken() + "\r\nSecurityContext: " + Server().GetOptions().securityContext + "\r\n";
+    return "Accept: application/json\r\nContent-Type: application/json\r\n"s + qorwire::kCsrfTokenHeader + ": " +
+           Server().LastToken() + "\r\n" + qorwire::kSecurityContextHeader + ": " +
+           Server().GetOptions().securityContext + "\r\n";
   }
   std::vector<mockplm::RecordedRequest> Requests() const { return Server().Requests(); }
 
@@ -169,7 +167,7 @@ class HttpClientTest : public testing::Test {
 
 TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
   const long acceptedBefore = Server().ConnectionsAccepted();
-  const Reply csrf = Exchange("GET", Url(kCsrfPath), "Cache-control: no-cache\r\n");
+  const Reply csrf = Exchange("GET", Url(kCsrfTarget), "Cache-control: no-cache\r\n");
   ASSERT_EQ(csrf.sent, 0);
   ASSERT_TRUE(csrf.rawHeaders);
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
@@ -177,7 +175,7 @@ TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
   EXPECT_NE(csrf.body.find(Server().LastToken()), std::string::npos);
 
   const std::string body = "{ \"graphRequests\":[{\"id\": \"2D6C1A9E00004F1866A1B0C300000102\"}] }";
-  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  const Reply graphs = Exchange("POST", Url(kGraphTarget), AuthorisedHeaders(), body);
   EXPECT_EQ(graphs.sent, 0);
   EXPECT_EQ(graphs.statusCode, "200");
   EXPECT_NE(graphs.body.find("2D6C1A9E00004F1866A1B0C3000001F0"), std::string::npos);
@@ -187,9 +185,9 @@ TEST_F(HttpClientTest, GetThenPostShareTheSessionCookieAndTheConnection) {
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].Header("Cache-control"), "no-cache");
   EXPECT_EQ(requests[1].method, "POST");
-  EXPECT_EQ(requests[1].target, kGraphPath);
+  EXPECT_EQ(requests[1].target, kGraphTarget);
   EXPECT_EQ(requests[1].Header("Cookie"), "JSESSIONID=" + sessionId);
-  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), Server().LastToken());
   EXPECT_EQ(requests[1].Header("Content-Type"), "application/json");
   EXPECT_EQ(requests[1].HeaderCount("Content-Type"), 1);
   EXPECT_EQ(requests[1].HeaderCount("Expect"), 0);
@@ -215,10 +213,10 @@ TEST_F(HttpClientTest, BodyBytesArriveExactlyAndNoContentTypeIsInvented) {
 
 TEST_F(HttpClientTest, ResetSessionDropsCookiesAndConnections) {
   const long acceptedBefore = Server().ConnectionsAccepted();
-  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
+  ASSERT_EQ(Exchange("GET", Url(kCsrfTarget)).sent, 0);
   QORHttpSessionTesting::ResetSession();
   EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 0);
-  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), "{ \"graphRequests\":[] }");
+  const Reply graphs = Exchange("POST", Url(kGraphTarget), AuthorisedHeaders(), "{ \"graphRequests\":[] }");
   EXPECT_EQ(graphs.statusCode, "403");
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -231,7 +229,7 @@ TEST_F(HttpClientTest, EachThreadHasASessionOfItsOwn) {
   QORHttpSettings settings = QORHttpSettings::Get();
   settings.cookieFile = dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tFROMFILE\tyes\n");
   QORHttpSettings::Set(settings);
-  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
+  ASSERT_EQ(Exchange("GET", Url(kCsrfTarget)).sent, 0);
   std::thread other([] {
     EXPECT_EQ(Exchange("GET", Url("/plm/other")).statusCode, "404");
     QORHttpSessionTesting::ResetSession();
@@ -248,6 +246,37 @@ TEST_F(HttpClientTest, EachThreadHasASessionOfItsOwn) {
   EXPECT_NE(requests[2].Header("Cookie").find("FROMFILE=yes"), std::string::npos);
 }
 
+TEST_F(HttpClientTest, SessionCookieValuesAreTheServersAndTheCookieFiles) {
+  std::vector<std::string> values = {"left over"};
+  ASSERT_TRUE(QORHttpSessionCookieValues(values));
+  EXPECT_TRUE(values.empty());
+
+  TempDir dir;
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.cookieFile = dir.Write("cookies.txt",
+                                  "127.0.0.1\tFALSE\t/\tFALSE\t0\tLOGIN\tlogin-42\n"
+                                  "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tHIDDEN\tsecret-7\n");
+  QORHttpSettings::Set(settings);
+  const Reply csrf = Exchange("GET", Url(kCsrfTarget));
+  ASSERT_TRUE(csrf.rawHeaders);
+  const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
+  ASSERT_FALSE(sessionId.empty());
+
+  ASSERT_TRUE(QORHttpSessionCookieValues(values));
+  std::sort(values.begin(), values.end());
+  std::vector<std::string> expected = {sessionId, "login-42", "secret-7"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(values, expected);
+  // Another thread's session has seen no cookie yet.
+  std::thread other([] {
+    std::vector<std::string> theirs;
+    EXPECT_TRUE(QORHttpSessionCookieValues(theirs));
+    EXPECT_TRUE(theirs.empty());
+    QORHttpSessionTesting::ResetSession();
+  });
+  other.join();
+}
+
 TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {
   struct Case {
     int status;
@@ -260,24 +289,22 @@ TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {
                         {500, "Internal Server Error", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    mockplm::Faults faults;
-    faults.forcedStatus = c.status;
-    faults.forcedBody = "{\"status\":" + std::to_string(c.status) + "}";
-    Server().SetFaults(faults);
-    if (!c.body) faults.forcedBody.clear();
-    const Reply reply = Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\n", "{}");
+    const std::string sent = "{\"status\":" + std::to_string(c.status) + "}";
+    Server().SetFault(mockplm::Fault::ForcedStatus(c.status, sent));
+    const std::string expected = c.body ? sent : "";
+    const Reply reply = Exchange("POST", Url(kGraphTarget), "Content-Type: application/json\r\n", "{}");
     EXPECT_EQ(reply.sent, 0);
     EXPECT_EQ(reply.statusCode, std::to_string(c.status));
     EXPECT_EQ(reply.statusText, c.text);
     ASSERT_TRUE(reply.rawHeaders);
     EXPECT_EQ(reply.rawHeaders->rfind("HTTP/1.1 " + std::to_string(c.status) + " " + c.text + "\r\n", 0), 0u);
     if (c.body) {
-      EXPECT_NE(reply.rawHeaders->find("\r\nContent-Length: " + std::to_string(faults.forcedBody.size()) + "\r\n"),
+      EXPECT_NE(reply.rawHeaders->find("\r\nContent-Length: " + std::to_string(expected.size()) + "\r\n"),
                 std::string::npos);
     }
     EXPECT_TRUE(reply.rawHeaders->ends_with("\r\n\r\n"));
     EXPECT_EQ(reply.downloaded, 0);
-    EXPECT_EQ(reply.body, faults.forcedBody);
+    EXPECT_EQ(reply.body, expected);
   }
   EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
 }
@@ -373,11 +400,11 @@ TEST_F(HttpClientTest, SendRequestTakesExtraHeaderLines) {
 }
 
 TEST_F(HttpClientTest, TrailingProtocolVersionIsRemovedFromTheUrl) {
-  const Reply reply = Exchange("GET", Url(kCsrfPath) + " HTTP/1.1");
+  const Reply reply = Exchange("GET", Url(kCsrfTarget) + " HTTP/1.1");
   EXPECT_EQ(reply.statusCode, "200");
   const auto requests = Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target, kCsrfPath);
+  EXPECT_EQ(requests[0].target, kCsrfTarget);
 }
 
 TEST_F(HttpClientTest, UrlsThatCannotBeSentAreRefused) {
@@ -386,12 +413,12 @@ TEST_F(HttpClientTest, UrlsThatCannotBeSentAreRefused) {
       "",
       "ftp://127.0.0.1/file",
       "file:///etc/hosts",
-      "127.0.0.1" + std::string(kCsrfPath),
+      "127.0.0.1" + std::string(kCsrfTarget),
       origin + "/plm/a b",
       origin + "/plm/a\tb",
       origin + "/plm/a\x01",
       origin + "/plm/a\x7f",
-      origin + kCsrfPath + " HTTP/1.0",
+      origin + kCsrfTarget + " HTTP/1.0",
   };
   for (const std::string& url : cases) {
     SCOPED_TRACE(url);
@@ -405,13 +432,13 @@ TEST_F(HttpClientTest, UrlsThatCannotBeSentAreRefused) {
   }
   QORHttpClient client(nullptr, 1, 1);
   EXPECT_NE(client.OpenRequest("GET", nullptr, QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
-  EXPECT_NE(client.OpenRequest("GE T", Url(kCsrfPath).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  EXPECT_NE(client.OpenRequest("GE T", Url(kCsrfTarget).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
   EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(HttpClientTest, BodyMustMatchItsAnnouncedLength) {
   QORHttpClient client(nullptr, 1, 1);
-  ASSERT_EQ(client.OpenRequest("POST", Url(kGraphPath).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+  ASSERT_EQ(client.OpenRequest("POST", Url(kGraphTarget).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
   ASSERT_EQ(client.BeginSendRequest(0, 4), 0);
   EXPECT_EQ(client.SendRawData("ab", 2), 0);
   EXPECT_NE(client.SendRawData("cde", 3), 0);
@@ -421,7 +448,7 @@ TEST_F(HttpClientTest, BodyMustMatchItsAnnouncedLength) {
 
 TEST_F(HttpClientTest, ConnectionRefusedFailsTheExchange) {
   const ClosedPort closed;
-  const Reply reply = Exchange("GET", closed.Url(kCsrfPath));
+  const Reply reply = Exchange("GET", closed.Url(kCsrfTarget));
   EXPECT_NE(reply.sent, 0);
   EXPECT_FALSE(reply.statusCode);
   EXPECT_FALSE(reply.rawHeaders);
@@ -429,8 +456,8 @@ TEST_F(HttpClientTest, ConnectionRefusedFailsTheExchange) {
 }
 
 TEST_F(HttpClientTest, ConnectionCutMidBodyFailsTheDownload) {
-  SetFaults([](mockplm::Faults& faults) { faults.closeMidBody = true; });
-  const Reply reply = Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\n", "{}");
+  Server().SetFault(mockplm::Fault::CloseMidBody());
+  const Reply reply = Exchange("POST", Url(kGraphTarget), "Content-Type: application/json\r\n", "{}");
   EXPECT_NE(reply.sent, 0);
   EXPECT_EQ(reply.statusCode, "200");
   EXPECT_NE(reply.downloaded, 0);
@@ -440,9 +467,9 @@ TEST_F(HttpClientTest, TotalTimeoutEndsASlowExchange) {
   QORHttpSettings settings = QORHttpSettings::Get();
   settings.totalTimeoutMs = 300;
   QORHttpSettings::Set(settings);
-  SetFaults([](mockplm::Faults& faults) { faults.delayMs = 3000; });
+  Server().SetFault(mockplm::Fault::Delay(3000));
   const auto start = std::chrono::steady_clock::now();
-  const Reply reply = Exchange("GET", Url(kCsrfPath));
+  const Reply reply = Exchange("GET", Url(kCsrfTarget));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_NE(reply.sent, 0);
   EXPECT_NE(reply.downloaded, 0);
@@ -453,27 +480,28 @@ TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {
   std::vector<QORHttpExchange> seen;
   QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
   const std::string secret = "header-secret-4711";
-  const Reply csrf = Exchange("GET", Url(kCsrfPath), "X-Secret: " + secret + "\r\n");
+  const Reply csrf = Exchange("GET", Url(kCsrfTarget), "X-Secret: " + secret + "\r\n");
   ASSERT_TRUE(csrf.rawHeaders);
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
   const std::string body = "{ \"graphRequests\":[] }";
-  Exchange("POST", Url(kGraphPath), "Content-Type: application/json\r\nZEL_CSRF_TOKEN: wrong\r\n", body);
+  Exchange("POST", Url(kGraphTarget), "Content-Type: application/json\r\n"s + qorwire::kCsrfTokenHeader + ": wrong\r\n",
+           body);
   const ClosedPort closed;
   const std::string refusedUrl = closed.Url("/x");
   Exchange("GET", refusedUrl);
   QORHttpClient::SetObserver(nullptr);
-  Exchange("GET", Url(kCsrfPath));
+  Exchange("GET", Url(kCsrfTarget));
 
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].method, "GET");
-  EXPECT_EQ(seen[0].url, Url(kCsrfPath));
+  EXPECT_EQ(seen[0].url, Url(kCsrfTarget));
   EXPECT_EQ(seen[0].requestBody, "");
   EXPECT_EQ(seen[0].statusCode, 200);
   EXPECT_EQ(seen[0].statusText, "OK");
   EXPECT_EQ(seen[0].responseBody, csrf.body);
   EXPECT_TRUE(seen[0].completed);
   EXPECT_EQ(seen[1].method, "POST");
-  EXPECT_EQ(seen[1].url, Url(kGraphPath));
+  EXPECT_EQ(seen[1].url, Url(kGraphTarget));
   EXPECT_EQ(seen[1].requestBody, body);
   EXPECT_EQ(seen[1].statusCode, 403);
   EXPECT_TRUE(seen[1].completed);
@@ -495,12 +523,12 @@ TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
   std::vector<QORHttpExchange> seen;
   QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); },
                              QORHttpObserverView::kWithHeaders);
-  const Reply csrf = Exchange("GET", Url(kCsrfPath), "X-Probe: get\r\n");
+  const Reply csrf = Exchange("GET", Url(kCsrfTarget), "X-Probe: get\r\n");
   ASSERT_TRUE(csrf.rawHeaders);
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
   ASSERT_FALSE(sessionId.empty());
   const std::string body = "{ \"graphRequests\":[] }";
-  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  const Reply graphs = Exchange("POST", Url(kGraphTarget), AuthorisedHeaders(), body);
   ASSERT_EQ(graphs.statusCode, "200");
 
   ASSERT_EQ(seen.size(), 2u);
@@ -517,7 +545,7 @@ TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
   EXPECT_EQ(seen[0].bytesSent, 0);
   EXPECT_EQ(seen[0].bytesReceived, static_cast<long long>(csrf.body.size()));
   // The cookie that the session's engine adds is among the lines sent, as it went.
-  EXPECT_EQ(seen[1].sentHeaderLines.front(), std::string("POST ") + kGraphPath + " HTTP/1.1");
+  EXPECT_EQ(seen[1].sentHeaderLines.front(), "POST " + kGraphTarget + " HTTP/1.1");
   EXPECT_TRUE(has(seen[1].sentHeaderLines, "Cookie: JSESSIONID=" + sessionId));
   EXPECT_TRUE(has(seen[1].sentHeaderLines, "SecurityContext: " + Server().GetOptions().securityContext));
   EXPECT_TRUE(has(seen[1].receivedHeaderLines, "Content-Length: " + std::to_string(graphs.body.size())));
@@ -533,20 +561,18 @@ TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
 
 TEST_F(HttpClientTest, ProgressHookSeesTheBytesArriveThenTheEnd) {
   const std::string body = "{ \"graphRequests\":[] }";
-  ASSERT_EQ(Exchange("GET", Url(kCsrfPath)).sent, 0);
-  const std::size_t answerSize = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body).body.size();
+  ASSERT_EQ(Exchange("GET", Url(kCsrfTarget)).sent, 0);
+  const std::size_t answerSize = Exchange("POST", Url(kGraphTarget), AuthorisedHeaders(), body).body.size();
   ASSERT_GT(answerSize, 2u);
   // A byte every 10 ms, so that the hook sees the answer come in.
-  mockplm::Faults drip;
-  drip.dripBytesPerSecond = 100;
-  Server().SetFaults(drip);
+  Server().SetFault(mockplm::Fault::Drip(100));
 
   std::vector<QORHttpProgress> calls;
   QORHttpClient::SetProgressHook([&calls](const QORHttpProgress& progress) { calls.push_back(progress); });
-  const Reply graphs = Exchange("POST", Url(kGraphPath), AuthorisedHeaders(), body);
+  const Reply graphs = Exchange("POST", Url(kGraphTarget), AuthorisedHeaders(), body);
   QORHttpClient::SetProgressHook(nullptr);
   ASSERT_EQ(graphs.body.size(), answerSize);
-  Exchange("GET", Url(kCsrfPath));
+  Exchange("GET", Url(kCsrfTarget));
 
   ASSERT_GE(calls.size(), 3u);
   const auto size = static_cast<long long>(answerSize);
@@ -575,7 +601,7 @@ TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   options.keyFile = tls.File("server.key");
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
-  const std::string url = server.Origin() + kCsrfPath;
+  const std::string url = server.Origin() + kCsrfTarget;
   ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u);
 
   const Reply untrusted = Exchange("GET", url);

@@ -22,42 +22,36 @@ int Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
-class HvkwebGraphTest : public HvkwebFixture {
- protected:
-  static void Answer(int status, const std::string& body) {
-    mockplm::Faults faults;
-    faults.forcedStatus = status;
-    faults.forcedBody = body;
-    Server().SetFaults(faults);
-  }
-};
+using HvkwebGraphTest = HvkwebFixture;
 
 TEST_F(HvkwebGraphTest, DotDrawsAnEdgeFromEachAncestorInTheAnswer) {
   struct Case {
     const char* name;
-    int status;
-    std::string body;
+    mockplm::Fault answer;
     int exitCode;
     std::vector<std::string> edges;
   };
   const Case cases[] = {
-      {"the example graphs", 0, "", 0,
+      {"the example graphs", {}, 0,
        {R"("p1" -> "p2" [label="S1"];)", R"("p2" -> "p3" [label="S2"];)", R"("p4" -> "p5" [label="S4"];)"}},
-      {"no version has ancestors", 200,
-       R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5"}]}]})", 0, {}},
-      {"an ancestor outside the graphs", 200,
-       R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},)"
-       R"({"id":"p5","ancestors":[{"id":"p9","semantic":"Copy"}]}]}]})",
+      {"no version has ancestors",
+       mockplm::Fault::ForcedStatus(200, R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5"}]}]})"),
+       0,
+       {}},
+      {"an ancestor outside the graphs",
+       mockplm::Fault::ForcedStatus(200, R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},)"
+                                         R"({"id":"p5","ancestors":[{"id":"p9","semantic":"Copy"}]}]}]})"),
        0,
        {R"("p9" -> "p5" [label="Copy"];)"}},
-      {"the answer is refused", 500, R"({"graphs":[{"versions":[{"id":"p5","ancestors":[{"id":"p4"}]}]}]})", 1,
+      {"the answer is refused",
+       mockplm::Fault::ForcedStatus(500, R"({"graphs":[{"versions":[{"id":"p5","ancestors":[{"id":"p4"}]}]}]})"),
+       1,
        {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.status != 0) Answer(c.status, c.body);
+    Server().SetFault(c.answer);
     const ProcessResult run = RunHvkweb(Live({"versions", "--format", "dot", "p3", "p5"}));
-    Server().ClearFaults();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_THAT(run.out, StartsWith("digraph versions {\n"));
     EXPECT_EQ(Count(run.out, " -> "), static_cast<int>(c.edges.size())) << run.out;

@@ -3,16 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "QORHttpExchange.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "Recorder.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 namespace {
 
+using namespace std::string_literals;
 using hvkweb::RecordedExchange;
 using hvkweb::Secret;
+using qorwire::kInputContentKey;
+using qorwire::kOutputCodeKey;
+using qorwire::kOutputContentKey;
 
 constexpr const char* kRequest = R"({ "graphRequests":[{"id": "p1"}] })";
 
@@ -24,12 +32,12 @@ class RecorderTest : public testing::Test {
   bool RecordAndReplay(const RecordedExchange& exchange, RecordedExchange& replayed, std::string& error) {
     std::string text;
     if (!hvkweb::SimulatorText(exchange, {}, text, error)) return false;
-    EXPECT_TRUE(hvkweb::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
-    const ScopedEnv in("RBK_ODT_IN", "1");
-    const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
-    const ScopedEnv rec("RBK_ODT_REC", m_dir.Path() + "/sub");
+    EXPECT_TRUE(qorwire::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
+    const ScopedReplay replay(m_dir.Path() + "/sub");
     QORHvkWebResource request;
-    EXPECT_EQ(request.Initialize(kRequest, exchange.requestBody.c_str(), QOROmxOHMap(), true), S_OK);
+    EXPECT_EQ(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), exchange.requestBody.c_str(),
+                                 QOROmxOHMap(), true),
+              S_OK);
     const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
     QORHvkWebResponse response;
     EXPECT_EQ(manager->ExecuteRequest(request, response), S_OK);
@@ -74,25 +82,23 @@ TEST_F(RecorderTest, UnfaithfulValuesAreRefused) {
   struct Case {
     const char* name;
     RecordedExchange exchange;
-    const char* why;
+    std::string why;
   };
   const Case cases[] = {
       {"request body with a line feed",
        {"{ \"a\":\n1 }", "200", "OK", "{}"},
-       "JsonInputContent value on one line: it holds a line break"},
+       kInputContentKey + " value on one line: it holds a line break"s},
       // Minifying would change the bytes that the replay compares.
       {"request body with outer blanks",
        {" {} ", "200", "OK", "{}"},
-       "JsonInputContent value on one line: it begins or ends"},
-      {"status text naming a key",
-       {kRequest, "200", "JsonOutputCode", "{}"},
-       "holds the key name JsonOutputCode"},
+       kInputContentKey + " value on one line: it begins or ends"s},
+      {"status text naming a key", {kRequest, "200", kOutputCodeKey, "{}"}, "holds the key name "s + kOutputCodeKey},
       {"answer naming a key",
-       {kRequest, "200", "OK", R"({"k":"JsonInputContent"})"},
-       "holds the key name JsonInputContent"},
+       {kRequest, "200", "OK", R"({"k":")"s + kInputContentKey + "\"}"},
+       "holds the key name "s + kInputContentKey},
       {"answer not JSON, two lines",
        {kRequest, "200", "OK", "one\ntwo"},
-       "JsonOutputContent value on one line: it holds a line break"},
+       kOutputContentKey + " value on one line: it holds a line break"s},
       {"answer with a NUL", {kRequest, "200", "OK", std::string("{}\0{}", 5)}, "holds a line break or a NUL"},
   };
   for (const Case& c : cases) {
@@ -125,11 +131,12 @@ TEST_F(RecorderTest, SecretsNeverReachTheFile) {
 
 TEST(CsrfTokens, FoundInTheTokenAnswersOnly) {
   std::vector<QORHttpExchange> exchanges(3);
-  exchanges[0].url = "http://127.0.0.1:1/plm/resources/v1/application/CSRF";
-  exchanges[0].responseBody = R"({"success":true,"csrf":{"name":"ZEL_CSRF_TOKEN","value":"tok-1"}})";
-  exchanges[1].url = "http://127.0.0.1:1/plm/resources/v1/application/CSRF";
+  exchanges[0].url = std::string("http://127.0.0.1:1/plm") + qorwire::kCsrfPath;
+  exchanges[0].responseBody =
+      std::string(R"({"success":true,"csrf":{"name":")") + qorwire::kCsrfTokenHeader + R"(","value":"tok-1"}})";
+  exchanges[1].url = std::string("http://127.0.0.1:1/plm") + qorwire::kCsrfPath;
   exchanges[1].responseBody = "not json";
-  exchanges[2].url = "http://127.0.0.1:1/plm/resources/v1/kvrt/versiongraph";
+  exchanges[2].url = std::string("http://127.0.0.1:1/plm") + qorwire::kVersionGraphPath;
   exchanges[2].responseBody = R"({"csrf":{"value":"not-a-token"}})";
   EXPECT_EQ(hvkweb::CsrfTokens(exchanges), std::vector<std::string>{"tok-1"});
 }

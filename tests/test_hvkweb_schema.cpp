@@ -34,34 +34,32 @@ TEST_F(HvkwebSchemaTest, EveryOutcomeMatchesItsSchema) {
     const char* name;
     const std::string& schema;
     std::vector<std::string> args;
-    int status;
+    mockplm::Fault fault;
     int exitCode;
   };
   const ClosedPort port;
   const std::string closed = port.Url("/plm");
   const Case cases[] = {
-      {"versions answered", kVersionsSchema, Live({"versions", "--format", "json", "p2", "p5"}), 0, 0},
-      {"versions of an unknown id", kVersionsSchema, Live({"versions", "--format", "json", "p4", "p9", "p4"}), 0,
+      {"versions answered", kVersionsSchema, Live({"versions", "--format", "json", "p2", "p5"}), {}, 0},
+      {"versions of an unknown id", kVersionsSchema, Live({"versions", "--format", "json", "p4", "p9", "p4"}), {},
        0},
-      {"versions refused", kVersionsSchema, Live({"versions", "--format", "json", "p2"}), 500, 1},
+      {"versions refused", kVersionsSchema, Live({"versions", "--format", "json", "p2"}),
+       mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})"), 1},
       {"versions without a server", kVersionsSchema, {"versions", "--format", "json", "--server", closed, "p2"},
-       0, 1},
+       {}, 1},
       {"request answered", kRequestSchema,
        Live({"request", "--csrf", "--format", "json", "/resources/v1/kvrt/versiongraph",
              R"({ "graphRequests":[{"id": "p1"}] })"}),
-       0, 0},
+       {}, 0},
       {"request forbidden", kRequestSchema,
-       Live({"request", "--format", "json", "/resources/v1/kvrt/versiongraph", "{}"}), 0, 0},
+       Live({"request", "--format", "json", "/resources/v1/kvrt/versiongraph", "{}"}), {}, 0},
       {"request without a server", kRequestSchema,
-       {"request", "--format", "json", "--server", closed, "/resources/v1/kvrt/versiongraph", "{}"}, 0, 1},
+       {"request", "--format", "json", "--server", closed, "/resources/v1/kvrt/versiongraph", "{}"}, {}, 1},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mockplm::Faults faults;
-    faults.forcedStatus = c.status;
-    faults.forcedBody = R"({"message":"boom"})";
-    Server().SetFaults(faults);
+    Server().SetFault(c.fault);
     const ProcessResult run = RunHvkweb(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     ASSERT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;

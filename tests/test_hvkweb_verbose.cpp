@@ -5,6 +5,8 @@
 
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "TestEnv.h"
 
 using testing::EndsWith;
@@ -14,7 +16,6 @@ using testing::StartsWith;
 
 namespace {
 
-constexpr const char* kGraphResource = "/resources/v1/kvrt/versiongraph";
 constexpr const char* kEraseToEnd = "\x1b[K";
 
 class HvkwebVerboseTest : public HvkwebFixture {
@@ -27,9 +28,10 @@ class HvkwebVerboseTest : public HvkwebFixture {
   // Bytes of the version graphs that the server answers for `id`.
   static std::size_t AnswerBytes(const std::string& id) {
     const std::string body = R"({ "graphRequests":[{"id": ")" + id + R"("}] })";
-    const ProcessResult run = RunHvkweb(Live({"request", "--csrf", kGraphResource, body}));
-    EXPECT_THAT(run.out, StartsWith("200 OK\n"));
-    return run.out.size() - std::string("200 OK\n\n").size();
+    const ProcessResult run = RunHvkweb(Live({"request", "--csrf", qorwire::kVersionGraphPath, body}));
+    // The status line goes to stderr; stdout holds the body and a line feed.
+    EXPECT_EQ(run.err, "200 OK\n");
+    return run.out.size() - std::string("\n").size();
   }
 };
 
@@ -41,19 +43,22 @@ TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
     std::string securityContext;
     // The suite's server, whose token and cookie the test knows; the demo runs its own.
     bool suiteServer = true;
+    // Stderr without -v.
+    std::string quietErr = "";
   };
   const Case cases[] = {
       {"versions", Live({"versions", "--format", "json", "p2"}), Params().securityContext},
-      {"record", Live({"record", "--out", dir.Path(), "p2"}), Params().securityContext},
-      {"request", Live({"request", "--csrf", kGraphResource, R"({ "graphRequests":[{"id": "p2"}] })"}),
-       Params().securityContext},
+      // Run twice into one folder: the second run replaces the first one's recording.
+      {"record", Live({"record", "--force", "--out", dir.Path(), "p2"}), Params().securityContext},
+      {"request", Live({"request", "--csrf", qorwire::kVersionGraphPath, R"({ "graphRequests":[{"id": "p2"}] })"}),
+       Params().securityContext, true, "200 OK\n"},
       {"demo", {"demo"}, mockplm::Options().securityContext, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult quiet = RunHvkweb(c.args);
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.err, c.quietErr);
 
     std::vector<std::string> verbose = c.args;
     verbose.insert(verbose.begin() + 1, "-v");
@@ -62,7 +67,7 @@ TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
     const std::string url = c.suiteServer ? ServerUrl() : "http://127.0.0.1:";
     EXPECT_THAT(run.err, StartsWith("> GET " + url));
     EXPECT_THAT(run.err, HasSubstr("/resources/v1/application/CSRF\n> Host: 127.0.0.1:"));
-    EXPECT_THAT(run.err, testing::ContainsRegex("\n> POST " + url + "[^\n]*" + kGraphResource));
+    EXPECT_THAT(run.err, testing::ContainsRegex("\n> POST " + url + "[^\n]*" + qorwire::kVersionGraphPath));
     for (const char* line : {"< HTTP/1.1 200 OK\n", "< Set-Cookie: <redacted>\n", "> Cookie: <redacted>\n",
                              "> ZEL_CSRF_TOKEN: <redacted>\n", "> SecurityContext: <redacted>\n",
                              "< Content-Type: application/json\n"}) {
@@ -84,7 +89,7 @@ TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
 TEST_F(HvkwebVerboseTest, CallersCredentialsAreRedactedInAnyCase) {
   const ProcessResult run = RunHvkweb(Live({"request", "--verbose", "--header", "authorization: Basic dXNlcjpwdw==",
                                             "--header", "PROXY-AUTHORIZATION: Basic cHJveHk6cHc=", "--header",
-                                            "X-Plain: shown", kGraphResource, "{}"}));
+                                            "X-Plain: shown", qorwire::kVersionGraphPath, "{}"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("> authorization: <redacted>\n"));
   EXPECT_THAT(run.err, HasSubstr("> PROXY-AUTHORIZATION: <redacted>\n"));
@@ -98,7 +103,7 @@ TEST_F(HvkwebVerboseTest, CallersCredentialsAreRedactedInAnyCase) {
 
 TEST_F(HvkwebVerboseTest, ReplayNamesTheSimulatorFile) {
   TempDir dir;
-  const std::string file = dir.Write("simulator.txt",
+  const std::string file = dir.Write(qorwire::SimulatorFileName(),
                                      "JsonInputContent={ \"graphRequests\":[{\"id\": \"p4\"}] }\n"
                                      "JsonOutputCode=200\nJsonOutputStatus=OK\n"
                                      "JsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},"
@@ -110,14 +115,19 @@ TEST_F(HvkwebVerboseTest, ReplayNamesTheSimulatorFile) {
     int exitCode;
     std::string err;
   };
-  const std::string answered = "* answered by the simulator file " + file + " (replay, no network)\n";
+  // An answer from the file is told with or without -v.
+  const std::string answered =
+      "hvkweb: answered by replay from " + file + " (RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set)\n";
   const std::string unanswered = "* no answer from the simulator file " + file + " (replay, no network)\n";
   const Case cases[] = {
       {"versions answered", {"versions", "-v", "p4"}, 0, answered},
       {"versions not answered", {"versions", "-v", "p5"}, 1, unanswered + "hvkweb: error: "},
-      {"request answered", {"request", "-v", "/x", R"({ "graphRequests":[{"id": "p4"}] })"}, 0, answered},
+      {"request answered",
+       {"request", "-v", "/x", R"({ "graphRequests":[{"id": "p4"}] })"},
+       0,
+       "200 OK\n" + answered},
       {"request not answered", {"request", "-v", "/x", "{}"}, 1, unanswered + "hvkweb: error: "},
-      {"without -v", {"versions", "p4"}, 0, ""},
+      {"without -v", {"versions", "p4"}, 0, answered},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,12 +148,11 @@ TEST_F(HvkwebVerboseTest, ProgressLineOnlyOnATerminalAndOnlyForLongTransfers) {
   ASSERT_GT(bytes, 100u);
   ASSERT_LT(bytes, 1024u);
   // The answer takes about 1.5 s.
-  mockplm::Faults drip;
-  drip.dripBytesPerSecond = static_cast<int>(bytes * 2 / 3);
+  const mockplm::Fault drip = mockplm::Fault::Drip(static_cast<int>(bytes * 2 / 3));
   struct Case {
     const char* name;
     bool terminal;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     std::vector<std::string> options;
     bool drawn;
     // What the line is cleared before; empty for the end of stderr.
@@ -158,7 +167,7 @@ TEST_F(HvkwebVerboseTest, ProgressLineOnlyOnATerminalAndOnlyForLongTransfers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     std::vector<std::string> args = {"versions", "--format", "json", "--timeout", "10"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("p4");

@@ -152,7 +152,7 @@ TEST_F(InstallTest, ManPageAndCompletionsDescribeTheInstalledProgram) {
   const ProcessResult man = RunProgram({"/usr/bin/man", "-M", Prefix() + "/share/man", "-P", "cat", "hvkweb"},
                                        {{"MANWIDTH", "80"}});
   EXPECT_EQ(man.exitCode, 0) << man.err;
-  EXPECT_THAT(man.out, HasSubstr("hvkweb versions [OPTIONS] ID..."));
+  EXPECT_THAT(man.out, HasSubstr("hvkweb versions [OPTIONS]"));
 }
 
 TEST_F(InstallTest, InstalledProgramFindsTheInstalledModule) {

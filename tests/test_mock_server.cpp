@@ -17,15 +17,16 @@
 
 #include "ChildProcess.h"
 #include "MockPlmServer.h"
+#include "QORHvkWireFormat.h"
 #include "TestEnv.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-constexpr const char* kCsrfPath = "/plm/resources/v1/application/CSRF";
-constexpr const char* kGraphPath =
-    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+// What the server receives below its URI "/plm".
+const std::string kCsrfTarget = std::string("/plm") + qorwire::kCsrfPath;
+const std::string kGraphTarget = "/plm" + qorwire::VersionGraphTarget();
 constexpr const char* kContext = "ctx-mock-test";
 // An id that JSON has to escape: quotes, a backslash, control characters.
 const std::string kAwkwardId = "q\"u\\o\x01t\ne\t\x1f"s;
@@ -74,10 +75,10 @@ class MockServerTest : public testing::Test {
   }
   static void TearDownTestSuite() { s_server.reset(); }
   void SetUp() override {
-    s_server->ClearFaults();
+    s_server->ClearFault();
     s_server->ClearRequests();
   }
-  void TearDown() override { s_server->ClearFaults(); }
+  void TearDown() override { s_server->ClearFault(); }
 
   static mockplm::MockPlmServer& Server() { return *s_server; }
   static httplib::Client Client() { return httplib::Client(Server().Origin()); }
@@ -86,7 +87,7 @@ class MockServerTest : public testing::Test {
   static Session OpenSession(const std::string& cookie = "") {
     httplib::Headers headers;
     if (!cookie.empty()) headers.emplace("Cookie", cookie);
-    const httplib::Result result = Client().Get(kCsrfPath, headers);
+    const httplib::Result result = Client().Get(kCsrfTarget, headers);
     EXPECT_TRUE(result);
     if (!result) return {};
     EXPECT_EQ(result->status, 200);
@@ -101,9 +102,9 @@ class MockServerTest : public testing::Test {
                                     const std::optional<std::string>& context = kContext) {
     httplib::Headers headers;
     if (!session.cookie.empty()) headers.emplace("Cookie", session.cookie);
-    if (!session.token.empty()) headers.emplace("ZEL_CSRF_TOKEN", session.token);
-    if (context) headers.emplace("SecurityContext", *context);
-    return Client().Post(kGraphPath, headers, body, "application/json");
+    if (!session.token.empty()) headers.emplace(qorwire::kCsrfTokenHeader, session.token);
+    if (context) headers.emplace(qorwire::kSecurityContextHeader, *context);
+    return Client().Post(kGraphTarget, headers, body, "application/json");
   }
 
  private:
@@ -121,14 +122,14 @@ TEST_F(MockServerTest, CsrfKeepsTheSessionAndRenewsTheToken) {
   EXPECT_EQ(Server().LastToken(), second.token);
   EXPECT_NE(OpenSession().cookie, first.cookie);
 
-  const httplib::Result result = Client().Get(kCsrfPath);
+  const httplib::Result result = Client().Get(kCsrfTarget);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
   EXPECT_NE(result->get_header_value("Set-Cookie").find("; Path=/; HttpOnly"), std::string::npos);
   simdjson::dom::parser parser;
   std::string_view name;
   ASSERT_EQ(parser.parse(result->body)["csrf"]["name"].get_string().get(name), simdjson::SUCCESS);
-  EXPECT_EQ(name, "ZEL_CSRF_TOKEN");
+  EXPECT_EQ(name, qorwire::kCsrfTokenHeader);
 }
 
 TEST_F(MockServerTest, VersionGraphNeedsCookieCurrentTokenAndContext) {
@@ -243,17 +244,17 @@ TEST_F(MockServerTest, MalformedRequestBodiesAnswer400) {
 TEST_F(MockServerTest, UnknownRoutesAnswer404AndAreRecorded) {
   struct Case {
     const char* method;
-    const char* target;
+    std::string target;
   };
   const Case cases[] = {
       {"GET", "/plm/resources/v1/unknown"},
-      {"GET", "/resources/v1/application/CSRF"},
-      {"POST", kCsrfPath},
-      {"GET", kGraphPath},
-      {"DELETE", kCsrfPath},
+      {"GET", qorwire::kCsrfPath},
+      {"POST", kCsrfTarget},
+      {"GET", kGraphTarget},
+      {"DELETE", kCsrfTarget},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    SCOPED_TRACE(c.method + (" " + c.target));
     Server().ClearRequests();
     httplib::Request request;
     request.method = c.method;
@@ -271,12 +272,12 @@ TEST_F(MockServerTest, UnknownRoutesAnswer404AndAreRecorded) {
 TEST_F(MockServerTest, RecordsMethodTargetHeadersAndBody) {
   const std::string body = "exact\0bytes\r\n"s;
   const httplib::Result result =
-      Client().Post(kGraphPath, httplib::Headers{{"X-Probe", "one"}, {"x-probe", "two"}}, body, "text/plain");
+      Client().Post(kGraphTarget, httplib::Headers{{"X-Probe", "one"}, {"x-probe", "two"}}, body, "text/plain");
   ASSERT_TRUE(result);
   const auto recorded = Server().Requests();
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0].method, "POST");
-  EXPECT_EQ(recorded[0].target, kGraphPath);
+  EXPECT_EQ(recorded[0].target, kGraphTarget);
   EXPECT_EQ(recorded[0].body, body);
   EXPECT_EQ(recorded[0].HeaderCount("X-PROBE"), 2);
   EXPECT_EQ(recorded[0].Header("content-type"), "text/plain");
@@ -287,30 +288,26 @@ TEST_F(MockServerTest, RecordsMethodTargetHeadersAndBody) {
 TEST_F(MockServerTest, FaultsBreakTheAnswers) {
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     bool csrf;
     // 0: the connection breaks before a whole answer arrives.
     int status;
     std::optional<std::string> body;
     bool json;
   };
-  const auto with = [](auto change) {
-    mockplm::Faults faults;
-    change(faults);
-    return faults;
-  };
+  using mockplm::Fault;
   const Case cases[] = {
-      {"forced status", with([](auto& f) { f.forcedStatus = 503; f.forcedBody = "down"; }), false, 503, "down", false},
-      {"not JSON", with([](auto& f) { f.notJson = true; }), false, 200, std::nullopt, false},
-      {"empty body", with([](auto& f) { f.emptyBody = true; }), false, 200, "", false},
-      {"cut mid-body", with([](auto& f) { f.closeMidBody = true; }), false, 0, std::nullopt, false},
-      {"CSRF without csrf", with([](auto& f) { f.csrfWithoutCsrf = true; }), true, 200, "{\"success\":true}", true},
-      {"CSRF fails", with([](auto& f) { f.csrfStatus500 = true; }), true, 500, std::nullopt, true},
+      {"forced status", Fault::ForcedStatus(503, "down"), false, 503, "down", false},
+      {"not JSON", Fault::NotJson(), false, 200, std::nullopt, false},
+      {"empty body", Fault::EmptyBody(), false, 200, "", false},
+      {"cut mid-body", Fault::CloseMidBody(), false, 0, std::nullopt, false},
+      {"CSRF without csrf", Fault::CsrfWithoutToken(), true, 200, "{\"success\":true}", true},
+      {"CSRF fails", Fault::CsrfStatus500(), true, 500, std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
-    const httplib::Result result = c.csrf ? Client().Get(kCsrfPath) : PostGraphs(GraphRequest({"V1"}), {});
+    Server().SetFault(c.fault);
+    const httplib::Result result = c.csrf ? Client().Get(kCsrfTarget) : PostGraphs(GraphRequest({"V1"}), {});
     if (c.status == 0) {
       EXPECT_FALSE(result);
       continue;
@@ -324,8 +321,8 @@ TEST_F(MockServerTest, FaultsBreakTheAnswers) {
     EXPECT_EQ(parser.parse(result->body).error() == simdjson::SUCCESS, c.json);
   }
   // The session still opens when the token is missing from the answer.
-  Server().SetFaults(with([](auto& f) { f.csrfWithoutCsrf = true; }));
-  const httplib::Result result = Client().Get(kCsrfPath);
+  Server().SetFault(Fault::CsrfWithoutToken());
+  const httplib::Result result = Client().Get(kCsrfTarget);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->get_header_value("Set-Cookie").rfind("JSESSIONID=", 0), 0u);
 }
@@ -348,25 +345,21 @@ std::string RawExchange(int port, const std::string& request) {
 }
 
 TEST_F(MockServerTest, AnswersWithoutBodyStatusSendNoBody) {
-  const std::string request = std::string("POST ") + kGraphPath +
+  const std::string request = std::string("POST ") + kGraphTarget +
                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}";
   for (const int status : {200, 204, 304}) {
     SCOPED_TRACE(status);
-    mockplm::Faults faults;
-    faults.forcedStatus = status;
-    faults.forcedBody = "{\"leftover\":true}";
-    Server().SetFaults(faults);
+    const std::string leftover = "{\"leftover\":true}";
+    Server().SetFault(mockplm::Fault::ForcedStatus(status, leftover));
     const std::string answer = RawExchange(Server().Port(), request);
     ASSERT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(status), 0), 0u) << answer;
     const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
-    EXPECT_EQ(body, status == 200 ? faults.forcedBody : "");
+    EXPECT_EQ(body, status == 200 ? leftover : "");
   }
 }
 
 TEST_F(MockServerTest, DelayHoldsEveryAnswer) {
-  mockplm::Faults faults;
-  faults.delayMs = 200;
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::Delay(200));
   const auto start = std::chrono::steady_clock::now();
   const httplib::Result result = Client().Get("/plm/anything");
   ASSERT_TRUE(result);
@@ -445,7 +438,7 @@ TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
   ASSERT_FALSE(port.empty());
   ASSERT_EQ(port.find_first_not_of("0123456789"), std::string::npos) << line;
   httplib::Client client("http://127.0.0.1:" + port);
-  const httplib::Result result = client.Get(kCsrfPath);
+  const httplib::Result result = client.Get(kCsrfTarget);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);
   program.Signal(SIGTERM);

@@ -2,18 +2,28 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "PlmServerFixture.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
 #include "QOROmxSR.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 namespace {
 
-const char* const kPath = "/resources/v1/kvrt/versiongraph HTTP/1.1";
+using namespace std::string_literals;
+using qorwire::kInputContentKey;
+using qorwire::kOutputCodeKey;
+using qorwire::kOutputContentKey;
+using qorwire::kOutputStatusKey;
+using qorwire::SimulatorLine;
+
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p1\"}] }";
 
 struct Outcome {
@@ -31,19 +41,20 @@ class ReplayTest : public PlmServerFixture {
     ASSERT_EQ(QORCreateComponent("QOREHvkWebManager", m_webManager), S_OK);
   }
 
-  // Replays one request from a simulator file holding `file`.
+  // Replays one request from a simulator file holding exactly `file`, odd as it may be.
   Outcome Replay(const std::string& file, const std::string& body = kBody) {
-    m_dir.Write("simulator.txt", file);
+    std::string error;
+    EXPECT_TRUE(qorwire::WriteSimulatorFile(m_dir.Path(), file, error)) << error;
     return ReplayFrom(m_dir.Path(), body);
   }
 
+  // An empty value of the second switch selects replay too.
   Outcome ReplayFrom(const std::optional<std::string>& dir, const std::string& body) {
-    const ScopedEnv in("RBK_ODT_IN", "1");
-    const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "");
-    const ScopedEnv rec("RBK_ODT_REC", dir);
+    const ScopedReplay replay(dir, "");
     QOROmxOHMap headers;
     QORHvkWebResource request;
-    EXPECT_EQ(request.Initialize(kPath, QORUnicodeString(body), headers, true), S_OK);
+    const QORUnicodeString path(qorwire::VersionGraphRequestPath());
+    EXPECT_EQ(request.Initialize(path, QORUnicodeString(body), headers, true), S_OK);
     QORHvkWebResponse response;
     Outcome outcome{m_webManager->ExecuteRequest(request, response), "", "", ""};
     QORUnicodeString code, status, content;
@@ -52,9 +63,12 @@ class ReplayTest : public PlmServerFixture {
     return outcome;
   }
 
+  // The file of an exchange of kBody, through the writer.
   static std::string Exchange(const std::string& code, const std::string& content) {
-    return std::string("JsonInputContent=") + kBody + "\nJsonOutputCode=" + code +
-           "\nJsonOutputStatus=OK\nJsonOutputContent=" + content + "\n";
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(qorwire::SimulatorFileText({kBody, code, "OK", content}, text, error)) << error;
+    return text;
   }
 
   QOROmxSR<QORIHvkWebManager> m_webManager;
@@ -62,7 +76,7 @@ class ReplayTest : public PlmServerFixture {
 };
 
 TEST_F(ReplayTest, FileFormatCases) {
-  const std::string in = std::string("JsonInputContent=") + kBody + "\n";
+  const std::string in = SimulatorLine(kInputContentKey, kBody);
   struct Case {
     const char* name;
     std::string file;
@@ -70,31 +84,32 @@ TEST_F(ReplayTest, FileFormatCases) {
   };
   const Case cases[] = {
       {"blanks around the equals sign",
-       std::string("JsonInputContent = ") + kBody + "  \nJsonOutputCode = 200\n JsonOutputStatus =OK\n" +
-           "JsonOutputContent= {\"graphs\":[]}\t\n",
+       kInputContentKey + " = "s + kBody + "  \n" + kOutputCodeKey + " = 200\n " + kOutputStatusKey +
+           " =OK\n" + kOutputContentKey + "= {\"graphs\":[]}\t\n",
        {S_OK, "200", "OK", "{\"graphs\":[]}"}},
-      {"a later line wins", in + "JsonOutputCode=404\nJsonOutputCode=200\n",
+      {"a later line wins", in + SimulatorLine(kOutputCodeKey, "404") + SimulatorLine(kOutputCodeKey, "200"),
        {S_OK, "200", "", ""}},
       {"blanks only fail even when a later line sets the key",
-       in + "JsonOutputCode =   \nJsonOutputCode=200\n", {E_FAIL, "", "", ""}},
+       in + kOutputCodeKey + " =   \n" + SimulatorLine(kOutputCodeKey, "200"), {E_FAIL, "", "", ""}},
       {"a value naming another key sets that key too",
-       in + "JsonOutputCode=200\nJsonOutputContent={\"note\":\"JsonOutputCode\"}\n",
-       {S_OK, "JsonOutputContent{\"note\":\"\"}", "", "{\"note\":\"JsonOutputCode\"}"}},
-      {"text before the key stays in the value", in + "recorded: JsonOutputStatus=OK\n",
+       in + SimulatorLine(kOutputCodeKey, "200") +
+           SimulatorLine(kOutputContentKey, "{\"note\":\""s + kOutputCodeKey + "\"}"),
+       {S_OK, kOutputContentKey + "{\"note\":\"\"}"s, "", "{\"note\":\""s + kOutputCodeKey + "\"}"}},
+      {"text before the key stays in the value", in + "recorded: " + SimulatorLine(kOutputStatusKey, "OK"),
        {S_OK, "", "recorded: OK", ""}},
-      {"an equals sign inside the body survives", in + "JsonOutputContent={\"expr\":\"a=b\"}\n",
+      {"an equals sign inside the body survives", in + SimulatorLine(kOutputContentKey, "{\"expr\":\"a=b\"}"),
        {S_OK, "", "", "{\"expr\":\"a=b\"}"}},
-      {"key names are case-sensitive", in + "jsonoutputcode=500\nJsonOutputCode=201\n",
+      {"key names are case-sensitive", in + "jsonoutputcode=500\n" + SimulatorLine(kOutputCodeKey, "201"),
        {S_OK, "201", "", ""}},
-      {"CRLF line ends", std::string("JsonInputContent=") + kBody + "\r\nJsonOutputCode=200\r\n",
+      {"CRLF line ends", kInputContentKey + "="s + kBody + "\r\n" + kOutputCodeKey + "=200\r\n",
        {S_OK, "200", "", ""}},
       {"lines without a key are ignored", "# recorded by hand\n\n" + in + "garbage\n",
        {S_OK, "", "", ""}},
       {"a recorded 404 is handed on", Exchange("404", "{\"error\":1}"),
        {S_OK, "404", "OK", "{\"error\":1}"}},
-      {"a different recorded body", "JsonInputContent={}\nJsonOutputCode=200\n",
-       {E_FAIL, "", "", ""}},
-      {"no input content answers only an empty body", "JsonOutputCode=200\n",
+      {"a different recorded body",
+       SimulatorLine(kInputContentKey, "{}") + SimulatorLine(kOutputCodeKey, "200"), {E_FAIL, "", "", ""}},
+      {"no input content answers only an empty body", SimulatorLine(kOutputCodeKey, "200"),
        {E_FAIL, "", "", ""}},
   };
   for (const Case& c : cases) {
@@ -115,8 +130,8 @@ TEST_F(ReplayTest, RequestBodiesThatCanNeverMatch) {
     SCOPED_TRACE(body);
     EXPECT_EQ(Replay(file, body).hr, E_FAIL);
   }
-  // Without "JsonInputContent" only the empty body matches.
-  EXPECT_EQ(Replay("JsonOutputCode=204\n", "").hr, S_OK);
+  // Without the input content only the empty body matches.
+  EXPECT_EQ(Replay(SimulatorLine(kOutputCodeKey, "204"), "").hr, S_OK);
 }
 
 TEST_F(ReplayTest, MissingFileOrFolderFailsWithoutTouchingTheServer) {
@@ -129,8 +144,8 @@ TEST_F(ReplayTest, MissingFileOrFolderFailsWithoutTouchingTheServer) {
 
 TEST_F(ReplayTest, ArbitraryBytesAreHandledAsBytes) {
   std::string file = Exchange("200", "{\"x\":\"\xff\xfe\"}");
-  file += std::string("JsonOutputStatus=O\0K\n", 21);
-  file += "\x80\x81\x82 JsonOutputStatus \xc3\x28=\n";
+  file += SimulatorLine(kOutputStatusKey, std::string_view("O\0K", 3));
+  file += "\x80\x81\x82 "s + kOutputStatusKey + " \xc3\x28=\n";
   const Outcome got = Replay(file);
   // Bytes that are no blank are kept as they are, whatever their encoding.
   EXPECT_EQ(got.hr, S_OK);
@@ -149,10 +164,8 @@ TEST_F(ReplayTest, ReplaysAnAnswerOfTensOfMegabytesOnOneLine) {
 }
 
 TEST_F(ReplayTest, ThreadsReplayTheSameFileAtOnce) {
-  m_dir.Write("simulator.txt", Exchange("200", "{\"graphs\":[]}"));
-  const ScopedEnv in("RBK_ODT_IN", "1");
-  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
-  const ScopedEnv rec("RBK_ODT_REC", m_dir.Path());
+  WriteReplayFile(m_dir.Path(), {kBody, "200", "OK", "{\"graphs\":[]}"});
+  const ScopedReplay replay(m_dir.Path());
   std::atomic<int> succeeded{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
@@ -160,7 +173,7 @@ TEST_F(ReplayTest, ThreadsReplayTheSameFileAtOnce) {
       const auto webManager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
       QOROmxOHMap headers;
       QORHvkWebResource request;
-      (void)request.Initialize(kPath, kBody, headers, true);
+      (void)request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), kBody, headers, true);
       for (int i = 0; i < 50; ++i) {
         QORHvkWebResponse response;
         if (webManager && webManager->ExecuteRequest(request, response) == S_OK) ++succeeded;

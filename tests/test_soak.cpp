@@ -10,6 +10,7 @@
 
 #include "PlmServerFixture.h"
 #include "QORHttpSessionTesting.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
@@ -28,9 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char* const kPath =
-    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 HTTP/1.1";
 
 // Resident memory of this process in kB, from /proc.
 long ResidentKb() {
@@ -86,8 +84,9 @@ TEST_F(SoakTest, TenThousandRequestsOnOneConnection) {
   QOROmxOHMap headers;
   (void)headers.InsertItem("Accept", "application/json");
   (void)headers.InsertItem("Content-Type", "application/json");
-  ASSERT_EQ(asks[0].request.Initialize(kPath, "{ \"graphRequests\":[{\"id\": \"p2\"}] }", headers, true), S_OK);
-  ASSERT_EQ(asks[1].request.Initialize(kPath, "{ \"graphRequests\":[{\"id\": \"p5\"}] }", headers, true), S_OK);
+  const QORUnicodeString path(qorwire::VersionGraphRequestPath());
+  ASSERT_EQ(asks[0].request.Initialize(path, "{ \"graphRequests\":[{\"id\": \"p2\"}] }", headers, true), S_OK);
+  ASSERT_EQ(asks[1].request.Initialize(path, "{ \"graphRequests\":[{\"id\": \"p5\"}] }", headers, true), S_OK);
   asks[0].graph = {"g1", "p1", "p2", "p3"};
   asks[1].graph = {"g2", "p4", "p5"};
 

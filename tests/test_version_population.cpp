@@ -112,30 +112,23 @@ TEST_F(PopulationTest, KnownIdsAreNotRequestedAgainUntilCleared) {
 TEST_F(PopulationTest, RefusedAnswersAreNotParsed) {
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     std::string condition;
   };
   auto status = [](int code) {
-    mockplm::Faults f;
-    f.forcedStatus = code;
-    f.forcedBody = R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"}]}]})";
-    return f;
+    return mockplm::Fault::ForcedStatus(code, R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"}]}]})");
   };
-  mockplm::Faults empty;
-  empty.emptyBody = true;
-  mockplm::Faults notJson;
-  notJson.notJson = true;
   const Case cases[] = {
       {"201", status(201), kAnswerRefused},
       {"204", status(204), kAnswerRefused},
       {"500", status(500), kAnswerRefused},
-      {"200 with empty content", empty, kAnswerRefused},
-      {"not JSON", notJson, "(((HRESULT)(hr)) < 0)"},
+      {"200 with empty content", mockplm::Fault::EmptyBody(), kAnswerRefused},
+      {"not JSON", mockplm::Fault::NotJson(), "(((HRESULT)(hr)) < 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QORESCTraceServices::ClearTraces();
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     EXPECT_EQ(m_service->PopulateModelVersionInfo(Ids({"p1"})), E_FAIL);
     EXPECT_EQ(Traces(), (Traced{{kFnFromWeb, c.condition}}));
     HRESULT hr = S_OK;
@@ -308,10 +301,7 @@ TEST_F(PopulationTest, AnAnswerOfManyVersionsIsStoredWhole) {
 }
 
 TEST_F(PopulationTest, NoSecretInAnyTrace) {
-  mockplm::Faults faults;
-  faults.forcedStatus = 500;
-  faults.forcedBody = "{}";
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::ForcedStatus(500, "{}"));
   EXPECT_EQ(m_service->PopulateModelVersionInfo(Ids({"p1"})), E_FAIL);
   ASSERT_FALSE(Traces().empty());
   const std::string token = Server().LastToken();

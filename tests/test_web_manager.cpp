@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "PlmServerFixture.h"
@@ -10,6 +11,7 @@
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpSettings.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QORObjectModel.h"
@@ -21,12 +23,11 @@
 
 namespace {
 
-const char* const kGraphPath =
-    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
-    "HTTP/1.1";
-const char* const kGraphTarget =
-    "/plm/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
-const char* const kCsrfTarget = "/plm/resources/v1/application/CSRF";
+// The request path the version service hands the web manager, and what the server receives
+// below the suite's URI "/plm".
+const std::string kGraphPath = qorwire::VersionGraphRequestPath();
+const std::string kGraphTarget = "/plm" + qorwire::VersionGraphTarget();
+const std::string kCsrfTarget = std::string("/plm") + qorwire::kCsrfPath;
 const char* const kBody = "{ \"graphRequests\":[{\"id\": \"p2\"}] }";
 
 // Sees the URL of every exchange while it lives.
@@ -57,10 +58,10 @@ class WebManagerTest : public PlmServerFixture {
     ASSERT_EQ(QORCreateComponent("QOREHvkWebManager", m_webManager), S_OK);
   }
 
-  HRESULT Execute(const char* path, const char* body, bool withCSRF,
+  HRESULT Execute(const std::string& path, const char* body, bool withCSRF,
                   const QOROmxOHMap& headers = DefaultHeaders()) {
     QORHvkWebResource request;
-    EXPECT_EQ(request.Initialize(path, body, headers, withCSRF), S_OK);
+    EXPECT_EQ(request.Initialize(QORUnicodeString(path), body, headers, withCSRF), S_OK);
     return m_webManager->ExecuteRequest(request, m_response);
   }
 
@@ -94,10 +95,10 @@ TEST_F(WebManagerTest, PostsWithTokenCookieAndSecurityContext) {
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.target, kGraphTarget);
   EXPECT_EQ(post.body, kBody);
-  EXPECT_EQ(post.HeaderCount("ZEL_CSRF_TOKEN"), 1);
-  EXPECT_EQ(post.Header("ZEL_CSRF_TOKEN"), Server().LastToken());
-  EXPECT_EQ(post.HeaderCount("SecurityContext"), 1);
-  EXPECT_EQ(post.Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(post.HeaderCount(qorwire::kCsrfTokenHeader), 1);
+  EXPECT_EQ(post.Header(qorwire::kCsrfTokenHeader), Server().LastToken());
+  EXPECT_EQ(post.HeaderCount(qorwire::kSecurityContextHeader), 1);
+  EXPECT_EQ(post.Header(qorwire::kSecurityContextHeader), "ctx-test");
   EXPECT_EQ(post.Header("Content-Type"), "application/json");
   EXPECT_NE(post.Header("Cookie"), "");
 
@@ -117,7 +118,7 @@ TEST_F(WebManagerTest, FetchesAFreshTokenForEveryRequest) {
 
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[3].Header("ZEL_CSRF_TOKEN"), secondToken);
+  EXPECT_EQ(requests[3].Header(qorwire::kCsrfTokenHeader), secondToken);
 }
 
 TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
@@ -125,8 +126,8 @@ TEST_F(WebManagerTest, WithoutCsrfFlagSendsNoTokenButTheSecurityContext) {
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].HeaderCount("ZEL_CSRF_TOKEN"), 0);
-  EXPECT_EQ(requests[0].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[0].HeaderCount(qorwire::kCsrfTokenHeader), 0);
+  EXPECT_EQ(requests[0].Header(qorwire::kSecurityContextHeader), "ctx-test");
   // The server insists on its token; whatever the status, the answer arrived.
   QORUnicodeString code, status, content;
   ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
@@ -140,10 +141,7 @@ TEST_F(WebManagerTest, HandsOnErrorStatusesWithTheirBodies) {
   };
   for (const Case c : {Case{404, "Not Found"}, Case{500, "Internal Server Error"}}) {
     SCOPED_TRACE(c.status);
-    mockplm::Faults faults;
-    faults.forcedStatus = c.status;
-    faults.forcedBody = "{\"error\":\"forced\"}";
-    Server().SetFaults(faults);
+    Server().SetFault(mockplm::Fault::ForcedStatus(c.status, "{\"error\":\"forced\"}"));
     ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     ExpectResponse(std::to_string(c.status).c_str(), c.text, "{\"error\":\"forced\"}");
   }
@@ -151,11 +149,11 @@ TEST_F(WebManagerTest, HandsOnErrorStatusesWithTheirBodies) {
 
 TEST_F(WebManagerTest, EmptyPathOrBodyFailsWithoutTraffic) {
   struct Case {
-    const char* path;
+    std::string path;
     const char* body;
   };
-  for (const Case c : {Case{"", kBody}, Case{kGraphPath, ""}, Case{"", ""}}) {
-    SCOPED_TRACE(std::string(c.path) + "|" + c.body);
+  for (const Case& c : {Case{"", kBody}, Case{kGraphPath, ""}, Case{"", ""}}) {
+    SCOPED_TRACE(c.path + "|" + c.body);
     EXPECT_EQ(Execute(c.path, c.body, true), E_FAIL);
     EXPECT_FALSE(m_response.IsInitialized());
   }
@@ -196,9 +194,7 @@ TEST_F(WebManagerTest, SecurityContextWithLineBreakIsNeverSent) {
 
 TEST_F(WebManagerTest, CsrfTokenWithLineBreakIsNeverSent) {
   // The answer carries the token JSON-escaped; parsed, it holds a real CR LF.
-  mockplm::Faults faults;
-  faults.csrfToken = "token\r\nX-Injected: 1";
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::CsrfToken("token\r\nX-Injected: 1"));
   EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
   EXPECT_FALSE(m_response.IsInitialized());
   const auto requests = Server().Requests();
@@ -209,13 +205,13 @@ TEST_F(WebManagerTest, CsrfTokenWithLineBreakIsNeverSent) {
 
 TEST_F(WebManagerTest, CallersSecurityContextAndTokenAreReplaced) {
   QOROmxOHMap headers = DefaultHeaders();
-  (void)headers.InsertItem("SecurityContext", "forged");
-  (void)headers.InsertItem("ZEL_CSRF_TOKEN", "forged");
+  (void)headers.InsertItem(qorwire::kSecurityContextHeader, "forged");
+  (void)headers.InsertItem(qorwire::kCsrfTokenHeader, "forged");
   ASSERT_EQ(Execute(kGraphPath, kBody, true, headers), S_OK);
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
-  EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), Server().LastToken());
+  EXPECT_EQ(requests[1].Header(qorwire::kSecurityContextHeader), "ctx-test");
+  EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), Server().LastToken());
 }
 
 TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
@@ -228,9 +224,9 @@ TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
   const std::string origin = "http://127.0.0.1:" + Params().port;
   const Case cases[] = {
       {"empty uri", false, "",
-       {"GET " + origin + "//resources/v1/application/CSRF", "POST " + origin + "/" + kGraphPath}},
-      {"empty port", true, "plm",
-       {"GET http://127.0.0.1:/plm/resources/v1/application/CSRF"}},
+       // The client drops the protocol version that ends the request's path before it sends.
+       {"GET " + origin + "/" + qorwire::kCsrfPath, "POST " + origin + "/" + qorwire::VersionGraphTarget()}},
+      {"empty port", true, "plm", {"GET http://127.0.0.1:" + kCsrfTarget}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,15 +239,7 @@ TEST_F(WebManagerTest, ServerUrlKeepsEmptyPortAndUri) {
     (void)Execute(kGraphPath, kBody, true);
     std::vector<std::string> urls = recorder.Urls();
     ASSERT_GE(urls.size(), c.urls.size());
-    for (std::size_t i = 0; i < c.urls.size(); ++i) {
-      // The client drops the trailing protocol version before it sends.
-      std::string expected = c.urls[i];
-      const std::string version = " HTTP/1.1";
-      if (expected.size() > version.size() &&
-          expected.compare(expected.size() - version.size(), version.size(), version) == 0)
-        expected.resize(expected.size() - version.size());
-      EXPECT_EQ(urls[i], expected);
-    }
+    for (std::size_t i = 0; i < c.urls.size(); ++i) EXPECT_EQ(urls[i], c.urls[i]);
   }
 }
 
@@ -310,39 +298,33 @@ TEST_F(WebManagerTest, ChoosesTheFirstConnectionThatAnswersZero) {
   ASSERT_EQ(Execute(kGraphPath, kBody, true), S_OK);
   const auto requests = Server().Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Header("SecurityContext"), "ctx-test");
+  EXPECT_EQ(requests[1].Header(qorwire::kSecurityContextHeader), "ctx-test");
 }
 
 TEST_F(WebManagerTest, BrokenExchangesFailWithTheStatusObtained) {
   struct Case {
     const char* name;
-    mockplm::Faults faults;
+    mockplm::Fault fault;
     const char* code;
   };
-  mockplm::Faults cut;
-  cut.closeMidBody = true;
-  mockplm::Faults csrf500;
-  csrf500.csrfStatus500 = true;
-  mockplm::Faults noCsrf;
-  noCsrf.csrfWithoutCsrf = true;
   const Case cases[] = {
-      {"cut mid body", cut, "200"},
+      {"cut mid body", mockplm::Fault::CloseMidBody(), "200"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Server().SetFaults(c.faults);
+    Server().SetFault(c.fault);
     EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
     ExpectResponse(c.code, "OK", "");
   }
   // A CSRF answer of another shape or status still lets the request go, with an empty
   // token, which the server refuses.
-  for (const mockplm::Faults& faults : {csrf500, noCsrf}) {
-    Server().SetFaults(faults);
+  for (const mockplm::Fault& fault : {mockplm::Fault::CsrfStatus500(), mockplm::Fault::CsrfWithoutToken()}) {
+    Server().SetFault(fault);
     Server().ClearRequests();
     EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     const auto requests = Server().Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].Header("ZEL_CSRF_TOKEN"), "");
+    EXPECT_EQ(requests[1].Header(qorwire::kCsrfTokenHeader), "");
     QORUnicodeString code, status, content;
     ASSERT_EQ(m_response.GetData(code, status, content), S_OK);
     EXPECT_EQ(code.Str(), "403");
@@ -359,7 +341,7 @@ TEST_F(WebManagerTest, RefusedConnectionFailsWithEmptyAnswer) {
   // With the token asked for, the CSRF exchange fails first.
   QORHvkWebResponse untouched;
   QORHvkWebResource request;
-  ASSERT_EQ(request.Initialize(kGraphPath, kBody, DefaultHeaders(), true), S_OK);
+  ASSERT_EQ(request.Initialize(QORUnicodeString(kGraphPath), kBody, DefaultHeaders(), true), S_OK);
   EXPECT_EQ(m_webManager->ExecuteRequest(request, untouched), E_FAIL);
   EXPECT_FALSE(untouched.IsInitialized());
 }
@@ -369,9 +351,7 @@ TEST_F(WebManagerTest, SilentServerEndsWithinTheTimeout) {
   QORHttpSettings quick = saved;
   quick.totalTimeoutMs = 500;
   QORHttpSettings::Set(quick);
-  mockplm::Faults faults;
-  faults.delayMs = 3000;
-  Server().SetFaults(faults);
+  Server().SetFault(mockplm::Fault::Delay(3000));
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Execute(kGraphPath, kBody, false), E_FAIL);
@@ -382,16 +362,16 @@ TEST_F(WebManagerTest, SilentServerEndsWithinTheTimeout) {
 
 TEST_F(WebManagerTest, OnlyBothReplayVariablesSwitchToReplay) {
   const TempDir emptyDir;  // No simulator file: a replay would fail.
-  const ScopedEnv rec("RBK_ODT_REC", emptyDir.Path());
-  for (const char* variable : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT"}) {
+  const ScopedEnv rec(qorwire::kReplayFolderVariable, emptyDir.Path());
+  for (const char* variable : {qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable}) {
     SCOPED_TRACE(variable);
     const ScopedEnv onlyOne(variable, "");
     Server().ClearRequests();
     EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
     EXPECT_EQ(Server().Requests().size(), 2u);
   }
-  const ScopedEnv in("RBK_ODT_IN", "");
-  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "");
+  const ScopedEnv in(qorwire::kReplayInputVariable, "");
+  const ScopedEnv create(qorwire::kReplayCreateVariable, "");
   Server().ClearRequests();
   EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
   EXPECT_TRUE(Server().Requests().empty());

@@ -1,5 +1,7 @@
 #include "BareExchange.h"
 
+#include "QORHvkWireFormat.h"
+
 namespace qorbench {
 
 namespace {
@@ -56,7 +58,7 @@ bool BareExchange::Perform() {
 bool BareExchange::FetchToken(std::string& token) {
   Headers headers;
   if (!headers.Add("Cache-control: no-cache")) return false;
-  const std::string url = m_applicationUrl + "/resources/v1/application/CSRF";
+  const std::string url = m_applicationUrl + qorwire::kCsrfPath;
   curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
@@ -70,12 +72,11 @@ bool BareExchange::FetchToken(std::string& token) {
 bool BareExchange::Post(const std::string& body, const std::string& token) {
   Headers headers;
   if (!headers.Add("Accept: application/json") || !headers.Add("Content-Type: application/json") ||
-      !headers.Add("ZEL_CSRF_TOKEN: " + token) || !headers.Add("SecurityContext: " + m_securityContext) ||
+      !headers.Add(std::string(qorwire::kCsrfTokenHeader) + ": " + token) ||
+      !headers.Add(std::string(qorwire::kSecurityContextHeader) + ": " + m_securityContext) ||
       !headers.Add("Expect:"))
     return false;
-  const std::string url =
-      m_applicationUrl +
-      "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1";
+  const std::string url = m_applicationUrl + qorwire::VersionGraphTarget();
   curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qorbench {
@@ -44,10 +43,6 @@ std::string AnswerJson(const GenGraphs& graphs);
 std::vector<std::string> LatestVersionIds(const GenGraphs& graphs);
 // Every version id, graph after graph.
 std::vector<std::string> AllVersionIds(const GenGraphs& graphs);
-
-// The path that the module posts the version-graph request to, protocol version included.
-inline constexpr std::string_view kVersionGraphPath =
-    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 HTTP/1.1";
 
 // The request body for `ids`, byte for byte as the module writes it for plain hex ids that
 // are neither repeated nor already known.

@@ -5,6 +5,7 @@
 
 #include "GeneratedGraphs.h"
 #include "QORFillDictionary.h"
+#include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
 #include "QOROmxUTF8String.h"
 #include "QORToCreateBOA.h"
@@ -102,7 +103,8 @@ HRESULT InProcessSession::Take(const QORHvkWebResource& request, QORHvkWebRespon
   bool withCSRF = false;
   if (FAILED(request.GetData(path, m_sentBody, headers, withCSRF))) return E_FAIL;
   m_sent = true;
-  m_sentPathMatched = path.View() == kVersionGraphPath;
+  static const std::string kExpectedPath = qorwire::VersionGraphRequestPath();
+  m_sentPathMatched = path.View() == kExpectedPath;
   // Only the path and the body's length are compared here. The body's bytes are compared by
   // NextRun, outside the timing: a memcmp of the body costs about as much as the whole
   // concatenation that the module is measured against.

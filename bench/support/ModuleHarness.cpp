@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "QORObjectModel.h"
 #include "QOROmxSR.h"
 
@@ -44,24 +45,21 @@ ReplaySession::ReplaySession() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qorbench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   m_folder = pattern;
-  setenv("RBK_ODT_IN", "1", 1);
-  setenv("TST_WEBMANAGER_CREATEFORODT", "1", 1);
-  setenv("RBK_ODT_REC", m_folder.c_str(), 1);
+  setenv(qorwire::kReplayInputVariable, "1", 1);
+  setenv(qorwire::kReplayCreateVariable, "1", 1);
+  setenv(qorwire::kReplayFolderVariable, m_folder.c_str(), 1);
 }
 
 ReplaySession::~ReplaySession() {
-  unsetenv("RBK_ODT_IN");
-  unsetenv("TST_WEBMANAGER_CREATEFORODT");
-  unsetenv("RBK_ODT_REC");
+  for (const char* name : qorwire::kReplayVariables) unsetenv(name);
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);
 }
 
 void ReplaySession::Answer(const std::string& requestBody, const std::string& answer) const {
-  std::ofstream file(m_folder + "/simulator.txt", std::ios::binary | std::ios::trunc);
-  file << "JsonInputContent=" << requestBody << "\nJsonOutputCode=200\nJsonOutputStatus=OK\n"
-       << "JsonOutputContent=" << answer << "\n";
-  if (!file) throw std::runtime_error("cannot write the simulator file");
+  std::string error;
+  if (!qorwire::WriteSimulatorFile(m_folder, {requestBody, "200", "OK", answer}, error))
+    throw std::runtime_error("cannot write the simulator file: " + error);
 }
 
 }  // namespace qorbench

@@ -20,9 +20,9 @@ QOROmxSR<QORIHvkModelVersionService> NewVersionService();
 // Physical ids as the service takes them.
 QOROmxArray<QORUnicodeString> ToArray(const std::vector<std::string>& ids);
 
-// Replay for the life of the object: both replay variables set and "RBK_ODT_REC" naming a
-// fresh folder, removed at the end, whose simulator.txt answers one request. It offers the
-// verbs of InProcessSession, so that one benchmark serves both roads.
+// Replay for the life of the object: both replay switches set and the replay folder variable
+// naming a fresh folder, removed at the end, whose simulator file answers one request. It
+// offers the verbs of InProcessSession, so that one benchmark serves both roads.
 class ReplaySession {
  public:
   ReplaySession();

@@ -84,14 +84,14 @@ struct Terminal : Ends {
 
 // Starts `argv` with stdout and stderr on the given pipes' write ends (stderr may share).
 pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int outFd, int errFd,
-            const std::string& workDir) {
+            const std::string& workDir, const std::string& stdinPath = "/dev/null") {
   std::vector<std::string> args = argv;
   std::vector<std::string> entries = Environment(env);
   std::vector<char*> argPointers = Pointers(args);
   std::vector<char*> envPointers = Pointers(entries);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
@@ -136,10 +136,10 @@ bool Drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 // Runs `argv` to its end with stderr on `err`.
 ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& env, const std::string& workDir,
-                      Ends& err) {
+                      Ends& err, const std::string& stdinPath = "/dev/null") {
   const auto start = std::chrono::steady_clock::now();
   Pipe out;
-  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir);
+  const pid_t pid = Spawn(argv, env, out.fds[1], err.fds[1], workDir, stdinPath);
   close(out.Take(1));
   close(err.Take(1));
   ProcessResult result;
@@ -157,9 +157,9 @@ ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& en
 }  // namespace
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                         const std::string& workDir) {
+                         const std::string& workDir, const std::string& stdinPath) {
   Pipe err;
-  return Collect(argv, env, workDir, err);
+  return Collect(argv, env, workDir, err, stdinPath);
 }
 
 ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env) {

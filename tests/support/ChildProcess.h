@@ -20,10 +20,10 @@ struct ProcessResult {
   double seconds = 0;
 };
 
-// Runs `argv` to its end, stdin from /dev/null. argv[0] is the program's path, or a name
-// looked up on PATH.
+// Runs `argv` to its end, stdin from the file `stdinPath`. argv[0] is the program's path,
+// or a name looked up on PATH.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
-                         const std::string& workDir = "");
+                         const std::string& workDir = "", const std::string& stdinPath = "/dev/null");
 
 // The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
 ProcessResult RunProgramOnTerminal(const std::vector<std::string>& argv, const EnvChanges& env = {});

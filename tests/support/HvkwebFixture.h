@@ -1,11 +1,27 @@
-// The built hvkweb against the suite's mock PLM server, or replaying a simulator file.
+// The built hvkweb against the suite's mock PLM server (g1 = p1 <- p2 <- p3,
+// g2 = p4 <- p5), or replaying a simulator file.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "HvkwebRun.h"
 #include "PlmServerFixture.h"
+#include "QORHvkWireFormat.h"
+
+// The resources below the suite's URI "/plm".
+inline const std::string kVersionGraphPath = std::string("/plm") + qorwire::kVersionGraphPath;
+inline const std::string kCsrfPath = std::string("/plm") + qorwire::kCsrfPath;
+
+// The version-graph request body that the module sends for `ids`, byte for byte.
+inline std::string VersionGraphBody(const std::vector<std::string>& ids) {
+  std::string body = "{ \"graphRequests\":[";
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    body += (i == 0 ? "{\"id\": \"" : ",{\"id\": \"") + ids[i] + "\"}";
+  return body + "] }";
+}
 
 class HvkwebFixture : public PlmServerFixture {
  protected:
@@ -17,6 +33,22 @@ class HvkwebFixture : public PlmServerFixture {
   }
   // The environment that makes the module replay from DIR/simulator.txt.
   static EnvChanges Replay(const std::string& dir) {
-    return {{"RBK_ODT_IN", "1"}, {"TST_WEBMANAGER_CREATEFORODT", "1"}, {"RBK_ODT_REC", dir}};
+    return {{qorwire::kReplayInputVariable, "1"},
+            {qorwire::kReplayCreateVariable, "1"},
+            {qorwire::kReplayFolderVariable, dir}};
+  }
+  // How many requests of `method` on `path` the server saw.
+  static int Seen(const std::string& method, const std::string& path) {
+    int count = 0;
+    for (const mockplm::RecordedRequest& request : Server().Requests()) {
+      if (request.method == method && request.target.starts_with(path)) ++count;
+    }
+    return count;
+  }
+  // One CSRF GET and one version-graph POST, nothing else.
+  static void ExpectOneExchange() {
+    EXPECT_EQ(Seen("GET", kCsrfPath), 1);
+    EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
+    EXPECT_EQ(Server().Requests().size(), 2u);
   }
 };

@@ -2,11 +2,12 @@
 
 #include <optional>
 
+#include "QORHvkWireFormat.h"
+
 namespace {
 
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT",
-                                     "RBK_ODT_IN",    "TST_WEBMANAGER_CREATEFORODT",
-                                     "RBK_ODT_REC",   "NO_COLOR"};
+// Besides the replay variables.
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "NO_COLOR"};
 
 std::vector<std::string> HvkwebArgv(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
@@ -17,14 +18,16 @@ std::vector<std::string> HvkwebArgv(const std::vector<std::string>& args) {
 EnvChanges Isolated(const EnvChanges& env) {
   EnvChanges changes;
   for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
+  for (const char* name : qorwire::kReplayVariables) changes.emplace_back(name, std::nullopt);
   changes.insert(changes.end(), env.begin(), env.end());
   return changes;
 }
 
 }  // namespace
 
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env) {
-  return RunProgram(HvkwebArgv(args), Isolated(env));
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env,
+                        const std::string& stdinPath) {
+  return RunProgram(HvkwebArgv(args), Isolated(env), "", stdinPath);
 }
 
 ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env) {

@@ -7,7 +7,8 @@
 #include "ChildProcess.h"
 
 // Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
-// unless `env` sets it.
-ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {});
+// unless `env` sets it, stdin from the file `stdinPath`.
+ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {},
+                        const std::string& stdinPath = "/dev/null");
 // The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.
 ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env = {});

@@ -51,7 +51,7 @@ void PlmServerFixture::SetUpTestSuite() {
 void PlmServerFixture::TearDownTestSuite() { s_server.reset(); }
 
 void PlmServerFixture::SetUp() {
-  Server().ClearFaults();
+  Server().ClearFault();
   Server().ClearRequests();
   RegisterPLM1(Params());
 }

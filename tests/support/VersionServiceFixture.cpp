@@ -3,6 +3,7 @@
 #include "QORObjectModel.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "Replay.h"
 
 QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids) {
   QOROmxArray<QORUnicodeString> array;
@@ -47,12 +48,8 @@ void VersionServiceTest::TearDown() {
 
 HRESULT VersionServiceTest::PopulateByReplay(std::initializer_list<const char*> ids,
                                              const std::string& answer, const std::string& code) {
-  m_replayDir.Write("simulator.txt", "JsonInputContent=" + RequestBody(ids) +
-                                         "\nJsonOutputCode=" + code +
-                                         "\nJsonOutputStatus=OK\nJsonOutputContent=" + answer + "\n");
-  const ScopedEnv in("RBK_ODT_IN", "1");
-  const ScopedEnv create("TST_WEBMANAGER_CREATEFORODT", "1");
-  const ScopedEnv rec("RBK_ODT_REC", m_replayDir.Path());
+  WriteReplayFile(m_replayDir.Path(), {RequestBody(ids), code, "OK", answer});
+  const ScopedReplay replay(m_replayDir.Path());
   QOROmxArray<QORUnicodeString> array;
   for (const char* id : ids) (void)array.Append(QORUnicodeString(id));
   return m_service->PopulateModelVersionInfo(array);

@@ -2,10 +2,8 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +17,9 @@
 #include <thread>
 
 #include "AcceptedSockets.h"
+#include "Answer.h"
 #include "JsonWriter.h"
+#include "QORHvkWireFormat.h"
 #include "SessionStore.h"
 #include "VersionGraphs.h"
 
@@ -27,9 +27,6 @@ namespace mockplm {
 
 namespace {
 
-constexpr const char* kJson = "application/json";
-constexpr const char* kTokenHeader = "ZEL_CSRF_TOKEN";
-constexpr const char* kContextHeader = "SecurityContext";
 // Entries that cpp-httplib adds to a request's headers; the client never sent them.
 constexpr std::string_view kPseudoHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
 
@@ -37,45 +34,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
                                                 std::tolower(static_cast<unsigned char>(y)); });
-}
-
-// How an answer's body goes on the wire.
-enum class Delivery {
-  Whole,
-  // Announce more bytes than the body holds, send the body, then close.
-  CutShort,
-  // Chunked, closing before the last chunk.
-  ChunkedCutShort,
-  // Half of the body, then a TCP reset.
-  ResetMidBody,
-  // The body at a few bytes a second.
-  Drip,
-  // The whole body, then the connection dropped without notice.
-  ThenClose,
-};
-
-// What a route answers; Impl::Write puts it on the wire.
-struct Answer {
-  int status = 200;
-  std::string body;
-  std::string contentType = kJson;
-  httplib::Headers headers;
-  Delivery delivery = Delivery::Whole;
-  int dripBytesPerSecond = 0;
-};
-
-Answer Reply(int status, std::string body, std::string contentType = kJson) {
-  Answer answer;
-  answer.status = status;
-  answer.body = std::move(body);
-  answer.contentType = std::move(contentType);
-  return answer;
-}
-
-Answer Failure(int status, std::string_view message) {
-  JsonWriter json;
-  json.BeginObject().Member("success", false).Member("message", message).EndObject();
-  return Reply(status, std::move(json).Text());
 }
 
 // Counts the connections that the server accepts: it hands each one to its queue.
@@ -119,35 +77,24 @@ RecordedRequest Record(const httplib::Request& request) {
   return recorded;
 }
 
-// cpp-httplib would send a body with any status. Clients read none after these, so
-// the bytes would be taken for the start of the next answer on the connection.
-bool MayHaveBody(int status) { return status >= 200 && status != 204 && status != 304; }
-
-// How the faults break the delivery of a real answer.
-Delivery TransportFault(const Faults& faults) {
-  if (faults.chunkedCutShort) return Delivery::ChunkedCutShort;
-  if (faults.resetMidBody) return Delivery::ResetMidBody;
-  if (faults.dripBytesPerSecond > 0) return Delivery::Drip;
-  return Delivery::Whole;
-}
-
 // The server's side of the connection that carries `request`, or -1.
 int ConnectionOf(const httplib::Request& request, int port) {
   const std::string peer = request.get_header_value("REMOTE_PORT");
   return peer.empty() ? -1 : AcceptedSocketOf(port, std::atoi(peer.c_str()));
 }
 
-// Aborts the connection: with no linger, its last close sends a reset instead of a
-// FIN. The descriptor then names /dev/null, so cpp-httplib's own close stays harmless
-// and the number is not reused behind its back.
-void ResetConnection(int fd) {
-  if (fd < 0) return;
-  const linger abort{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (placeholder < 0) return;
-  dup2(placeholder, fd);
-  close(placeholder);
+// How a fault breaks the delivery of the real version-graph answer.
+Delivery BrokenDelivery(const Fault& fault) {
+  switch (fault.GetKind()) {
+    case Fault::Kind::kChunkedCutShort:
+      return {.chunked = true, .half = true, .ending = Delivery::Ending::kClose};
+    case Fault::Kind::kResetMidBody:
+      return {.half = true, .ending = Delivery::Ending::kReset};
+    case Fault::Kind::kDrip:
+      return {.byteGap = std::chrono::milliseconds(1000 / std::max(1, fault.Number()))};
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -165,7 +112,7 @@ int RecordedRequest::HeaderCount(const std::string& name) const {
 }
 
 struct MockPlmServer::Impl {
-  using Handler = Answer (Impl::*)(const httplib::Request&, const Faults&);
+  using Handler = Answer (Impl::*)(const httplib::Request&, const Fault&);
   struct Route {
     std::string method;
     std::string path;
@@ -175,8 +122,8 @@ struct MockPlmServer::Impl {
   explicit Impl(Options opts)
       : options(std::move(opts)),
         graphs(options.dataset),
-        routes{{"GET", NormalisedUri(options.uri) + "/resources/v1/application/CSRF", &Impl::OnCsrf},
-               {"POST", NormalisedUri(options.uri) + "/resources/v1/kvrt/versiongraph", &Impl::OnVersionGraph}} {}
+        routes{{"GET", NormalisedUri(options.uri) + qorwire::kCsrfPath, &Impl::OnCsrf},
+               {"POST", NormalisedUri(options.uri) + qorwire::kVersionGraphPath, &Impl::OnVersionGraph}} {}
 
   bool Start();
   void Stop();
@@ -185,8 +132,8 @@ struct MockPlmServer::Impl {
   void Write(Answer answer, const httplib::Request& request, httplib::Response& response);
   // Waits up to `duration`; false when the server is stopping.
   bool Pause(std::chrono::milliseconds duration);
-  Answer OnCsrf(const httplib::Request& request, const Faults& faults);
-  Answer OnVersionGraph(const httplib::Request& request, const Faults& faults);
+  Answer OnCsrf(const httplib::Request& request, const Fault& current);
+  Answer OnVersionGraph(const httplib::Request& request, const Fault& current);
   std::optional<Answer> Refusal(const httplib::Request& request) const;
   bool Tls() const { return !options.certFile.empty() && !options.keyFile.empty(); }
 
@@ -201,7 +148,7 @@ struct MockPlmServer::Impl {
 
   mutable std::mutex mutex;
   std::vector<RecordedRequest> requests;
-  Faults faults;
+  Fault fault;
   // Wakes answers that wait out a delay when the server stops.
   std::condition_variable stopping;
   bool stopRequested = false;
@@ -266,12 +213,13 @@ void MockPlmServer::Impl::Stop() {
 }
 
 void MockPlmServer::Impl::Dispatch(const httplib::Request& request, httplib::Response& response) {
-  Faults current;
+  Fault current;
   {
     std::unique_lock lock(mutex);
     requests.push_back(Record(request));
-    current = faults;
-    stopping.wait_for(lock, std::chrono::milliseconds(current.delayMs), [this] { return stopRequested; });
+    current = fault;
+    const int delayMs = current.GetKind() == Fault::Kind::kDelay ? current.Number() : 0;
+    stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopRequested; });
   }
   const std::string path = FoldSlashes(request.path);
   const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& candidate) {
@@ -287,75 +235,26 @@ bool MockPlmServer::Impl::Pause(std::chrono::milliseconds duration) {
 }
 
 void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, httplib::Response& response) {
-  response.status = answer.status;
-  for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-  if (!MayHaveBody(answer.status)) return;
-  const std::string type = answer.contentType;
-  // Providers may run after this call, so each keeps the body it writes.
-  auto body = std::make_shared<const std::string>(std::move(answer.body));
-  // False from a provider makes cpp-httplib close the connection mid-body.
-  switch (answer.delivery) {
-    case Delivery::Whole:
-      // A provider of no bytes is never asked for them.
-      if (body->empty()) return response.set_content(*body, type);
-      // Written from where it lies: set_content would copy each large answer once more.
-      return response.set_content_provider(
-          body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(body->data() + offset, length);
-          });
-    case Delivery::CutShort:
-      return response.set_content_provider(body->size() * 2 + 16, type,
-                                           [body](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                             sink.write(body->data(), body->size());
-                                             return false;
-                                           });
-    case Delivery::ChunkedCutShort:
-      return response.set_chunked_content_provider(type, [body](std::size_t, httplib::DataSink& sink) {
-        sink.write(body->data(), body->size() / 2);
-        return false;
-      });
-    case Delivery::ResetMidBody:
-      return response.set_content_provider(
-          body->size(), type, [this, body, &request](std::size_t, std::size_t, httplib::DataSink& sink) {
-            sink.write(body->data(), body->size() / 2);
-            ResetConnection(ConnectionOf(request, port));
-            return false;
-          });
-    case Delivery::Drip: {
-      const auto gap = std::chrono::milliseconds(1000 / std::max(1, answer.dripBytesPerSecond));
-      return response.set_content_provider(
-          body->size(), type, [this, body, gap](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            // A client that gave up makes the write fail; a stopping server ends it too.
-            return Pause(gap) && sink.write(body->data() + offset, 1);
-          });
-    }
-    case Delivery::ThenClose:
-      // The releaser runs once the answer is on the wire.
-      return response.set_content_provider(
-          body->size(), type,
-          [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            return sink.write(body->data() + offset, body->size() - offset);
-          },
-          [fd = ConnectionOf(request, port)](bool) {
-            if (fd >= 0) shutdown(fd, SHUT_RDWR);
-          });
-  }
+  const int connection = answer.delivery.NeedsConnection() ? ConnectionOf(request, port) : -1;
+  WriteAnswer(std::move(answer), connection, [this](std::chrono::milliseconds gap) { return Pause(gap); },
+              response);
 }
 
-Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Faults& current) {
-  if (current.csrfStatus500) return Failure(500, "the CSRF service failed");
-  if (current.rawCsrfBody) return Reply(200, *current.rawCsrfBody);
+Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Fault& current) {
+  const Fault::Kind kind = current.GetKind();
+  if (kind == Fault::Kind::kCsrfStatus500) return Failure(500, "the CSRF service failed");
+  if (kind == Fault::Kind::kRawCsrfBody) return Reply(200, current.Text());
   const SessionStore::Grant grant = sessions.Open(SessionIdFromCookies(request.get_header_value("Cookie")));
   JsonWriter json;
   json.BeginObject().Member("success", true);
-  if (!current.csrfWithoutCsrf) {
-    const std::string& token = current.csrfToken ? *current.csrfToken : grant.token;
-    json.Key("csrf").BeginObject().Member("name", kTokenHeader).Member("value", token).EndObject();
+  if (kind != Fault::Kind::kCsrfWithoutToken) {
+    const std::string& token = kind == Fault::Kind::kCsrfToken ? current.Text() : grant.token;
+    json.Key("csrf").BeginObject().Member("name", qorwire::kCsrfTokenHeader).Member("value", token).EndObject();
   }
   json.EndObject();
   Answer answer = Reply(200, std::move(json).Text());
   answer.headers.emplace("Set-Cookie", std::string(kSessionCookie) + "=" + grant.sessionId + "; Path=/; HttpOnly");
-  if (current.closeAfterCsrf) answer.delivery = Delivery::ThenClose;
+  if (kind == Fault::Kind::kCloseAfterCsrf) answer.delivery.ending = Delivery::Ending::kDrop;
   return answer;
 }
 
@@ -363,28 +262,42 @@ std::optional<Answer> MockPlmServer::Impl::Refusal(const httplib::Request& reque
   // The messages name the rule only; they never echo a token or a context.
   const std::string session = SessionIdFromCookies(request.get_header_value("Cookie"));
   if (session.empty()) return Failure(403, "no session");
-  if (!sessions.Accepts(session, request.get_header_value(kTokenHeader))) return Failure(403, "invalid CSRF token");
-  if (!request.has_header(kContextHeader) || request.get_header_value(kContextHeader) != options.securityContext) {
+  if (!sessions.Accepts(session, request.get_header_value(qorwire::kCsrfTokenHeader)))
+    return Failure(403, "invalid CSRF token");
+  const char* const context = qorwire::kSecurityContextHeader;
+  if (!request.has_header(context) || request.get_header_value(context) != options.securityContext) {
     return Failure(403, "invalid security context");
   }
   return std::nullopt;
 }
 
-Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, const Faults& current) {
-  if (current.forcedStatus != 0) return Reply(current.forcedStatus, current.forcedBody);
-  if (current.closeMidBody) {
-    Answer cut = Reply(200, R"({"graphs":[{"item":{"vid":")");
-    cut.delivery = Delivery::CutShort;
-    return cut;
+Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, const Fault& current) {
+  switch (current.GetKind()) {
+    case Fault::Kind::kForcedStatus:
+      return Reply(current.Number(), current.Text());
+    case Fault::Kind::kCloseMidBody: {
+      Answer cut = Reply(200, R"({"graphs":[{"item":{"vid":")");
+      cut.delivery = {.overstated = cut.body.size() + 16, .ending = Delivery::Ending::kClose};
+      return cut;
+    }
+    case Fault::Kind::kNotJson:
+      return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
+    case Fault::Kind::kEmptyBody:
+      return Reply(200, "");
+    case Fault::Kind::kEchoSession: {
+      JsonWriter json;
+      json.BeginObject().Key("graphs").BeginArray().EndArray();
+      json.Member("session", SessionIdFromCookies(request.get_header_value("Cookie"))).EndObject();
+      return Reply(200, std::move(json).Text());
+    }
+    default:
+      break;
   }
-  if (current.notJson) return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
-  if (current.emptyBody) return Reply(200, "");
   if (std::optional<Answer> refusal = Refusal(request)) return *refusal;
   const std::optional<std::vector<std::string>> ids = ParseGraphRequest(request.body);
   if (!ids) return Failure(400, "malformed graph request");
   Answer answer = Reply(200, graphs.Answer(*ids));
-  answer.delivery = TransportFault(current);
-  answer.dripBytesPerSecond = current.dripBytesPerSecond;
+  answer.delivery = BrokenDelivery(current);
   return answer;
 }
 
@@ -415,9 +328,9 @@ void MockPlmServer::ClearRequests() {
   m_impl->requests.clear();
 }
 
-void MockPlmServer::SetFaults(const Faults& faults) {
+void MockPlmServer::SetFault(const Fault& fault) {
   std::lock_guard lock(m_impl->mutex);
-  m_impl->faults = faults;
+  m_impl->fault = fault;
 }
 
 std::string MockPlmServer::LastToken() const { return m_impl->sessions.LastToken(); }

@@ -1,20 +1,22 @@
 // A mock PLM server for tests and the demo: the CSRF resource and the version-graph
 // resource over real HTTP(S), on loopback.
 //
-// "GET <uri>/resources/v1/application/CSRF" opens a session (a cookie) and answers the
-// token bound to it. "POST <uri>/resources/v1/kvrt/versiongraph?..." answers 403 unless
-// it carries that session's cookie, its token in "ZEL_CSRF_TOKEN" and the configured
-// "SecurityContext"; otherwise it answers the version graphs of the requested ids from
-// the dataset. Every request is recorded. Fault modes let a test break the exchange.
+// "GET <uri>" + qorwire::kCsrfPath opens a session (a cookie) and answers the token bound
+// to it. "POST <uri>" + qorwire::kVersionGraphPath answers 403 unless it carries that
+// session's cookie, its token in the kCsrfTokenHeader header and the configured security
+// context in kSecurityContextHeader; otherwise it answers the version graphs of the
+// requested ids from the dataset. Every request is recorded. A Fault lets a test break
+// the exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Fault.h"
 
 namespace mockplm {
 
@@ -59,36 +61,6 @@ struct RecordedRequest {
   int HeaderCount(const std::string& name) const;
 };
 
-// Ways to break the exchange. Each applies to every following request it names.
-struct Faults {
-  // Non-zero: the version-graph POST answers this status with `forcedBody`.
-  int forcedStatus = 0;
-  std::string forcedBody;
-  // The POST answers 200 with text that is not JSON / with an empty body.
-  bool notJson = false;
-  bool emptyBody = false;
-  // The POST announces a longer body than it sends, then closes the connection.
-  bool closeMidBody = false;
-  // Every answer waits this long first.
-  int delayMs = 0;
-  // The CSRF answer lacks the "csrf" member / answers 500.
-  bool csrfWithoutCsrf = false;
-  bool csrfStatus500 = false;
-  // The POST sends the real answer chunked and closes before its last chunk.
-  bool chunkedCutShort = false;
-  // The POST sends half of the real answer, then resets the connection (TCP RST).
-  bool resetMidBody = false;
-  // Non-zero: the POST sends the real answer at this many bytes a second.
-  int dripBytesPerSecond = 0;
-  // Set: the CSRF GET answers 200 with exactly these bytes and opens no session.
-  std::optional<std::string> rawCsrfBody;
-  // Set: the CSRF answer names this token (JSON-escaped) instead of the session's, which
-  // stays the only one the POST accepts.
-  std::optional<std::string> csrfToken;
-  // Once the CSRF answer is sent, the server drops its connection without a word.
-  bool closeAfterCsrf = false;
-};
-
 struct Options {
   std::string host = "127.0.0.1";
   // 0: an ephemeral port.
@@ -122,8 +94,9 @@ class MockPlmServer {
 
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
-  void SetFaults(const Faults& faults);
-  void ClearFaults() { SetFaults(Faults{}); }
+  // Breaks the following requests as `fault` says, until the next SetFault.
+  void SetFault(const Fault& fault);
+  void ClearFault() { SetFault(Fault{}); }
   // The token of the most recent CSRF answer.
   std::string LastToken() const;
   // Connections accepted so far.

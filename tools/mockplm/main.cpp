@@ -1,11 +1,11 @@
 // mockplm: serves the mock PLM server until SIGINT or SIGTERM.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <exception>
 #include <iostream>
 
 #include "MockPlmServer.h"
+#include "ServeUntilSignal.h"
 
 int main(int argc, char** argv) {
   mockplm::Options options;
@@ -28,24 +28,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Blocked before the server's threads start, so they inherit the mask and only
-  // sigwait below sees the signals.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-  mockplm::MockPlmServer server(options);
-  if (!server.Start()) {
+  const bool served = mockplm::ServeUntilSignal(options, [&options](const mockplm::MockPlmServer& server) {
+    const std::string uri = options.uri.empty() || options.uri.front() == '/' ? options.uri : "/" + options.uri;
+    std::cout << "listening on " << server.Origin() << uri << std::endl;
+  });
+  if (!served) {
     std::cerr << "mockplm: cannot listen on " << options.host << ":" << options.port << '\n';
     return 1;
   }
-  const std::string uri = options.uri.empty() || options.uri.front() == '/' ? options.uri : "/" + options.uri;
-  std::cout << "listening on " << server.Origin() << uri << std::endl;
-
-  int received = 0;
-  sigwait(&stopSignals, &received);
-  server.Stop();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
 #include "QORHvkWebResource.h"
+#include "QORHvkWireFormat.h"
 #include "QORIAdpPLMIdentificator.h"
 #include "QORIHvkWebManager.h"
 #include "QORIOmxFlatTable.h"
@@ -112,9 +113,6 @@ constexpr Failure kAllVersionsEmptyStoredId{kEmptyStoredId, kFnGetAllVersions};
 }
 
 constexpr std::string_view kFirstVersionMark = "NA";
-const char* const kVersionGraphPath =
-    "/resources/v1/kvrt/versiongraph?withIsLastVersion=1&withCopyFrom=1&withAdjacentVersion=1 "
-    "HTTP/1.1";
 
 constexpr std::string_view kBodyOpening = "{ \"graphRequests\":[";
 constexpr std::string_view kItemStart = "{\"id\": \"";
@@ -351,7 +349,8 @@ HRESULT QOREHvkModelVersionService::m_MakeVersionGraphRequest(
   QOROmxOHMap headers;
   QOR_RETURN_IF_FAILED(headers.InsertItem("Accept", "application/json", 0, 0));
   QOR_RETURN_IF_FAILED(headers.InsertItem("Content-Type", "application/json", 0, 0));
-  return request.Initialize(kVersionGraphPath, std::move(body), headers, true);
+  const QORUnicodeString path(qorwire::VersionGraphRequestPath());
+  return request.Initialize(path, std::move(body), headers, true);
 }
 
 HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(

@@ -10,6 +10,7 @@
 #include "QORGetEnv.h"
 #include "QORHttpClient.h"
 #include "QORHvkWebModule.h"
+#include "QORHvkWireFormat.h"
 #include "QORIPLMCompConnection.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QORMetaClass.h"
@@ -29,7 +30,6 @@ namespace {
 
 const char* const kServerUrl = "ServerURL";
 const char* const kCsrf = "CSRF";
-const char* const kCsrfPath = "/resources/v1/application/CSRF";
 
 // The five connection parameters, in the order they are read and stored.
 const QORUnicodeString* const kParameterKeys[5] = {&ENV_SERVERNAME, &ENV_SERVERPROTOCOL,
@@ -124,7 +124,7 @@ HRESULT QOREHvkWebManager::ReservedOperation3() { return E_NOTIMPL; }
 
 HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
                                           QORHvkWebResponse& response) {
-  if (QORGetEnv("RBK_ODT_IN") && QORGetEnv("TST_WEBMANAGER_CREATEFORODT"))
+  if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
     return m_ReplayFromSimulatorFile(request, response);
 
   QORUnicodeString path;
@@ -147,10 +147,10 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
 HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers) {
   if (withCSRF) {
     QOR_RETURN_IF_FAILED(
-        headers.InsertItem("ZEL_CSRF_TOKEN", m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0));
+        headers.InsertItem(qorwire::kCsrfTokenHeader, m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0));
   }
-  return headers.InsertItem("SecurityContext", m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT),
-                            0, 0);
+  return headers.InsertItem(qorwire::kSecurityContextHeader,
+                            m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT), 0, 0);
 }
 
 HRESULT QOREHvkWebManager::m_RetrieveConnectionInfo(bool withCSRF) {
@@ -198,7 +198,7 @@ HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
   if (client.AddRequestHeaders("Cache-control: no-cache\r\n",
                                QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA) != 0)
     return E_FAIL;
-  const QORUnicodeString url = serverUrl + kCsrfPath;
+  const QORUnicodeString url = serverUrl + qorwire::kCsrfPath;
   if (client.OpenRequest("GET", url.ConvertToChar(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr) != 0)
     return E_FAIL;
   if (client.SendRequest(nullptr, 0) != 0) return E_FAIL;
@@ -230,8 +230,7 @@ HRESULT QOREHvkWebManager::m_StoreCsrfToken(const QORUnicodeString& body) {
 namespace {
 
 // The keys of a simulator file, in the order they are looked for on each line.
-constexpr std::string_view kReplayKeys[4] = {"JsonInputContent", "JsonOutputCode", "JsonOutputStatus",
-                                             "JsonOutputContent"};
+constexpr const auto& kReplayKeys = qorwire::kSimulatorKeys;
 // All keys begin alike, so one walk over a line finds them all: answer lines are long.
 constexpr std::string_view kKeyStart = "Json";
 static_assert(std::all_of(std::begin(kReplayKeys), std::end(kReplayKeys),
@@ -364,9 +363,9 @@ bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
 
 HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& request,
                                                      QORHvkWebResponse& response) {
-  VZTSysPath sysPath{QORUnicodeString(QORGetEnv("RBK_ODT_REC"))};
-  if (FAILED(sysPath.Append("simulator"))) return E_FAIL;
-  if (FAILED(sysPath.AddExtension(".txt"))) return E_FAIL;
+  VZTSysPath sysPath{QORUnicodeString(QORGetEnv(qorwire::kReplayFolderVariable))};
+  if (FAILED(sysPath.Append(qorwire::kSimulatorFileStem))) return E_FAIL;
+  if (FAILED(sysPath.AddExtension(qorwire::kSimulatorFileExtension))) return E_FAIL;
   HRESULT hr = S_OK;
   const QORUnicodeString path = sysPath.ToString(hr);
   if (FAILED(hr)) return E_FAIL;

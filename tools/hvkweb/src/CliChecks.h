@@ -10,8 +10,10 @@ namespace hvkweb {
 
 // A file that exists; the help shows only the option's type name.
 CLI::Validator ExistingFileCheck();
-// A number of seconds above zero.
-CLI::Validator PositiveSecondsCheck();
+// A regular file that can be read (no FIFO, device or folder, which could block a reader).
+CLI::Validator ReadableFileCheck();
+// A finite number of seconds above zero and at most a day.
+CLI::Validator TimeoutSecondsCheck();
 // One of `names`; the help shows them as {a,b,c}.
 CLI::Validator ChoiceCheck(const std::vector<std::string>& names);
 // The names of the option's ChoiceCheck; empty when it has none.

@@ -7,6 +7,8 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "MockPlmServer.h"
+#include "PasteCommand.h"
+#include "QORHvkWireFormat.h"
 #include "Session.h"
 #include "Verbosity.h"
 
@@ -25,15 +27,17 @@ std::vector<std::string> SampleIds(const mockplm::Dataset& dataset) {
 
 std::string Joined(const std::vector<std::string>& ids) {
   std::string text;
-  for (const std::string& id : ids) text += " " + id;
+  for (const std::string& id : ids) text += " " + ShellWord(id);
   return text;
 }
 
-void PrintNextSteps(const std::string& securityContext, const std::vector<std::string>& ids) {
-  const std::string ask =
-      "  hvkweb versions --server http://127.0.0.1:8080/plm --security-context " + securityContext;
+void PrintNextSteps(const std::string& program, const std::string& securityContext,
+                    const std::vector<std::string>& ids) {
+  const std::string ask = "  " + program +
+                          " versions --server http://127.0.0.1:8080/plm --security-context " +
+                          ShellWord(securityContext);
   std::cout << "\nThe server is gone with the demo. To ask one that stays, start it and ask again:\n"
-            << "  hvkweb mock-server --port 8080 &\n"
+            << "  " << program << " mock-server --port 8080 &\n"
             << ask << " --format json" << Joined(ids) << "\n"
             << ask << " --format svg" << Joined(ids) << " > versions.svg\n"
             << ask << " --format dot" << Joined(ids) << " | dot -Tpng -o versions.png\n";
@@ -41,7 +45,7 @@ void PrintNextSteps(const std::string& securityContext, const std::vector<std::s
 
 int RunDemo(const Verbosity& verbosity) {
   // The demo asks its own server, whatever replay the environment selects.
-  for (const char* name : {"RBK_ODT_IN", "TST_WEBMANAGER_CREATEFORODT", "RBK_ODT_REC"}) unsetenv(name);
+  for (const char* name : qorwire::kReplayVariables) unsetenv(name);
 
   mockplm::Options serverOptions;
   serverOptions.dataset = mockplm::SampleDataset();
@@ -57,12 +61,13 @@ int RunDemo(const Verbosity& verbosity) {
   if (const int opened = session.Open(connection); opened != kExitOk) return opened;
 
   const std::vector<std::string> ids = SampleIds(serverOptions.dataset);
+  const std::string program = ProgramCommand();
   std::cout << "A mock PLM server with " << serverOptions.dataset.graphs.size()
             << " version graphs listens on " << connection.server << ".\n\n"
-            << "$ hvkweb versions --server " << connection.server << " --security-context "
-            << connection.securityContext << Joined(ids) << "\n";
-  const int answered = PrintVersions(ids, VersionFormat::kTable, log);
-  PrintNextSteps(connection.securityContext, ids);
+            << "$ " << program << " versions --server " << connection.server << " --security-context "
+            << ShellWord(connection.securityContext) << Joined(ids) << "\n";
+  const int answered = PrintVersions(ids, VersionFormat::kTable, log, connection.server);
+  PrintNextSteps(program, connection.securityContext, ids);
   return answered;
 }
 

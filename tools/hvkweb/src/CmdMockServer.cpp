@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "MockPlmServer.h"
+#include "ServeUntilSignal.h"
 
 namespace hvkweb {
 
@@ -26,24 +26,14 @@ int Serve(MockServerOptions& options) {
     return ReportError(kExitFailed, error.what(), E_FAIL);
   }
 
-  // Blocked before the server's threads start, so they inherit the mask and only the
-  // sigwait below takes the signals.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-  mockplm::MockPlmServer server(options.server);
-  if (!server.Start()) {
+  const bool served = mockplm::ServeUntilSignal(options.server, [](const mockplm::MockPlmServer& server) {
+    std::cout << "listening on " << MockServerUrl(server) << std::endl;
+  });
+  if (!served) {
     return ReportError(kExitFailed,
                        "cannot listen on " + options.server.host + ":" + std::to_string(options.server.port),
                        E_FAIL);
   }
-  std::cout << "listening on " << MockServerUrl(server) << std::endl;
-  int received = 0;
-  sigwait(&stopSignals, &received);
-  server.Stop();
   return kExitOk;
 }
 

@@ -5,7 +5,12 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "IdList.h"
+#include "PasteCommand.h"
+#include "QORHttpSessionCookies.h"
+#include "QORHvkWireFormat.h"
 #include "Recorder.h"
+#include "RecordingFolder.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -15,13 +20,37 @@ namespace {
 struct RecordOptions {
   ConnectionOptions connection;
   std::string outDir;
-  std::vector<std::string> ids;
+  bool force = false;
+  IdsOptions ids;
 };
 
-std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges) {
-  std::vector<Secret> secrets = {{"security context", options.connection.securityContext}};
+// A cookie value of a few bytes (a flag such as "1" or "en") is no secret, and would turn
+// up in nearly any answer.
+constexpr std::size_t kShortestCookieSecret = 4;
+
+// What must not reach the file: the security context, the tokens handed out, and the
+// session's cookies, the server's and those of the cookie file (a browser's login).
+bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges,
+             std::vector<Secret>& secrets) {
+  secrets = {{"security context", options.connection.securityContext}};
   for (const std::string& token : CsrfTokens(exchanges)) secrets.push_back({"CSRF token", token});
-  return secrets;
+  std::vector<std::string> cookies;
+  if (!QORHttpSessionCookieValues(cookies)) return false;
+  for (const std::string& cookie : cookies) {
+    if (cookie.size() >= kShortestCookieSecret) secrets.push_back({"value of a session cookie", cookie});
+  }
+  return true;
+}
+
+// The same ids, from the same places, so that the replay sends the same request.
+std::string ReplayCommand(const RecordOptions& options) {
+  std::string command =
+      std::string("  ") + qorwire::kReplayInputVariable + "=1 " + qorwire::kReplayCreateVariable + "=1 " +
+      qorwire::kReplayFolderVariable + "=" + ShellWord(options.outDir) + " " + ProgramCommand() + " versions";
+  for (const std::string& id : options.ids.arguments) command += " " + ShellWord(id);
+  if (options.ids.fromFile.empty()) return command;
+  command += " --ids-from " + ShellWord(options.ids.fromFile);
+  return options.ids.fromFile == "-" ? command + "\n  (with the same ids on stdin)" : command;
 }
 
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
@@ -33,17 +62,16 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,
                                   post->responseBody};
+  std::vector<Secret> secrets;
+  if (!Secrets(options, exchanges, secrets))
+    return ReportError(kExitFailed, "cannot read the session's cookies; nothing was recorded", E_FAIL);
   std::string text;
   std::string error;
-  if (!SimulatorText(recorded, Secrets(options, exchanges), text, error) ||
-      !WriteSimulatorFile(options.outDir, text, error))
+  if (!SimulatorText(recorded, secrets, text, error) || !qorwire::WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
-  std::cout << "\nrecorded in " << SimulatorFilePath(options.outDir) << "; replay with:\n"
-            << "  RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC=" << options.outDir
-            << " hvkweb versions";
-  for (const std::string& id : options.ids) std::cout << ' ' << id;
-  std::cout << std::endl;
+  std::cout << "\nrecorded in " << qorwire::SimulatorFilePath(options.outDir) << "; replay with:\n"
+            << ReplayCommand(options) << std::endl;
   return kExitOk;
 }
 
@@ -51,19 +79,26 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 
 Command AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<RecordOptions>();
-  CLI::App* command = app.add_subcommand(
-      "record", "Run versions against a live server and write the exchange as DIR/simulator.txt for replay");
+  CLI::App* command =
+      app.add_subcommand("record", std::string("Run versions against a live server and write the exchange as DIR/") +
+                                       qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
+  command->add_flag("--force", options->force, "Replace a recording that DIR holds already");
   AddConnectionOptions(*command, options->connection);
-  AddIdsArgument(*command, options->ids);
+  AddIdsOptions(*command, options->ids);
   return {command, [options] {
             if (ReplaySelected())
-              return ReportUsageError(
-                  "record needs a live server: unset RBK_ODT_IN or TST_WEBMANAGER_CREATEFORODT");
+              return ReportUsageError(std::string("record needs a live server: unset ") +
+                                      qorwire::kReplayInputVariable + " or " + qorwire::kReplayCreateVariable);
+            std::vector<std::string> ids;
+            if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
+            std::string error;
+            if (!CheckRecordingFolder(options->outDir, options->force, error))
+              return ReportUsageError("--out: " + error);
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            const int answered = PrintVersions(options->ids, VersionFormat::kTable, log);
+            const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);
             const int written = WriteRecording(*options, log);
             return written != kExitOk ? written : answered;
           }};

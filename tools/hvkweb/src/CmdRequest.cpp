@@ -1,15 +1,21 @@
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "InputText.h"
 #include "JsonText.h"
+#include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
+#include "ReplayExplanation.h"
 #include "Session.h"
+#include "TerminalText.h"
 
 namespace hvkweb {
 
@@ -22,7 +28,9 @@ struct RequestOptions {
   bool csrf = false;
   std::vector<std::string> headers;
   RequestFormat format = RequestFormat::kText;
+  bool fail = false;
   std::string path;
+  // As given: the body, "@FILE" or "-".
   std::string body;
 };
 
@@ -51,24 +59,59 @@ QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
   return headers;
 }
 
-void PrintResponse(const RequestOptions& options, HRESULT result, const QORHvkWebResponse& response) {
+struct Answered {
+  std::string code;
+  std::string status;
+  std::string body;
+};
+
+Answered AnswerOf(const QORHvkWebResponse& response) {
   QORUnicodeString code;
   QORUnicodeString status;
   QORUnicodeString body;
   if (response.IsInitialized()) (void)response.GetData(code, status, body);
-  if (options.format == RequestFormat::kJson) {
-    std::cout << "{\"result\": " << JsonQuote(HexCode(result)) << ", \"code\": " << JsonQuote(code.View())
-              << ", \"status\": " << JsonQuote(status.View()) << ", \"body\": " << JsonQuote(body.View())
-              << "}\n";
-    return;
-  }
-  std::cout << (code.IsEmpty() ? std::string("(no answer)") : code.Str() + " " + status.Str()) << '\n';
-  if (!body.IsEmpty()) std::cout << body.Str() << (body.View().ends_with('\n') ? "" : "\n");
+  return {code.Str(), status.Str(), body.Str()};
 }
 
-int Execute(const RequestOptions& options, const ExchangeLog& log) {
+// The text format keeps the body alone on stdout, so that it can be piped on.
+void PrintResponse(const RequestOptions& options, HRESULT result, const Answered& answer) {
+  if (options.format == RequestFormat::kJson) {
+    Json json = Json::object();
+    json["result"] = HexCode(result);
+    json["code"] = answer.code;
+    json["status"] = answer.status;
+    json["body"] = answer.body;
+    std::cout << JsonLine(json) << '\n';
+    return;
+  }
+  // Without an answer the error line tells why. The status line is the server's text; the
+  // body's bytes are what `request` is for.
+  if (!answer.code.empty()) std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
+  if (!answer.body.empty()) std::cout << answer.body << (answer.body.ends_with('\n') ? "" : "\n");
+}
+
+bool IsHttpError(const std::string& code) {
+  int number = 0;
+  const auto [end, failed] = std::from_chars(code.data(), code.data() + code.size(), number);
+  return failed == std::errc() && end == code.data() + code.size() && number >= 400;
+}
+
+// BODY as given, or read from the file of "@FILE" or from stdin for "-".
+int ResolveBody(const std::string& argument, std::string& body) {
+  const bool fromFile = argument.starts_with('@');
+  if (!fromFile && argument != "-") {
+    body = argument;
+    return kExitOk;
+  }
+  std::string error;
+  if (!ReadInputText(fromFile ? argument.substr(1) : argument, body, error))
+    return ReportUsageError("BODY: " + error);
+  return kExitOk;
+}
+
+int Execute(const RequestOptions& options, const std::string& body, const ExchangeLog& log) {
   QORHvkWebResource request;
-  HRESULT hr = request.Initialize(QORUnicodeString(options.path), QORUnicodeString(options.body),
+  HRESULT hr = request.Initialize(QORUnicodeString(options.path), QORUnicodeString(body),
                                   HeaderMap(options.headers), options.csrf);
   if (FAILED(hr)) return ReportError(kExitFailed, "cannot make the request record", hr);
   const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
@@ -76,12 +119,17 @@ int Execute(const RequestOptions& options, const ExchangeLog& log) {
 
   QORHvkWebResponse response;
   hr = manager->ExecuteRequest(request, response);
-  log.NoteReplay(SUCCEEDED(hr));
-  PrintResponse(options, hr, response);
-  if (SUCCEEDED(hr)) return kExitOk;
-  const std::string why =
-      ReplaySelected() ? "the simulator file in RBK_ODT_REC does not answer it" : log.DescribeLast();
-  return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
+  const Answered answer = AnswerOf(response);
+  PrintResponse(options, hr, answer);
+  log.NoteReplay(SUCCEEDED(hr), options.connection.server);
+  if (FAILED(hr)) {
+    const std::string why =
+        ReplaySelected() ? "by replay: " + ExplainRequestReplay(body) : log.DescribeLast();
+    return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
+  }
+  if (options.fail && IsHttpError(answer.code))
+    return ReportError(kExitFailed, "the server answered " + answer.code + " " + answer.status, E_FAIL);
+  return kExitOk;
 }
 
 }  // namespace
@@ -100,14 +148,23 @@ Command AddRequestCommand(CLI::App& app) {
       });
   AddFormatOption<RequestFormat>(*command, options->format,
                                  {{"text", RequestFormat::kText}, {"json", RequestFormat::kJson}});
-  command->add_option("PATH", options->path, "Path after the server URL, such as /resources/v1/...")
+  command
+      ->add_option("PATH", options->path,
+                   std::string("Path after the server URL, such as ") + qorwire::kVersionGraphPath)
       ->required();
-  command->add_option("BODY", options->body, "The request body (sent by POST)")->required();
+  command->add_flag("--fail", options->fail,
+                    "Exit with 1 when the server answers 400 or above (the body is still printed)");
+  command
+      ->add_option("BODY", options->body,
+                   "The request body (sent by POST); @FILE reads it from FILE, '-' from stdin")
+      ->required();
   return {command, [options] {
+            std::string body;
+            if (const int resolved = ResolveBody(options->body, body); resolved != kExitOk) return resolved;
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            return Execute(*options, log);
+            return Execute(*options, body, log);
           }};
 }
 

@@ -6,7 +6,9 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "IdList.h"
 #include "ReceivedAnswer.h"
+#include "ReplayExplanation.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -16,36 +18,36 @@ namespace {
 struct VersionsOptions {
   ConnectionOptions connection;
   VersionFormat format = VersionFormat::kTable;
-  std::vector<std::string> ids;
+  IdsOptions ids;
 };
 
-std::string PopulateFailure(const ExchangeLog& log) {
+std::string PopulateFailure(const VersionReport& report, const ExchangeLog& log) {
   const std::string what = "the version graphs could not be fetched";
-  if (ReplaySelected()) return what + " from the simulator file in RBK_ODT_REC";
+  if (ReplaySelected()) {
+    std::vector<std::string> asked;
+    asked.reserve(report.ids.size());
+    for (const IdAnswers& answers : report.ids) asked.push_back(answers.id);
+    return what + " by replay: " + ExplainVersionsReplay(asked);
+  }
   const std::string why = log.DescribeLast();
   return why.empty() ? what : what + ": " + why;
 }
 
 }  // namespace
 
-void AddIdsArgument(CLI::App& command, std::vector<std::string>& ids) {
-  command.add_option("ID", ids, "Physical ids of versions to ask about")
-      ->required()
-      ->check([](const std::string& id) { return CheckPhysicalId(id); });
-}
-
-int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log) {
+int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
+                  const std::string& server) {
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
-  log.NoteReplay(SUCCEEDED(report.populate));
+  log.NoteReplay(SUCCEEDED(report.populate), server);
   report.ancestors = AncestorLinks(ReceivedAnswer(log));
   std::string text;
   std::string error;
   if (!FormatVersions(report, format, text, error)) return ReportError(kExitFailed, error, E_FAIL);
   std::cout << text << std::flush;
-  if (SUCCEEDED(report.populate)) return kExitOk;
-  return ReportError(kExitFailed, PopulateFailure(log), report.populate);
+  if (FAILED(report.populate)) return ReportError(kExitFailed, PopulateFailure(report, log), report.populate);
+  return kExitOk;
 }
 
 Command AddVersionsCommand(CLI::App& app) {
@@ -60,12 +62,14 @@ Command AddVersionsCommand(CLI::App& app) {
        {"json", VersionFormat::kJson},
        {"dot", VersionFormat::kDot},
        {"svg", VersionFormat::kSvg}});
-  AddIdsArgument(*command, options->ids);
+  AddIdsOptions(*command, options->ids);
   return {command, [options] {
+            std::vector<std::string> ids;
+            if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            return PrintVersions(options->ids, options->format, log);
+            return PrintVersions(ids, options->format, log, options->connection.server);
           }};
 }
 

@@ -35,11 +35,12 @@ Command AddCompletionCommand(CLI::App& app);
 Command AddManCommand(CLI::App& app);
 
 // Shared by the commands that ask about versions.
-// The ID... arguments, each checked to be a physical id.
-void AddIdsArgument(CLI::App& command, std::vector<std::string>& ids);
 // Asks about `ids`, prints the answers and reports a failed population (explained by
-// `log`). Answers kExitOk when the population succeeded, else kExitFailed.
-int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log);
+// `log`, or by the simulator file when replaying). A replay that answered says so on
+// stderr, and that `server` was not used when it is given. Answers kExitOk when the
+// population succeeded, else kExitFailed.
+int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
+                  const std::string& server);
 
 // The URL that reaches the mock server's application, as --server takes it.
 std::string MockServerUrl(const mockplm::MockPlmServer& server);

@@ -7,6 +7,7 @@
 #include "ConnectionOptions.h"
 #include "ExchangeTrace.h"
 #include "QORHttpClient.h"
+#include "ReplayExplanation.h"
 
 namespace hvkweb {
 
@@ -60,8 +61,14 @@ std::string ExchangeLog::DescribeLast() const {
   return "the answer to " + request + " (" + status + ") could not be used";
 }
 
-void ExchangeLog::NoteReplay(bool answered) const {
-  if (m_verbose && ReplaySelected()) std::cerr << TraceReplay(ReplayFile(), answered) << std::flush;
+void ExchangeLog::NoteReplay(bool answered, const std::string& server) const {
+  if (!ReplaySelected()) return;
+  // An answer from the file is always told; a failed replay explains itself in the error line.
+  if (answered) {
+    std::cerr << ReplayNote(server) << std::endl;
+    return;
+  }
+  if (m_verbose) std::cerr << TraceReplay(ReplayFile(), false) << std::flush;
 }
 
 }  // namespace hvkweb

@@ -33,8 +33,9 @@ class ExchangeLog {
   // Why the last exchange brought no usable answer, for an error line ("the server
   // answered 500 Internal Server Error"); empty when there was no exchange.
   std::string DescribeLast() const;
-  // Under -v in a replay, names the simulator file and whether it answered.
-  void NoteReplay(bool answered) const;
+  // In a replay: the one line that tells which simulator file answered (and that
+  // `server`, when given, was not used), or under -v that it did not answer.
+  void NoteReplay(bool answered, const std::string& server) const;
 
  private:
   struct State;

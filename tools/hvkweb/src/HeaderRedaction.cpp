@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "QORHvkWireFormat.h"
+
 namespace hvkweb {
 
 namespace {
 
-constexpr std::string_view kSecretFields[] = {"SecurityContext", "ZEL_CSRF_TOKEN", "Cookie",
-                                              "Set-Cookie",      "Authorization",  "Proxy-Authorization"};
+constexpr std::string_view kSecretFields[] = {qorwire::kSecurityContextHeader, qorwire::kCsrfTokenHeader,
+                                              "Cookie",        "Set-Cookie",
+                                              "Authorization", "Proxy-Authorization"};
 constexpr std::string_view kRedacted = "<redacted>";
 constexpr std::string_view kBlanks = " \t";
 
@@ -32,7 +35,8 @@ std::vector<std::string> RedactHeaderLines(const std::vector<std::string>& lines
   for (const std::string& line : lines) {
     // A line that begins with a blank goes on with the field before it.
     if (!line.empty() && kBlanks.find(line.front()) != std::string_view::npos) {
-      shown.push_back(secret ? line.substr(0, line.find_first_not_of(kBlanks)) + std::string(kRedacted) : line);
+      shown.push_back(secret ? line.substr(0, line.find_first_not_of(kBlanks)) + std::string(kRedacted)
+                             : line);
       continue;
     }
     const std::size_t colon = line.find(':');

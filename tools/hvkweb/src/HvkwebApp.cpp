@@ -2,18 +2,23 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <iostream>
 
 #include "Commands.h"
 #include "Errors.h"
+#include "TerminalText.h"
+#include "UnknownArgument.h"
 
 namespace hvkweb {
 
 namespace {
 
-std::string UsageFailure(const CLI::App*, const CLI::Error& error) {
-  return "hvkweb: error: " + std::string(error.what()) + " (" + HexCode(E_INVALIDARG) +
+std::string UsageText(const std::string& what) {
+  return "hvkweb: error: " + TerminalText(what) + " (" + HexCode(E_INVALIDARG) +
          ")\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
 }
+
+std::string UsageFailure(const CLI::App*, const CLI::Error& error) { return UsageText(error.what()); }
 
 }  // namespace
 
@@ -30,9 +35,18 @@ int RunHvkweb(int argc, char** argv) {
                                          AddRequestCommand(app),    AddRecordCommand(app),
                                          AddMockServerCommand(app), AddCompletionCommand(app),
                                          AddManCommand(app)};
+  // Asked for nothing, hvkweb shows what it can do.
+  if (argc <= 1) {
+    std::cout << app.help();
+    return kExitOk;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    if (const std::string unknown = DescribeUnknownArgument(app); !unknown.empty()) {
+      std::cerr << UsageText(unknown);
+      return kExitUsage;
+    }
     return app.exit(error) == 0 ? kExitOk : kExitUsage;
   }
   try {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Errors.h"
+#include "QORHvkWireFormat.h"
 
 namespace hvkweb {
 
@@ -90,9 +91,11 @@ std::string ExitStatus() {
 }
 
 std::string ReplayVariables() {
-  return ".TP\n.B RBK_ODT_IN\\fR, \\fBTST_WEBMANAGER_CREATEFORODT\\fR, \\fBRBK_ODT_REC\n"
-         "When the first two are both set, the module answers every request from the simulator file in "
-         "the folder that RBK_ODT_REC names (as \\fBrecord\\fR writes it) and talks to no server.\n";
+  const std::string folder = qorwire::kReplayFolderVariable;
+  return std::string(".TP\n.B ") + qorwire::kReplayInputVariable + "\\fR, \\fB" + qorwire::kReplayCreateVariable +
+         "\\fR, \\fB" + folder + "\nWhen the first two are both set, the module answers every request from " +
+         qorwire::SimulatorFileName() + " in the folder that " + folder +
+         " names (as \\fBrecord\\fR writes it) and talks to no server.\n";
 }
 
 }  // namespace

@@ -10,8 +10,7 @@ namespace hvkweb {
 class ExchangeLog;
 
 // The answer body; empty when there was no complete answer with status 200, or no
-// simulator file to read. The simulator file is read as `record` writes it: the value of
-// the last line that begins with "JsonOutputContent=", without blanks at its ends.
+// simulator file that records one.
 std::string ReceivedAnswer(const ExchangeLog& log);
 
 }  // namespace hvkweb

@@ -9,6 +9,7 @@
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "WithoutRepeats.h"
 
 namespace hvkweb {
 
@@ -20,14 +21,6 @@ std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
   std::vector<std::string> texts;
   for (int i = 1; i <= ids.Size(); ++i) texts.push_back(ids[i].GetPhysicalId().ToString().Str());
   return texts;
-}
-
-std::vector<std::string> WithoutRepeats(const std::vector<std::string>& ids) {
-  std::vector<std::string> unique;
-  for (const std::string& id : ids) {
-    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-  }
-  return unique;
 }
 
 HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {

@@ -1,0 +1,247 @@
+// Replay for people: a run answered from a simulator file says so; a replay that fails
+// says why from the file itself; the replay command that `record` prints can be pasted.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "TestEnv.h"
+#include "HvkwebFixture.h"
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+constexpr const char* kAnswer =
+    R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
+
+// A simulator file's text: the request for `ids`, then the answer's lines.
+std::string Recording(const std::vector<std::string>& ids, const std::string& answerLines) {
+  return "JsonInputContent=" + VersionGraphBody(ids) + "\n" + answerLines;
+}
+
+std::string Answer200(const std::string& body) {
+  return "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" + body + "\n";
+}
+
+using HvkwebReplayTest = HvkwebFixture;
+
+// PATHs and the word for the program that a printed command should then use: the bare
+// name only when the shell would find this very hvkweb by it.
+struct PathCase {
+  const char* name;
+  std::string path;
+  std::string program;
+};
+
+std::vector<PathCase> PathCases(const TempDir& dir) {
+  // Another program of the same name, found first.
+  const std::string other = dir.Path() + "/other";
+  mkdir(other.c_str(), 0755);
+  chmod(dir.Write("other/hvkweb", "#!/bin/sh\nexit 3\n").c_str(), 0755);
+  const std::string system = ":/usr/bin:/bin";
+  return {{"not on PATH", "/usr/bin:/bin", QOR_BIN_DIR "/hvkweb"},
+          {"on PATH", QOR_BIN_DIR + system, "hvkweb"},
+          {"another hvkweb first on PATH", other + ":" + QOR_BIN_DIR + system, QOR_BIN_DIR "/hvkweb"}};
+}
+
+TEST_F(HvkwebReplayTest, AReplayedRunSaysSoOnStderr) {
+  TempDir dir;
+  dir.Write("simulator.txt", Recording({"p5"}, Answer200(kAnswer)));
+  const std::string note = "hvkweb: answered by replay from " + dir.Path() +
+                           "/simulator.txt (RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set)";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"versions", {"versions", "p5"}, note + "\n"},
+      {"versions with --server", Live({"versions", "p5"}), note + "; --server was not used\n"},
+      {"request", {"request", kVersionGraphPath, VersionGraphBody({"p5"})}, "200 OK\n" + note + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(c.args, Replay(dir.Path()));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_THAT(run.out, HasSubstr("p4"));
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
+  struct Case {
+    const char* name;
+    // The simulator file's text; nullopt for no file.
+    std::optional<std::string> file;
+    std::vector<std::string> asked;
+    // "%f" stands for the file's path, "%d" for its folder.
+    std::string why;
+    // Where RBK_ODT_REC points, below the case's folder; unset when null.
+    const char* folder = "";
+  };
+  const std::string ok = Answer200(kAnswer);
+  const Case cases[] = {
+      {"no folder named",
+       std::nullopt,
+       {"p5"},
+       "RBK_ODT_REC names no folder to read simulator.txt from",
+       nullptr},
+      {"no such folder",
+       std::nullopt,
+       {"p5"},
+       "the replay looks for simulator.txt in the folder %d/gone (RBK_ODT_REC), which does not exist",
+       "gone"},
+      {"no file", std::nullopt, {"p5"}, "the replay looks for %f, which does not exist"},
+      {"a file for a folder",
+       Recording({"p5"}, ok),
+       {"p5"},
+       "the replay looks for simulator.txt in the folder %f (RBK_ODT_REC), which is no folder",
+       "simulator.txt"},
+      {"a key left empty",
+       Recording({"p5"}, "JsonOutputCode=\n"),
+       {"p5"},
+       "%f:2 leaves JsonOutputCode empty, so the replay refuses the file"},
+      {"no request", std::string(ok), {"p5"}, "%f records no request (it has no JsonInputContent line)"},
+      {"not a version-graph request",
+       "JsonInputContent={\"items\":[]}\n" + ok,
+       {"p5"},
+       "the request recorded in %f asks for no version graphs"},
+      {"other ids",
+       Recording({"p1", "p2", "p3"}, ok),
+       {"p2", "p4"},
+       "the request recorded in %f differs from the one sent: ids recorded but not asked: p1, p3; asked but "
+       "not "
+       "recorded: p4"},
+      {"many other ids",
+       Recording({"q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8"}, ok),
+       {"p2"},
+       "the request recorded in %f differs from the one sent: ids recorded but not asked: q1, q2, q3, q4, q5 "
+       "and 3 "
+       "more; asked but not recorded: p2"},
+      {"fewer ids",
+       Recording({"p2"}, ok),
+       {"p2", "p5"},
+       "differs from the one sent: asked but not recorded: p5"},
+      {"another order",
+       Recording({"p5", "p2"}, ok),
+       {"p2", "p5"},
+       "the request recorded in %f differs from the one sent: it asks the same ids in another order"},
+      {"status 500",
+       Recording({"p5"},
+                 "JsonOutputCode=500\nJsonOutputStatus=Internal Server Error\nJsonOutputContent={}\n"),
+       {"p5"},
+       "the answer recorded in %f has the status 500 Internal Server Error; only 200 serves"},
+      {"no status",
+       Recording({"p5"}, ""),
+       {"p5"},
+       "the answer recorded in %f has no status; only 200 serves"},
+      {"not JSON", Recording({"p5"}, Answer200("oops")), {"p5"}, "the answer recorded in %f is not JSON"},
+      {"no graphs",
+       Recording({"p5"}, Answer200("{\"items\":[]}")),
+       {"p5"},
+       "the answer recorded in %f holds no version graphs"},
+      {"other spelling",
+       "JsonInputContent={\"graphRequests\":[{\"id\":\"p5\"}]}\n" + ok,
+       {"p5"},
+       "the request recorded in %f asks the same ids in the same order but not in the same text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.file) dir.Write("simulator.txt", *c.file);
+    EnvChanges env = Replay(dir.Path() + (c.folder && *c.folder ? std::string("/") + c.folder : ""));
+    if (c.folder == nullptr) env.back().second = std::nullopt;
+    std::vector<std::string> args = {"versions", "--format", "json"};
+    args.insert(args.end(), c.asked.begin(), c.asked.end());
+    const ProcessResult run = RunHvkweb(args, env);
+
+    std::string why = c.why;
+    for (const auto& [mark, text] :
+         {std::pair<std::string, std::string>{"%f", dir.Path() + "/simulator.txt"}, {"%d", dir.Path()}}) {
+      if (const auto at = why.find(mark); at != std::string::npos) why.replace(at, mark.size(), text);
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: the version graphs could not be fetched by replay: "));
+    EXPECT_THAT(run.err, HasSubstr(why));
+    EXPECT_THAT(run.err, testing::EndsWith(" (0x80004005)\n"));
+    EXPECT_THAT(run.out, StartsWith("{\"populate\": \"0x80004005\""));
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebReplayTest, AFailedRequestReplaySaysWhereTheBodiesPart) {
+  TempDir dir;
+  dir.Write("simulator.txt", Recording({"p5"}, Answer200(kAnswer)));
+  const std::string file = dir.Path() + "/simulator.txt";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"another id", VersionGraphBody({"p4"}),
+       "the request recorded in " + file + " differs from the body sent from its byte 29 on"},
+      {"a line feed at the end", VersionGraphBody({"p5"}) + "\n",
+       "the request recorded in " + file +
+           " is the body sent without the blanks at its ends, which a simulator "
+           "file cannot hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run =
+        RunHvkweb({"request", kVersionGraphPath, "@" + dir.Write("body.json", c.body)}, Replay(dir.Path()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "hvkweb: error: the request failed: by replay: " + c.why + " (0x80004005)\n");
+  }
+}
+
+TEST_F(HvkwebReplayTest, RecordPrintsAReplayCommandToPaste) {
+  TempDir dir;
+  const std::string out = dir.Path() + "/it's here";
+  const std::string ids = dir.Write("ids.txt", "p4\n");
+  for (const PathCase& c : PathCases(dir)) {
+    SCOPED_TRACE(c.name);
+    // Each case records into the same folder again.
+    const ProcessResult recorded =
+        RunHvkweb(Live({"record", "--force", "--out", out, "p5", "--ids-from", ids}), {{"PATH", c.path}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    const std::string marker = "; replay with:\n  ";
+    const auto at = recorded.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << recorded.out;
+    const std::string command = recorded.out.substr(
+        at + marker.size(), recorded.out.find('\n', at + marker.size()) - at - marker.size());
+    EXPECT_EQ(command, "RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC='" + dir.Path() +
+                           "/it'\\''s here' " + c.program + " versions p5 --ids-from " + ids);
+
+    Server().ClearRequests();
+    const ProcessResult replayed =
+        RunProgram({"/bin/sh", "-c", command}, {{"PATH", c.path},
+                                                {"HVKWEB_SERVER", std::nullopt},
+                                                {"HVKWEB_SECURITY_CONTEXT", std::nullopt},
+                                                {"RBK_ODT_IN", std::nullopt},
+                                                {"TST_WEBMANAGER_CREATEFORODT", std::nullopt},
+                                                {"RBK_ODT_REC", std::nullopt}});
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, recorded.out.substr(0, recorded.out.find("\nrecorded in ")));
+    EXPECT_THAT(replayed.err, StartsWith("hvkweb: answered by replay from " + out + "/simulator.txt"));
+    EXPECT_TRUE(Server().Requests().empty());
+  }
+}
+
+TEST(HvkwebHints, DemoNamesTheProgramAsTheShellFindsIt) {
+  TempDir dir;
+  for (const PathCase& c : PathCases(dir)) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb({"demo"}, {{"PATH", c.path}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\n$ " + c.program + " versions --server http://127.0.0.1:"));
+    EXPECT_THAT(run.out, HasSubstr("\n  " + c.program + " mock-server --port 8080 &\n  " + c.program +
+                                   " versions --server http://127.0.0.1:8080/plm --security-context "));
+  }
+}
+
+}  // namespace

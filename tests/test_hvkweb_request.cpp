@@ -1,0 +1,108 @@
+// `request` for scripts: the body alone on stdout, --fail for HTTP errors, and a body
+// taken from a file or stdin.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "HvkwebFixture.h"
+#include "QORHvkWireFormat.h"
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+constexpr const char* kResource = qorwire::kVersionGraphPath;
+constexpr const char* kBody = R"({ "graphRequests":[{"id": "p1"}] })";
+constexpr const char* kNoSession = R"({"success":false,"message":"no session"})";
+
+using HvkwebRequestTest = HvkwebFixture;
+
+TEST_F(HvkwebRequestTest, FailExitsOneFromStatus400On) {
+  const mockplm::Fault status500 = mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    mockplm::Fault fault;
+    int exitCode;
+    std::string err;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"200 with --fail", {"--csrf", "--fail"}, {}, 0, "200 OK\n", "{\"graphs\":["},
+      {"403 without --fail", {}, {}, 0, "403 Forbidden\n", kNoSession},
+      {"403 with --fail",
+       {"--fail"},
+       {},
+       1,
+       "403 Forbidden\nhvkweb: error: the server answered 403 Forbidden (0x80004005)\n",
+       kNoSession},
+      {"500 with --fail",
+       {"--csrf", "--fail"},
+       status500,
+       1,
+       "500 Internal Server Error\nhvkweb: error: the server answered 500 Internal Server Error "
+       "(0x80004005)\n",
+       R"({"message":"boom"})"},
+      {"403 with --fail as JSON",
+       {"--fail", "--format", "json"},
+       {},
+       1,
+       "hvkweb: error: the server answered 403 Forbidden (0x80004005)\n",
+       R"({"result": "0x00000000", "code": "403", "status": "Forbidden", "body": )"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    std::vector<std::string> args = {"request"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {kResource, kBody});
+    const ProcessResult run = RunHvkweb(Live(args));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+    // The body is printed whatever the status.
+    EXPECT_THAT(run.out, StartsWith(c.out));
+  }
+}
+
+TEST_F(HvkwebRequestTest, BodyComesFromAFileOrStdin) {
+  TempDir dir;
+  const std::string fileBody = "{ \"graphRequests\":[{\"id\": \"p4\"}] }\n";
+  const std::string file = dir.Write("body.json", fileBody);
+  const std::string stdinBody = R"({ "graphRequests":[{"id": "p5"}] })";
+  const std::string input = dir.Write("stdin.json", stdinBody);
+  struct Case {
+    const char* name;
+    std::string argument;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"as given", kBody, kBody},
+      {"@FILE, bytes as they are", "@" + file, fileBody},
+      {"- for stdin", "-", stdinBody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    const ProcessResult run = RunHvkweb(Live({"request", "--csrf", kResource, c.argument}), {}, input);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
+    EXPECT_EQ(Server().Requests().back().body, c.sent);
+    EXPECT_THAT(run.out, StartsWith("{\"graphs\":[{\"item\""));
+  }
+}
+
+TEST_F(HvkwebRequestTest, UnreadableBodyFileIsAUsageError) {
+  TempDir dir;
+  for (const std::string& missing : {dir.Path() + "/missing.json", dir.Path()}) {
+    SCOPED_TRACE(missing);
+    const ProcessResult run = RunHvkweb(Live({"request", kResource, "@" + missing}));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: BODY: cannot read " + missing + ": "));
+    EXPECT_THAT(run.err, HasSubstr(" (0x80070057)\n"));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+}  // namespace

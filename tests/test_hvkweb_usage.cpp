@@ -1,0 +1,101 @@
+// Usage for people: hvkweb alone shows its help; a mistyped command or option is named
+// with the nearest one that exists, when one is near enough.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "NearestName.h"
+#include "HvkwebRun.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+TEST(HvkwebUsage, AloneItPrintsItsHelp) {
+  const ProcessResult run = RunHvkweb({});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("Usage: hvkweb [OPTIONS] SUBCOMMAND"));
+  for (const char* command : {"demo", "versions", "request", "record", "mock-server"}) {
+    SCOPED_TRACE(command);
+    EXPECT_THAT(run.out, testing::ContainsRegex(std::string("\n  ") + command + " +[A-Z]"));
+  }
+}
+
+TEST(HvkwebUsage, UnknownNamesSuggestTheNearest) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  const Case cases[] = {
+      {{"verions", "p1"}, "unknown command 'verions'; did you mean 'versions'?"},
+      {{"vresions", "p1"}, "unknown command 'vresions'; did you mean 'versions'?"},
+      {{"recrod", "--out", "x", "p1"}, "unknown command 'recrod'; did you mean 'record'?"},
+      {{"dmeo"}, "unknown command 'dmeo'; did you mean 'demo'?"},
+      {{"mock-sever"}, "unknown command 'mock-sever'; did you mean 'mock-server'?"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"--verison"}, "hvkweb has no option '--verison'; did you mean '--version'?"},
+      {{"versions", "--formt", "json", "p1"}, "versions has no option '--formt'; did you mean '--format'?"},
+      {{"versions", "--format=json", "--id-from=ids.txt"},
+       "versions has no option '--id-from'; did you mean '--ids-from'?"},
+      {{"request", "--fial", "/x", "{}"}, "request has no option '--fial'; did you mean '--fail'?"},
+      {{"record", "--otu", "x", "p1"}, "record has no option '--otu'; did you mean '--out'?"},
+      {{"mock-server", "--prot", "0"}, "mock-server has no option '--prot'; did you mean '--port'?"},
+      {{"versions", "--bogus", "p1"}, "versions has no option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "hvkweb: error: " + c.what +
+                  " (0x80070057)\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(NearestName, TakesTheClosestNameWithinTwoEdits) {
+  const std::vector<std::string> names = {"versions", "version", "record", "request", "demo"};
+  struct Case {
+    const char* typed;
+    const char* nearest;
+  };
+  const Case cases[] = {
+      {"versions", "versions"},
+      {"versiosn", "versions"},
+      {"versio", "version"},
+      {"reqest", "request"},
+      {"recor", "record"},
+      {"dem", "demo"},
+      {"deom", "demo"},
+      {"recurd", "record"},
+      // Too far, or too short for a guess to mean anything.
+      {"vrsns", ""},
+      {"x", ""},
+      {"de", ""},
+      {"", ""},
+      {"requisition", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(hvkweb::NearestName(c.typed, names), c.nearest);
+  }
+}
+
+TEST(NearestName, EditDistanceCountsEachEditOnce) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  };
+  const Case cases[] = {
+      {"", "", 0},      {"", "abc", 3},      {"abc", "abc", 0},   {"abc", "abd", 1},        {"abc", "ab", 1},
+      {"ab", "abc", 1}, {"abcd", "abdc", 1}, {"abcd", "badc", 2}, {"kitten", "sitting", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(hvkweb::EditDistance(c.a, c.b), c.distance);
+    EXPECT_EQ(hvkweb::EditDistance(c.b, c.a), c.distance);
+  }
+}
+
+}  // namespace

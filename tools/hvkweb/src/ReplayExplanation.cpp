@@ -1,0 +1,195 @@
+#include "ReplayExplanation.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+
+#include "ConnectionOptions.h"
+#include "InputText.h"
+#include "QORGetEnv.h"
+#include "QORHvkWireFormat.h"
+#include "QORUnicodeString.h"
+#include "QORHvkSimulatorFile.h"
+
+namespace hvkweb {
+
+namespace {
+
+constexpr const char* kFolderVariable = qorwire::kReplayFolderVariable;
+// In the order of qorwire::kSimulatorKeys.
+enum Key { kInputContent, kOutputCode, kOutputStatus, kOutputContent, kKeyCount };
+constexpr const auto& kKeys = qorwire::kSimulatorKeys;
+static_assert(std::size(kKeys) == kKeyCount);
+// Ids listed in one explanation; the rest are counted.
+constexpr std::size_t kIdsShown = 5;
+
+struct Recording {
+  std::string path;
+  std::array<std::string, kKeyCount> values;
+  std::array<bool, kKeyCount> set{};
+};
+
+std::string_view Stripped(std::string_view text) {
+  constexpr std::string_view blanks = QORUnicodeString::kBlanks;
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// What a line gives the key at `at`: the line without the key, then without its first
+// "=", stripped of blanks.
+std::string ValueOfKeyAt(std::string_view line, std::size_t at, std::size_t keyLength) {
+  std::string rest = std::string(line.substr(0, at)) + std::string(line.substr(at + keyLength));
+  if (const auto equals = rest.find('='); equals != std::string::npos) rest.erase(equals, 1);
+  return std::string(Stripped(rest));
+}
+
+// The values of the file's lines, a later line winning; empty, or the line that the
+// replay refuses because it leaves a key empty.
+std::string ReadLines(std::string_view text, Recording& recording) {
+  std::string refused;
+  ForEachLine(text, [&](std::size_t number, std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+      const auto at = line.find(kKeys[k]);
+      if (at == std::string_view::npos) continue;
+      recording.values[k] = ValueOfKeyAt(line, at, kKeys[k].size());
+      recording.set[k] = true;
+      if (!recording.values[k].empty()) continue;
+      refused = recording.path + ":" + std::to_string(number) + " leaves " + std::string(kKeys[k]) +
+                " empty, so the replay refuses the file";
+      return false;
+    }
+    return true;
+  });
+  return refused;
+}
+
+// Empty when the file reads as the replay reads it, with a recorded request; else why not.
+std::string ReadRecording(Recording& recording) {
+  const char* folder = QORGetEnv(kFolderVariable);
+  const std::string fileName = qorwire::SimulatorFileName();
+  if (folder == nullptr || *folder == '\0')
+    return std::string(kFolderVariable) + " names no folder to read " + fileName + " from";
+  recording.path = qorwire::SimulatorFilePath(folder);
+  std::error_code failed;
+  if (!std::filesystem::is_directory(folder, failed)) {
+    const bool exists = std::filesystem::exists(folder, failed);
+    return "the replay looks for " + fileName + " in the folder " + folder + " (" + kFolderVariable + "), " +
+           (exists ? "which is no folder" : "which does not exist");
+  }
+  if (!std::filesystem::exists(recording.path, failed))
+    return "the replay looks for " + recording.path + ", which does not exist";
+  std::string text;
+  std::string error;
+  if (!ReadInputText(recording.path, text, error)) return error;
+  if (std::string refused = ReadLines(text, recording); !refused.empty()) return refused;
+  if (!recording.set[kInputContent])
+    return recording.path + " records no request (it has no " + std::string(kKeys[kInputContent]) + " line)";
+  return {};
+}
+
+// The ids of a version-graph request body; false when the body is no such request.
+bool RequestedIds(const std::string& body, std::vector<std::string>& ids) {
+  simdjson::dom::parser parser;
+  simdjson::dom::array requests;
+  if (parser.parse(body)["graphRequests"].get_array().get(requests) != simdjson::SUCCESS) return false;
+  for (const simdjson::dom::element request : requests) {
+    std::string_view id;
+    if (request["id"].get_string().get(id) != simdjson::SUCCESS) return false;
+    ids.emplace_back(id);
+  }
+  return true;
+}
+
+// "a, b and 3 more": the first ids of `ids` that `other` lacks.
+std::string Missing(const std::vector<std::string>& ids, const std::unordered_set<std::string_view>& other) {
+  std::vector<std::string_view> missing;
+  for (const std::string& id : ids) {
+    if (!other.contains(id)) missing.push_back(id);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < missing.size() && i < kIdsShown; ++i)
+    text += (i == 0 ? "" : ", ") + std::string(missing[i]);
+  if (missing.size() > kIdsShown) text += " and " + std::to_string(missing.size() - kIdsShown) + " more";
+  return text;
+}
+
+// How the recorded ids differ from the asked ones; empty when they are the same list.
+std::string IdsDifference(const std::vector<std::string>& recorded, const std::vector<std::string>& asked) {
+  if (recorded == asked) return {};
+  const std::unordered_set<std::string_view> recordedSet(recorded.begin(), recorded.end());
+  const std::unordered_set<std::string_view> askedSet(asked.begin(), asked.end());
+  const std::string notAsked = Missing(recorded, askedSet);
+  const std::string notRecorded = Missing(asked, recordedSet);
+  if (notAsked.empty() && notRecorded.empty()) return "it asks the same ids in another order";
+  std::string text;
+  if (!notAsked.empty()) text = "ids recorded but not asked: " + notAsked;
+  if (!notRecorded.empty())
+    text += (text.empty() ? "" : "; ") + std::string("asked but not recorded: ") + notRecorded;
+  return text;
+}
+
+// Why the recorded answer to a matching request does not serve the version service.
+std::string AnswerProblem(const Recording& recording) {
+  const std::string where = "the answer recorded in " + recording.path;
+  const std::string& code = recording.values[kOutputCode];
+  if (code != "200") {
+    const std::string status =
+        code.empty() ? "no status" : "the status " + code + " " + recording.values[kOutputStatus];
+    return where + " has " + status + "; only 200 serves";
+  }
+  const std::string& body = recording.values[kOutputContent];
+  if (body.empty()) return where + " has no body";
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(body).get(root) != simdjson::SUCCESS) return where + " is not JSON";
+  if (!root["graphs"].is_array()) return where + " holds no version graphs";
+  return "the request recorded in " + recording.path +
+         " asks the same ids in the same order but not in the same text (the replay compares it byte for "
+         "byte), or its answer does not hold version graphs as the service reads them";
+}
+
+}  // namespace
+
+std::string ReplayNote(const std::string& server) {
+  return "hvkweb: answered by replay from " + ReplayFile() +
+         " (" + qorwire::kReplayInputVariable + " and " + qorwire::kReplayCreateVariable + " are set)" +
+         (server.empty() ? "" : "; --server was not used");
+}
+
+std::string ExplainVersionsReplay(const std::vector<std::string>& askedIds) {
+  Recording recording;
+  if (std::string problem = ReadRecording(recording); !problem.empty()) return problem;
+  std::vector<std::string> recorded;
+  if (!RequestedIds(recording.values[kInputContent], recorded))
+    return "the request recorded in " + recording.path + " asks for no version graphs";
+  if (std::string difference = IdsDifference(recorded, askedIds); !difference.empty())
+    return "the request recorded in " + recording.path + " differs from the one sent: " + difference;
+  return AnswerProblem(recording);
+}
+
+std::string ExplainRequestReplay(const std::string& body) {
+  Recording recording;
+  if (std::string problem = ReadRecording(recording); !problem.empty()) return problem;
+  const std::string& recorded = recording.values[kInputContent];
+  const std::string where = "the request recorded in " + recording.path;
+  if (recorded == body) return where + " is the body sent, yet the replay gave no answer";
+  if (Stripped(body) == recorded)
+    return where + " is the body sent without the blanks at its ends, which a simulator file cannot hold";
+  std::size_t same = 0;
+  while (same < body.size() && same < recorded.size() && body[same] == recorded[same]) ++same;
+  return where + " differs from the body sent from its byte " + std::to_string(same + 1) + " on";
+}
+
+std::string RecordedAnswer() {
+  Recording recording;
+  if (!ReadRecording(recording).empty()) return {};
+  return recording.values[kOutputContent];
+}
+
+}  // namespace hvkweb
