@@ -296,8 +296,11 @@ TEST_F(MockServerTest, FaultsBreakTheAnswers) {
     bool json;
   };
   using mockplm::Fault;
+  const std::string opening = R"({"graphs":[],"pad":")";
+  const std::string padded = opening + std::string(200000 - opening.size() - 2, 'x') + "\"}";
   const Case cases[] = {
       {"forced status", Fault::ForcedStatus(503, "down"), false, 503, "down", false},
+      {"an answer padded to its size", Fault::PaddedAnswer(200000), false, 200, padded, true},
       {"not JSON", Fault::NotJson(), false, 200, std::nullopt, false},
       {"empty body", Fault::EmptyBody(), false, 200, "", false},
       {"cut mid-body", Fault::CloseMidBody(), false, 0, std::nullopt, false},

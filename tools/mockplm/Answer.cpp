@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -82,6 +83,18 @@ class BodyFeed {
   const Pause m_pause;
 };
 
+// Writes the piece at `offset` of a padded answer of `total` bytes: `{"graphs":[],"pad":"`,
+// then padding, then `"}`.
+bool WritePaddedAnswer(std::size_t total, std::size_t offset, httplib::DataSink& sink) {
+  constexpr std::string_view kOpening = R"({"graphs":[],"pad":")";
+  constexpr std::string_view kClosing = R"("})";
+  static const std::string padding(std::size_t{1} << 16, 'x');
+  const std::size_t closingAt = total - kClosing.size();
+  if (offset < kOpening.size()) return sink.write(kOpening.data() + offset, kOpening.size() - offset);
+  if (offset < closingAt) return sink.write(padding.data(), std::min(padding.size(), closingAt - offset));
+  return sink.write(kClosing.data() + (offset - closingAt), total - offset);
+}
+
 }  // namespace
 
 Answer Reply(int status, std::string body, std::string contentType) {
@@ -102,6 +115,13 @@ void WriteAnswer(Answer answer, int connection, Pause pause, httplib::Response& 
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
   if (!MayHaveBody(answer.status)) return;
+  if (answer.paddedTo > 0) {
+    return response.set_content_provider(answer.paddedTo, answer.contentType,
+                                         [total = answer.paddedTo](std::size_t offset, std::size_t,
+                                                                   httplib::DataSink& sink) {
+                                           return WritePaddedAnswer(total, offset, sink);
+                                         });
+  }
   // A provider of no bytes is never asked for them.
   if (answer.body.empty()) return response.set_content(answer.body, answer.contentType);
   // Providers may run after this call, and are copied: they share one feed, which keeps

@@ -48,6 +48,9 @@ struct Answer {
   std::string contentType = kJson;
   httplib::Headers headers;
   Delivery delivery;
+  // Non-zero: instead of `body`, an answer without graphs padded to this many bytes (at least
+  // 32), made as it is written.
+  std::size_t paddedTo = 0;
 };
 
 Answer Reply(int status, std::string body, std::string contentType = kJson);

@@ -284,6 +284,11 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
       return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
     case Fault::Kind::kEmptyBody:
       return Reply(200, "");
+    case Fault::Kind::kPaddedAnswer: {
+      Answer padded = Reply(200, "");
+      padded.paddedTo = static_cast<std::size_t>(current.Number());
+      return padded;
+    }
     case Fault::Kind::kEchoSession: {
       JsonWriter json;
       json.BeginObject().Key("graphs").BeginArray().EndArray();

@@ -1,8 +1,13 @@
 #include "QOREHvkWebManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +19,7 @@
 #include "QORIPLMCompConnection.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QORMetaClass.h"
+#include "QORNoThrow.h"
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
@@ -114,9 +120,10 @@ QOREHvkWebManager::~QOREHvkWebManager() { m_omxConnectionInfo.RemoveAll(); }
 
 QORMetaClass* QOREHvkWebManager::GetMetaClass() const { return QORHvkWebMetaClassOfWebManager(); }
 
-const char* QOREHvkWebManager::GetTypeName() const { return GetMetaClass()->GetTypeName(); }
+// The base asks this class's meta-class, and tells "" and 0 when it could not be made.
+const char* QOREHvkWebManager::GetTypeName() const { return QORBaseUnknown::GetTypeName(); }
 
-int QOREHvkWebManager::IsAKindOf(const char* name) const { return GetMetaClass()->IsAKindOf(name); }
+int QOREHvkWebManager::IsAKindOf(const char* name) const { return QORBaseUnknown::IsAKindOf(name); }
 
 HRESULT QOREHvkWebManager::ReservedOperation1() { return E_NOTIMPL; }
 HRESULT QOREHvkWebManager::ReservedOperation2() { return E_NOTIMPL; }
@@ -124,23 +131,27 @@ HRESULT QOREHvkWebManager::ReservedOperation3() { return E_NOTIMPL; }
 
 HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
                                           QORHvkWebResponse& response) {
-  if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
-    return m_ReplayFromSimulatorFile(request, response);
+  // A step that throws fails the exchange as a step that fails does; the response is filled
+  // last, so it is then as the caller gave it.
+  return QORNoThrow(E_FAIL, [&] {
+    if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
+      return m_ReplayFromSimulatorFile(request, response);
 
-  QORUnicodeString path;
-  QORUnicodeString body;
-  QOROmxOHMap headers;
-  bool withCSRF = false;
-  if (FAILED(request.GetData(path, body, headers, withCSRF))) return E_FAIL;
-  if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
+    QORUnicodeString path;
+    QORUnicodeString body;
+    QOROmxOHMap headers;
+    bool withCSRF = false;
+    if (FAILED(request.GetData(path, body, headers, withCSRF))) return E_FAIL;
+    if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
 
-  if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
-  if (FAILED(m_AddConnectionHeaders(withCSRF, headers))) return E_FAIL;
+    if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
+    if (FAILED(m_AddConnectionHeaders(withCSRF, headers))) return E_FAIL;
 
-  QORHttpClient client(nullptr, 1, 1);
-  if (!AddHeaderLines(client, headers)) return E_FAIL;
-  PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
-  return TakeAnswer(client, response);
+    QORHttpClient client(nullptr, 1, 1);
+    if (!AddHeaderLines(client, headers)) return E_FAIL;
+    PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
+    return TakeAnswer(client, response);
+  });
 }
 
 // The server's CSRF token when the request carries it, and the security context.
@@ -315,34 +326,69 @@ bool ReadSimulatorLines(std::string_view text, std::array<LineValue, 4>& values)
   return true;
 }
 
-// The whole file, read straight into the string, with spare bytes behind it so that a JSON
-// body taken from it can be parsed where it lies.
-QORUnicodeString ReadWholeFile(std::ifstream& file) {
-  QORUnicodeString content;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  std::size_t block = size > 0 ? static_cast<std::size_t>(size) : 65536;
-  content.Reserve(block + QOROmxUTF8String::kParsePadding);
-  for (;;) {
-    const std::size_t before = content.GetLengthInByte();
-    file.read(content.Extend(block), static_cast<std::streamsize>(block));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    content.Truncate(before + got);
-    // A file that grows while it is read is read to its end.
-    if (got < block || file.peek() == std::ifstream::traits_type::eof()) break;
-    block = 65536;
+// The largest simulator file read: an answer of the largest size taken, 1 GiB.
+std::uint64_t MaxSimulatorFileBytes() { return std::uint64_t{1} << 30; }
+
+// An open file, closed on every path.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : m_fd(fd) {}
+  ~OpenFile() {
+    // Only read: nothing is lost when the close fails.
+    if (m_fd >= 0) (void)::close(m_fd);
   }
-  return content;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int Fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Reads from `fd` into the bytes of `content` after its text and before its spare bytes,
+// growing it when there is no room; the count read, 0 at the end, negative on an error.
+ssize_t ReadMore(int fd, QORUnicodeString& content) {
+  constexpr std::size_t kSpare = QOROmxUTF8String::kParsePadding;
+  const std::size_t before = content.GetLengthInByte();
+  if (content.Capacity() < before + 1 + kSpare) content.Reserve(2 * (before + 1 + kSpare));
+  const std::size_t room = content.Capacity() - kSpare - before;
+  ssize_t got = 0;
+  char* at = content.Extend(room);
+  do {
+    got = ::read(fd, at, room);
+  } while (got < 0 && errno == EINTR);
+  content.Truncate(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
+  return got;
+}
+
+// The whole simulator file, with spare bytes behind it so that a JSON body taken from it can
+// be parsed where it lies; false when it is no regular file of at most MaxSimulatorFileBytes()
+// or cannot be read. It is opened without blocking and judged by what was opened, so that a
+// FIFO, a device or a directory under that name is refused before a byte is read.
+bool ReadWholeFile(const char* path, QORUnicodeString& content) {
+  const OpenFile file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Fd() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const std::uint64_t limit = MaxSimulatorFileBytes();
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return false;
+  // Room for one byte more than the file holds: the read that finds the end needs no more.
+  content.Reserve(static_cast<std::size_t>(info.st_size) + 1 + QOROmxUTF8String::kParsePadding);
+  for (;;) {
+    const ssize_t got = ReadMore(file.Fd(), content);
+    if (got < 0) return false;
+    // A file that grows while it is read is read to its end, within the limit.
+    if (content.GetLengthInByte() > limit) return false;
+    if (got == 0) return true;
+  }
 }
 
 // Reads the simulator file into the replay table; false when it cannot be read or a line
 // leaves a key empty. The largest value, the answer body as a rule, is joined in place in
 // the file's text, which it then takes over; the others are copied.
 bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
-  std::ifstream file(path.ConvertToChar(), std::ios::in);
-  if (!file.is_open()) return false;
-  QORUnicodeString content = ReadWholeFile(file);
+  QORUnicodeString content;
+  if (!ReadWholeFile(path.ConvertToChar(), content)) return false;
   std::array<LineValue, 4> values;
   if (!ReadSimulatorLines(content.View(), values)) return false;
   const auto largest = static_cast<std::size_t>(

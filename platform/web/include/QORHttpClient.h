@@ -1,7 +1,8 @@
 // QORHttpClient: one HTTP(S) exchange, over libcurl.
 //
 // Every operation answers 0 for success and non-zero for failure (the opposite sense
-// from result codes). Flags and information levels are those of WinINet.
+// from result codes), also when memory runs out; none throws. Flags and information levels
+// are those of WinINet.
 //
 // The clients of one thread share one session: cookies, live connections, DNS and TLS
 // sessions. So a session cookie set by one exchange goes with the next, and keep-alive
@@ -63,5 +64,9 @@ class QOR_PLATFORM_API QORHttpClient {
 
  private:
   struct Impl;
+  // Runs an operation on the client's state: non-zero when there is none or it throws.
+  template <class Operation>
+  int Run(Operation&& operation);
+
   std::unique_ptr<Impl> m_impl;
 };

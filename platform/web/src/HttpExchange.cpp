@@ -4,6 +4,7 @@
 
 #include "CurlHandles.h"
 #include "CurlSession.h"
+#include "QORNoThrow.h"
 #include "ExchangeWatch.h"
 
 namespace qor::http {
@@ -50,7 +51,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
   std::string_view line(data, bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  try {
+  // Nothing may be thrown through libcurl: a line that finds no memory ends the transfer.
+  return QORNoThrow(size_t{0}, size_t{0}, [&] {
     // Each status line opens a new block (an interim answer, a proxy's CONNECT answer).
     if (line.starts_with("HTTP/")) {
       result->headerLines.clear();
@@ -58,10 +60,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     result->headerLines.emplace_back(line);
     ReserveAnnounced(line, result->body);
-  } catch (...) {
-    return 0;
-  }
-  return bytes;
+    return bytes;
+  });
 }
 
 [[nodiscard]] bool BuildHeaderList(const RequestHeaders& headers, CurlSlist& list) {
