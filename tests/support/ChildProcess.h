@@ -23,6 +23,8 @@ struct ProcessResult {
   std::string out;
   std::string err;
   double seconds = 0;
+  // The largest resident set the program had, in KiB; only RunHvkwebMeasured fills it.
+  long peakRssKib = 0;
 };
 
 // Runs `argv` to its end, stdin from the file `stdinPath`. argv[0] is the program's path,

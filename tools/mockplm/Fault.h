@@ -26,6 +26,8 @@ class Fault {
     kCsrfToken,
     kCloseAfterCsrf,
     kEchoSession,
+    kEndlessCsrf,
+    kEndlessAnswer,
     kPaddedAnswer,
   };
 
@@ -59,6 +61,11 @@ class Fault {
   // The POST answers 200 with no graphs and the request's session id, as a server that
   // echoes what it was sent.
   static Fault EchoSession();
+  // The CSRF GET / the version-graph POST answers 200 with a body that never ends (JSON
+  // that opens, then only blanks) until the client stops reading; as a guard, it ends after
+  // 2 GiB. Compressed, it is a bomb: a few bytes on the wire for each megabyte.
+  static Fault EndlessCsrf();
+  static Fault EndlessAnswer();
   // The POST answers 200 with an answer of `bytes` bytes (at least 32) that lists no graph and
   // is padded by a member of its own. It is made as it is written, so the server holds none
   // of it: an answer of a gigabyte costs the test program nothing.

@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "QORGetEnv.h"
 #include "QORHttpClient.h"
+#include "QORHttpSettings.h"
+#include "QORHttpUrl.h"
 #include "QORHvkWebModule.h"
 #include "QORHvkWireFormat.h"
 #include "QORIPLMCompConnection.h"
@@ -73,6 +77,51 @@ bool DownloadBody(QORHttpClient& client, QORUnicodeString& body) {
 // A line break or NUL inside a name or value would end the line early and start another.
 bool IsSingleLinePiece(const QORUnicodeString& piece) {
   return piece.View().find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// A header that the module sets itself.
+struct OwnHeader {
+  const char* name;
+  const QORUnicodeString* value;
+};
+
+// The caller's headers with the module's own in place of a caller's header of the same name
+// in any letter case, which the client would otherwise join to ours ("forged, ctx-real").
+// A replaced header keeps its place; the others follow the caller's.
+HRESULT WithOwnHeaders(QOROmxOHMap& callerHeaders, const std::vector<OwnHeader>& own, QOROmxOHMap& sent) {
+  std::vector<bool> placed(own.size(), false);
+  QOROmxBaseIterVar<QOROmxMapItem> it = callerHeaders.MapBaseIterator();
+  while (QOROmxMapItem* item = it.nextItem()) {
+    const auto match = std::find_if(own.begin(), own.end(),
+                                    [item](const OwnHeader& h) { return EqualsIgnoringCase(item->key.View(), h.name); });
+    if (match == own.end()) {
+      QOR_RETURN_IF_FAILED(sent.InsertItem(item->key, item->value, 0, 0));
+      continue;
+    }
+    const std::size_t at = static_cast<std::size_t>(match - own.begin());
+    if (!placed[at]) QOR_RETURN_IF_FAILED(sent.InsertItem(match->name, *match->value, 0, 0));
+    placed[at] = true;
+  }
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    if (!placed[i]) QOR_RETURN_IF_FAILED(sent.InsertItem(own[i].name, *own[i].value, 0, 0));
+  }
+  return S_OK;
+}
+
+// The URL must name exactly the server of the parameters: a name or a port that holds "@",
+// "/", "?", "#" or a blank would send the request, or a login, elsewhere.
+bool NamesTheServer(const QORUnicodeString& url, const QORUnicodeString& protocol,
+                    const QORUnicodeString& serverName, const QORUnicodeString& port) {
+  QORHttpUrlParts parts;
+  if (!QORHttpSplitUrl(url.ConvertToChar(), parts)) return false;
+  return EqualsIgnoringCase(parts.scheme, protocol.View()) && parts.host == serverName.View() &&
+         parts.port == port.View();
 }
 
 // One header line per entry, in the map's order; false at the first line refused.
@@ -145,34 +194,37 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
     if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
 
     if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
-    if (FAILED(m_AddConnectionHeaders(withCSRF, headers))) return E_FAIL;
+    QOROmxOHMap sentHeaders;
+    if (FAILED(m_AddConnectionHeaders(withCSRF, headers, sentHeaders))) return E_FAIL;
 
     QORHttpClient client(nullptr, 1, 1);
-    if (!AddHeaderLines(client, headers)) return E_FAIL;
+    if (!AddHeaderLines(client, sentHeaders)) return E_FAIL;
     PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
     return TakeAnswer(client, response);
   });
 }
 
-// The server's CSRF token when the request carries it, and the security context.
-HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers) {
-  if (withCSRF) {
-    QOR_RETURN_IF_FAILED(
-        headers.InsertItem(qorwire::kCsrfTokenHeader, m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0));
-  }
-  return headers.InsertItem(qorwire::kSecurityContextHeader,
-                            m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT), 0, 0);
+// The caller's headers with the server's CSRF token, when the request carries it, and the
+// security context.
+HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers,
+                                                  QOROmxOHMap& sent) {
+  std::vector<OwnHeader> own;
+  if (withCSRF) own.push_back({qorwire::kCsrfTokenHeader, &m_omxConnectionInfo.HMapRequire(kCsrf)});
+  own.push_back({qorwire::kSecurityContextHeader, &m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT)});
+  return WithOwnHeaders(headers, own, sent);
 }
 
 HRESULT QOREHvkWebManager::m_RetrieveConnectionInfo(bool withCSRF) {
   QORUnicodeString values[5];
   if (FAILED(m_ReadConnectionParameters(values))) return E_FAIL;
 
+  const QORUnicodeString serverUrl = values[kProtocol] + "://" + values[kServerName] + ":" +
+                                     values[kPort] + "/" + values[kUri];
+  if (!NamesTheServer(serverUrl, values[kProtocol], values[kServerName], values[kPort])) return E_FAIL;
+
   for (int i = 0; i < 5; ++i) {
     if (FAILED(m_omxConnectionInfo.InsertItem(*kParameterKeys[i], values[i], 0, 0))) return E_FAIL;
   }
-  const QORUnicodeString serverUrl = values[kProtocol] + "://" + values[kServerName] + ":" +
-                                     values[kPort] + "/" + values[kUri];
   if (FAILED(m_omxConnectionInfo.InsertItem(kServerUrl, serverUrl, 0, 0))) return E_FAIL;
   if (!withCSRF) return S_OK;
   return m_FetchCsrfToken(serverUrl);
@@ -206,6 +258,8 @@ HRESULT QOREHvkWebManager::m_ReadConnectionParameters(QORUnicodeString (&values)
 
 HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
   QORHttpClient client(nullptr, 1, 1);
+  // The answer holds a token: a larger one is not read.
+  client.LimitAnswer(QORHttpSettings::Get().maxCsrfAnswerBytes);
   if (client.AddRequestHeaders("Cache-control: no-cache\r\n",
                                QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA) != 0)
     return E_FAIL;

@@ -1,6 +1,8 @@
 #include "QORHttpClient.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -114,17 +116,21 @@ struct QORHttpClient::Impl {
   std::size_t announced = 0;
   std::string body;
   bool performed = false;
+  // Lowered by LimitAnswer; the settings' limit applies when it is smaller.
+  std::size_t answerLimit = SIZE_MAX;
   ExchangeResult response;
 
   [[nodiscard]] int Perform(const std::string* requestBody) {
+    const QORHttpSettings settings = QORHttpSettings::Get();
     const Watchers atStart = CurrentWatchers();
     response = qor::http::PerformExchange({.method = verb,
                                            .url = url,
                                            .headers = headers,
                                            .body = requestBody,
+                                           .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes),
                                            .withHeaderLines = atStart.WantsHeaders(),
                                            .progress = atStart.progress ? &atStart.progress : nullptr},
-                                          QORHttpSettings::Get());
+                                          settings);
     performed = true;
     // Called unlocked, on a copy, so an observer may replace itself.
     if (const Watchers atEnd = CurrentWatchers(); atEnd.observer) atEnd.observer(Observed(requestBody, atEnd));
@@ -144,6 +150,8 @@ struct QORHttpClient::Impl {
             .statusText = response.statusText,
             .responseBody = std::string(response.body.View()),
             .completed = response.completed,
+            .error = response.error,
+            .answerTooLarge = response.answerTooLarge,
             .bytesSent = response.bytesSent,
             .bytesReceived = response.bytesReceived,
             .seconds = response.seconds,
@@ -266,6 +274,17 @@ int QORHttpClient::Download(unsigned long* length, char** data) {
     *length = static_cast<unsigned long>(size);
     return kOk;
   });
+}
+
+void QORHttpClient::LimitAnswer(std::size_t bytes) {
+  // A client made without memory has no exchange to limit.
+  if (m_impl) m_impl->answerLimit = bytes;
+}
+
+const std::string& QORHttpClient::ErrorText() const {
+  // Short enough to need no heap, which is what the client lacked.
+  static const std::string kNoClient = "out of memory";
+  return m_impl ? m_impl->response.error : kNoClient;
 }
 
 void QORHttpClient::SetObserver(QORHttpObserver observer, QORHttpObserverView view) {

@@ -14,6 +14,10 @@ CLI::Validator ExistingFileCheck();
 CLI::Validator ReadableFileCheck();
 // A finite number of seconds above zero and at most a day.
 CLI::Validator TimeoutSecondsCheck();
+// A text that one header line can carry: no CR, LF or NUL.
+CLI::Validator HeaderValueCheck();
+// A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes.
+CLI::Validator ByteSizeTransform();
 // One of `names`; the help shows them as {a,b,c}.
 CLI::Validator ChoiceCheck(const std::vector<std::string>& names);
 // The names of the option's ChoiceCheck; empty when it has none.
