@@ -513,6 +513,31 @@ TEST(MockPacing, DelayAndRateHoldEveryKindOfAnswer) {
   }
 }
 
+// Compressed, a paced answer is encoded as it goes, so it has no length to announce; it must
+// still decode to the whole body.
+TEST(MockPacing, ACompressedAnswerIsEncodedAsItGoes) {
+  mockplm::Options options;
+  options.bytesPerSecond = 1000000;
+  options.delayMs = 100;
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  // Several pieces of the encoder's stream.
+  std::string body;
+  for (int i = 0; body.size() < 1000000; ++i) body += "{\"n\":" + std::to_string(i) + "},";
+  server.SetFault(mockplm::Fault::ForcedStatus(200, body));
+  httplib::Client client(server.Origin());
+  client.set_read_timeout(std::chrono::seconds(30));
+  const auto start = std::chrono::steady_clock::now();
+  const httplib::Result result = client.Post(kGraphTarget, {{"Accept-Encoding", "gzip"}}, "{}", "application/json");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_FALSE(result->has_header("Content-Length"));
+  EXPECT_EQ(result->body, body);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(options.delayMs));
+  EXPECT_EQ(server.CompressedAnswers(), 1);
+}
+
 TEST(MockServerStart, RefusesTlsWithoutReadableCertificate) {
   mockplm::Options options;
   options.certFile = "/nonexistent/server.pem";

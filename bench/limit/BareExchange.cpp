@@ -48,6 +48,10 @@ BareExchange::~BareExchange() {
   if (m_curl != nullptr) curl_easy_cleanup(m_curl);
 }
 
+void BareExchange::AcceptEveryCoding() {
+  if (m_curl != nullptr) curl_easy_setopt(m_curl, CURLOPT_ACCEPT_ENCODING, "");
+}
+
 bool BareExchange::Perform() {
   m_answer.clear();
   long status = 0;

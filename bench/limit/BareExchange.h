@@ -21,6 +21,9 @@ class BareExchange {
   BareExchange(const BareExchange&) = delete;
   BareExchange& operator=(const BareExchange&) = delete;
 
+  // Asks for every content coding libcurl decodes, as the module does, and takes the
+  // answers decoded.
+  void AcceptEveryCoding();
   // Fetches a token, posts `body` and parses the answer; false unless the answer is a 200
   // whose body is JSON.
   bool Run(const std::string& body);

@@ -222,6 +222,14 @@ void EndToEndRows(Builder& table) {
                   {Goal::AtMost, 1.2});
 }
 
+void LinkRows(Builder& table) {
+  constexpr std::size_t kLinkSize = 100000;
+  table.TimeRatio("Populate over 100 Mbit/s, 20 ms: uncompressed / compressed", "Link", kLinkSize, "Uncompressed",
+                  "Compressed", {Goal::AtLeast, 5.0});
+  table.TimeRatio("Same link, compressed: module / bare libcurl (same encoding) + simdjson", "Link", kLinkSize,
+                  "Compressed", "BareCurl", {Goal::AtMost, 1.2});
+}
+
 std::string Value(const SummaryRow& row) {
   if (!row.value) return "not run";
   if (row.unit == "x") return Printed("%.2fx", *row.value);
@@ -256,6 +264,7 @@ std::vector<SummaryRow> Summarise(const Results& results) {
   QueryRows(table);
   MemoryRows(table);
   EndToEndRows(table);
+  LinkRows(table);
   return table.Take();
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 const char* const kPrograms[] = {"bench_load", "bench_request_body", "bench_queries", "bench_memory",
-                                 "bench_end_to_end"};
+                                 "bench_end_to_end", "bench_link"};
 
 struct Options {
   bool smoke = false;

@@ -17,8 +17,8 @@ namespace {
 
 // Compressing a shorter body makes it longer.
 constexpr std::size_t kMinCompressed = 64;
-// Decoded bytes of each piece of an endless answer, and where it ends all the same.
-constexpr std::size_t kEndlessPiece = 256 * 1024;
+// Decoded bytes of each piece of a streamed answer, and where an endless one ends all the same.
+constexpr std::size_t kStreamPiece = 256 * 1024;
 constexpr std::size_t kEndlessGuard = std::size_t{2} << 30;
 
 // cpp-httplib would send a body with any status. Clients read none after these, so
@@ -37,6 +37,14 @@ void ResetConnection(int fd) {
   dup2(placeholder, fd);
   close(placeholder);
 }
+
+// `bytes` framed as one chunk of the chunked transfer coding.
+std::string Chunk(std::string_view bytes) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+  return size + std::string(bytes) + "\r\n";
+}
+constexpr std::string_view kLastChunk = "0\r\n\r\n";
 
 // The one content provider: called with the bytes written so far, it writes the next
 // ones and, once the bytes to send are out, ends the answer as the delivery says. False
@@ -72,7 +80,7 @@ class BodyFeed {
   bool End(httplib::DataSink& sink) const {
     switch (m_delivery.ending) {
       case Delivery::Ending::kComplete:
-        if (m_delivery.chunked && !sink.write("0\r\n\r\n", 5)) return false;
+        if (m_delivery.chunked && !sink.write(kLastChunk.data(), kLastChunk.size())) return false;
         if (m_delivery.chunked) sink.done();
         return true;
       case Delivery::Ending::kClose:
@@ -91,9 +99,7 @@ class BodyFeed {
   // A chunk of its own for each write when the delivery is chunked.
   bool Write(httplib::DataSink& sink, const char* bytes, std::size_t length) const {
     if (!m_delivery.chunked) return m_writer.Write(sink, bytes, length);
-    char size[32];
-    std::snprintf(size, sizeof size, "%zx\r\n", length);
-    const std::string chunk = size + std::string(bytes, length) + "\r\n";
+    const std::string chunk = Chunk({bytes, length});
     return m_writer.Write(sink, chunk.data(), chunk.size());
   }
 
@@ -107,29 +113,51 @@ class BodyFeed {
   mutable std::size_t m_sent = 0;
 };
 
-// The provider of an endless answer: the head and blanks, a piece at each call, encoded as
-// one stream. When the client gives up, the write fails and the provider ends.
-class EndlessFeed {
+// The provider of an answer encoded as it is sent, as a server that streams its coding does:
+// a piece of the body at each call, encoded as one stream and framed as a chunk, so that the
+// encoding overlaps the sending. An endless answer is its head, then blanks until the client gives up (the write
+// fails) or the guard is reached.
+class StreamFeed {
  public:
-  EndlessFeed(std::string head, ContentCoding coding, long long bytesPerSecond, Pause pause)
-      : m_head(std::move(head)), m_encoder(coding), m_pause(pause), m_writer(bytesPerSecond, std::move(pause)) {}
+  StreamFeed(std::string body, bool endless, ContentCoding coding, long long bytesPerSecond, Pause pause)
+      : m_body(std::move(body)),
+        m_endless(endless),
+        m_encoder(coding),
+        m_pause(pause),
+        m_writer(bytesPerSecond, std::move(pause)) {}
 
   bool operator()(std::size_t, httplib::DataSink& sink) {
     if (!m_pause(std::chrono::milliseconds(0))) return false;
-    if (m_decoded >= kEndlessGuard) {
-      const std::string end = m_encoder.Encode("", true);
+    if (m_decoded >= (m_endless ? kEndlessGuard : m_body.size())) {
+      const std::string end = Chunk(m_encoder.Encode("", true)) + std::string(kLastChunk);
       if (!m_writer.Write(sink, end.data(), end.size())) return false;
       sink.done();
       return true;
     }
-    const std::string piece = m_encoder.Encode(m_decoded == 0 ? m_head + m_blanks : m_blanks, false);
-    m_decoded += kEndlessPiece;
-    return m_writer.Write(sink, piece.data(), piece.size());
+    const std::string piece = m_encoder.Encode(NextPiece(), false);
+    // An empty chunk would end the answer.
+    if (piece.empty()) return true;
+    const std::string chunk = Chunk(piece);
+    return m_writer.Write(sink, chunk.data(), chunk.size());
   }
 
  private:
-  const std::string m_head;
-  const std::string m_blanks = std::string(kEndlessPiece, ' ');
+  std::string_view NextPiece() {
+    if (!m_endless) {
+      const std::string_view piece = std::string_view(m_body).substr(m_decoded, kStreamPiece);
+      m_decoded += piece.size();
+      return piece;
+    }
+    if (m_decoded == 0) m_first = m_body + m_blanks;
+    const std::string_view piece = m_decoded == 0 ? m_first : m_blanks;
+    m_decoded += kStreamPiece;
+    return piece;
+  }
+
+  const std::string m_body;
+  const bool m_endless;
+  const std::string m_blanks = m_endless ? std::string(kStreamPiece, ' ') : std::string();
+  std::string m_first;
   Encoder m_encoder;
   const Pause m_pause;
   PacedWriter m_writer;
@@ -193,9 +221,14 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   }
   const ContentCoding coding = endless || answer.body.size() >= kMinCompressed ? accepted : ContentCoding::kIdentity;
   if (coding != ContentCoding::kIdentity) response.set_header("Content-Encoding", std::string(CodingName(coding)));
-  if (endless) {
-    const auto feed =
-        std::make_shared<EndlessFeed>(std::move(answer.body), coding, answer.delivery.bytesPerSecond, std::move(pause));
+  // A paced answer that goes whole is encoded as it goes, as over a real slow link.
+  const bool streamed =
+      coding != ContentCoding::kIdentity && answer.delivery.bytesPerSecond > 0 && answer.delivery.Whole();
+  if (endless || streamed) {
+    const auto feed = std::make_shared<StreamFeed>(std::move(answer.body), endless, coding,
+                                                   answer.delivery.bytesPerSecond, std::move(pause));
+    // Framed by the feed: cpp-httplib would compress the chunks it frames once more.
+    response.set_header("Transfer-Encoding", "chunked");
     response.set_content_provider(answer.contentType,
                                   [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
     return coding;

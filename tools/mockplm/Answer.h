@@ -40,13 +40,19 @@ struct Delivery {
   bool half = false;
   // Non-zero: the body goes a byte at a time, each after this pause.
   std::chrono::milliseconds byteGap{0};
-  // Non-zero: the bytes of the body, as it goes on the wire, go at this rate.
+  // Non-zero: the bytes of the body, as it goes on the wire, go at this rate. A whole body
+  // that goes compressed is then encoded as it is sent, as a streaming server does, so it
+  // goes without a Content-Length.
   long long bytesPerSecond = 0;
   Ending ending = Ending::kComplete;
   // After the body, blanks without end (2 GiB at the most, a guard against a client that
   // never stops), with neither length nor chunks: read until the connection closes.
   bool endless = false;
 
+  // Whether the body goes whole, at once, and the answer ends well: nothing is broken.
+  bool Whole() const {
+    return !chunked && overstated == 0 && !half && byteGap.count() == 0 && ending == Ending::kComplete && !endless;
+  }
   // Whether the ending acts on the connection itself, which the writer must then be given.
   bool NeedsConnection() const { return ending == Ending::kReset || ending == Ending::kDrop; }
 };
