@@ -617,17 +617,26 @@ TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
   EXPECT_EQ(program.Wait(), 0);
 }
 
+// The origin of the server a started program says it listens on ("listening on
+// <origin>/<uri>"); empty when its first line says something else.
+std::string ListeningOrigin(BackgroundProcess& program) {
+  const std::string line = program.ReadLine().value_or("");
+  const std::string prefix = "listening on ";
+  EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+  if (!line.starts_with(prefix)) return {};
+  const std::string url = line.substr(prefix.size());
+  return url.substr(0, url.rfind('/'));
+}
+
 TEST(MockProgram, NoCompressSendsAnswersAsTheyAre) {
   for (const bool compress : {true, false}) {
     SCOPED_TRACE(compress ? "compressing" : "--no-compress");
     std::vector<std::string> argv = {QOR_BIN_DIR "/mockplm", "--port", "0"};
     if (!compress) argv.push_back("--no-compress");
     BackgroundProcess program(argv);
-    const std::string line = program.ReadLine().value_or("");
-    const std::string prefix = "listening on ";
-    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-    const std::string url = line.substr(prefix.size());
-    httplib::Client client(url.substr(0, url.rfind('/')));
+    const std::string origin = ListeningOrigin(program);
+    ASSERT_FALSE(origin.empty());
+    httplib::Client client(origin);
     const httplib::Result result = client.Get(kCsrfTarget, httplib::Headers{{"Accept-Encoding", "gzip"}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
@@ -649,11 +658,9 @@ TEST(MockProgram, RateAndDelayPaceTheAnswersOfBothPrograms) {
          {"--port"s, "0"s, "--no-compress"s, "--rate"s, std::to_string(kRate), "--delay"s, std::to_string(kDelayMs)})
       argv.push_back(option);
     BackgroundProcess program(argv);
-    const std::string line = program.ReadLine().value_or("");
-    const std::string prefix = "listening on ";
-    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-    const std::string url = line.substr(prefix.size());
-    httplib::Client client(url.substr(0, url.rfind('/')));
+    const std::string origin = ListeningOrigin(program);
+    ASSERT_FALSE(origin.empty());
+    httplib::Client client(origin);
     client.set_read_timeout(std::chrono::seconds(30));
     const auto start = std::chrono::steady_clock::now();
     const httplib::Result result = client.Get(kCsrfTarget);
