@@ -1,6 +1,6 @@
 // What a route of the mock server answers, and the one writer that puts every answer on
 // the wire: whole, or broken on purpose as its Delivery says (cut short, chunked and cut,
-// reset, dripped, or followed by a dropped connection).
+// reset, dripped, or whole and then closed without notice).
 #pragma once
 
 #include <httplib.h>
@@ -21,12 +21,11 @@ struct Delivery {
   enum class Ending {
     // The answer is whole; the connection stays open.
     kComplete,
-    // The connection closes where the body stops.
+    // The connection closes where the body stops, after a whole body too, though the
+    // answer promised to keep it open. Nothing more is read from it.
     kClose,
     // The connection is reset (TCP RST) where the body stops.
     kReset,
-    // The answer is whole, then the connection is dropped without notice.
-    kDrop,
   };
   // Chunked transfer coding instead of a Content-Length.
   bool chunked = false;
@@ -39,7 +38,7 @@ struct Delivery {
   Ending ending = Ending::kComplete;
 
   // Whether the ending acts on the connection itself, which the writer must then be given.
-  bool NeedsConnection() const { return ending == Ending::kReset || ending == Ending::kDrop; }
+  bool NeedsConnection() const { return ending == Ending::kReset; }
 };
 
 struct Answer {
