@@ -16,6 +16,7 @@
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpProgress.h"
+#include "QORHttpSessionCookies.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
 #include "QORHvkWireFormat.h"
@@ -243,6 +244,37 @@ TEST_F(HttpClientTest, EachThreadHasASessionOfItsOwn) {
   EXPECT_EQ(requests[1].Header("Cookie"), "FROMFILE=yes");
   EXPECT_NE(requests[2].Header("Cookie").find("JSESSIONID="), std::string::npos);
   EXPECT_NE(requests[2].Header("Cookie").find("FROMFILE=yes"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, SessionCookieValuesAreTheServersAndTheCookieFiles) {
+  std::vector<std::string> values = {"left over"};
+  ASSERT_TRUE(QORHttpSessionCookieValues(values));
+  EXPECT_TRUE(values.empty());
+
+  TempDir dir;
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.cookieFile = dir.Write("cookies.txt",
+                                  "127.0.0.1\tFALSE\t/\tFALSE\t0\tLOGIN\tlogin-42\n"
+                                  "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tHIDDEN\tsecret-7\n");
+  QORHttpSettings::Set(settings);
+  const Reply csrf = Exchange("GET", Url(kCsrfTarget));
+  ASSERT_TRUE(csrf.rawHeaders);
+  const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
+  ASSERT_FALSE(sessionId.empty());
+
+  ASSERT_TRUE(QORHttpSessionCookieValues(values));
+  std::sort(values.begin(), values.end());
+  std::vector<std::string> expected = {sessionId, "login-42", "secret-7"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(values, expected);
+  // Another thread's session has seen no cookie yet.
+  std::thread other([] {
+    std::vector<std::string> theirs;
+    EXPECT_TRUE(QORHttpSessionCookieValues(theirs));
+    EXPECT_TRUE(theirs.empty());
+    QORHttpSessionTesting::ResetSession();
+  });
+  other.join();
 }
 
 TEST_F(HttpClientTest, StatusCodeTextAndRawHeaders) {

@@ -2,6 +2,7 @@
 // (g1 = p1 <- p2 <- p3, g2 = p4 <- p5), a simulator file, or nothing at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -156,6 +157,98 @@ TEST_F(HvkwebTest, RecordRefusesAnAnswerThatCannotBeWrittenOnOneLine) {
   }
 }
 
+TEST_F(HvkwebTest, RecordKeepsTheSessionsCookiesOutOfTheFile) {
+  TempDir dir;
+  const std::string login = "login-7f3a";
+  const std::string cookies =
+      dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbrowser\t" + login + "\n");
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+    std::string id;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"the answer holds the cookie file's login",
+       mockplm::Fault::ForcedStatus(200, R"({"graphs":[],"seen":")" + login + R"("})"), "p4", qorwire::kOutputContentKey},
+      {"the answer holds the server's session cookie", mockplm::Fault::EchoSession(), "p4",
+       qorwire::kOutputContentKey},
+      {"the request holds the login", {}, login, qorwire::kInputContentKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    const std::string out = dir.Path() + "/rec";
+    const ProcessResult run = RunHvkweb(Live({"record", "--cookie-file", cookies, "--out", out, c.id}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr(std::string("hvkweb: error: the ") + c.key +
+                                   " value holds the value of a session cookie; nothing was recorded"));
+    EXPECT_FALSE(std::filesystem::exists(qorwire::SimulatorFilePath(out)));
+    EXPECT_THAT(Server().Requests().back().Header("Cookie"), HasSubstr("browser=" + login));
+  }
+}
+
+TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
+  TempDir dir;
+  const std::string file = dir.Write("file", "");
+  const std::string taken = dir.Path() + "/taken";
+  std::filesystem::create_directories(qorwire::SimulatorFilePath(taken));
+  const std::string recorded = dir.Path() + "/recorded";
+  WriteReplayFile(recorded, {"", "200", "", ""});
+  const std::string recording = ReadFile(qorwire::SimulatorFilePath(recorded));
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a file, not a folder", {"--out", file}, "is not a folder"},
+      {"below a file", {"--out", file + "/rec"}, "cannot make the folder"},
+      // Not even root may make a file there.
+      {"a folder that takes no file", {"--out", "/proc"}, "cannot make a file in /proc"},
+      {"a recording in it", {"--out", recorded}, "holds a recording already; give --force"},
+      {"a folder where the file goes", {"--out", taken, "--force"}, qorwire::SimulatorFileName() + " is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    std::vector<std::string> args = {"record"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("p4");
+    const ProcessResult run = RunHvkweb(Live(args));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: --out: "));
+    EXPECT_THAT(run.err, HasSubstr(c.why));
+    EXPECT_TRUE(Server().Requests().empty());
+  }
+  EXPECT_EQ(ReadFile(qorwire::SimulatorFilePath(recorded)), recording);
+}
+
+TEST_F(HvkwebTest, RecordWithForceReplacesTheFileAtOnce) {
+  TempDir dir;
+  const std::string out = dir.Path() + "/rec";
+  const std::string path = qorwire::SimulatorFilePath(out);
+  std::filesystem::create_directories(out);
+  // The recording is a link: replacing it must not write through it.
+  const std::string elsewhere = dir.Write("elsewhere.txt", "not a recording\n");
+  std::filesystem::create_symlink(elsewhere, path);
+
+  Server().SetFault(mockplm::Fault::ForcedStatus(200, "first line\nsecond line"));
+  const ProcessResult failed = RunHvkweb(Live({"record", "--force", "--out", out, "p4"}));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+
+  Server().ClearFault();
+  const ProcessResult replaced = RunHvkweb(Live({"record", "--force", "--out", out, "p4"}));
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_THAT(ReadFile(path), StartsWith(qorwire::SimulatorLine(qorwire::kInputContentKey,
+                                                                R"({ "graphRequests":[{"id": "p4"}] })")));
+  EXPECT_EQ(ReadFile(elsewhere), "not a recording\n");
+  // Nothing is left beside it.
+  EXPECT_EQ(FileNamesIn(out), std::vector<std::string>{qorwire::SimulatorFileName()});
+}
+
 TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
   const ClosedPort closed;
   struct Case {
@@ -199,6 +292,12 @@ TEST_F(HvkwebTest, FailedExchangesExitOneWithTheErrorLine) {
 }
 
 TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
+  // A FIFO without a writer blocks whoever opens it for reading.
+  TempDir dir;
+  const std::string fifo = dir.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string server = ServerUrl();
+  const std::string port = std::to_string(Server().Port());
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -221,7 +320,30 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
       {"no server", {"versions", "p1"}, "no server: give --server URL or set HVKWEB_SERVER"},
       {"missing CA bundle", Live({"versions", "--cacert", "/nonexistent/ca.pem", "p1"}),
        "/nonexistent/ca.pem"},
+      {"CA bundle is a FIFO", Live({"versions", "--cacert", fifo, "p1"}), "is not a regular file"},
+      {"cookie file is a FIFO", Live({"versions", "--cookie-file", fifo, "p1"}), "is not a regular file"},
+      {"CA bundle is a folder", Live({"versions", "--cacert", dir.Path(), "p1"}), "is not a regular file"},
+      {"cookie file is a device", Live({"versions", "--cookie-file", "/dev/null", "p1"}),
+       "is not a regular file"},
       {"zero timeout", Live({"versions", "--timeout", "0", "p1"}), "--timeout"},
+      {"negative timeout", Live({"versions", "--timeout", "-1", "p1"}), "at most 86400"},
+      {"infinite timeout", Live({"versions", "--timeout", "inf", "p1"}), "at most 86400"},
+      {"timeout past a day", Live({"versions", "--timeout", "86400.5", "p1"}), "at most 86400"},
+      {"timeout 1e19", Live({"versions", "--timeout", "1e19", "p1"}), "at most 86400"},
+      {"timeout 1e300", Live({"versions", "--timeout", "1e300", "p1"}), "at most 86400"},
+      {"timeout not a number", Live({"versions", "--timeout", "nan", "p1"}), "at most 86400"},
+      {"user in the URL",
+       {"versions", "--server", "http://user:pw@127.0.0.1:" + port + "/plm", "p1"},
+       "user names or passwords"},
+      // libcurl reads the first part as a user name and password, and would connect to the server.
+      {"@ in the port",
+       {"versions", "--server", "http://127.0.0.1:18399@127.0.0.1:" + port + "/plm", "p1"},
+       "user names or passwords"},
+      {"slash in the host",
+       {"versions", "--server", "http://127.0.0.1%2F:" + port + "/plm", "p1"},
+       "is not a host name"},
+      {"fragment in the URL", {"versions", "--server", server + "#", "p1"}, "no query or fragment"},
+      {"control character in the URL", {"versions", "--server", server + "\x1b", "p1"}, "control character"},
       {"request without body", Live({"request", "/x"}), "BODY is required"},
       {"malformed header", Live({"request", "--header", "NoColon", "/x", "{}"}), "is not 'Name: value'"},
       {"record without --out", Live({"record", "p1"}), "--out is required"},
@@ -238,6 +360,69 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebTest, OptionsAtTheirLimitsAreTaken) {
+  TempDir dir;
+  const std::string cookies = dir.Write("cookies.txt", "");
+  const std::string port = std::to_string(Server().Port());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a day of timeout", Live({"versions", "--timeout", "86400", "p4"})},
+      {"a fraction of a second", Live({"versions", "--timeout", "2.5", "p4"})},
+      {"an empty cookie file", Live({"versions", "--cookie-file", cookies, "p4"})},
+      {"protocol in capitals, slashes around the uri",
+       {"versions", "--server", "HTTP://127.0.0.1:" + port + "//plm/", "--security-context",
+        Params().securityContext, "p4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectOneExchange();
+  }
+}
+
+TEST_F(HvkwebTest, InternationalServerNamesAreTaken) {
+  TempDir dir;
+  WriteReplayFile(dir.Path(), {R"({ "graphRequests":[{"id": "p4"}] })", "200", "",
+                               R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"}]}]})"});
+  EnvChanges env = Replay(dir.Path());
+  env.emplace_back("LC_ALL", "C.UTF-8");
+  // Replayed, so the name needs no address.
+  const ProcessResult run = RunHvkweb({"versions", "--server",
+                                       "https://b\xc3\xbc"
+                                       "cher.example/plm",
+                                       "p4"},
+                                      env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("p4  g2"));
+}
+
+TEST_F(HvkwebTest, TableShowsControlCharactersEscaped) {
+  // The platform takes no C0 control in an id; C1 and bidirectional controls it takes.
+  Server().SetFault(mockplm::Fault::ForcedStatus(
+      200, R"({"graphs":[{"item":{"vid":"g\u061c\u200f"},"versions":[{"id":"p4"},)"
+           R"({"id":"x\u202ey\u0085\u2066z","ancestors":[{"id":"p4","semantic":"Revision"}]}]}]})"));
+  const ProcessResult run = RunHvkweb(Live({"versions", "p4", "q\xff"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\np4     g\\u061c\\u200f"));
+  EXPECT_THAT(run.out, HasSubstr(" x\\u202ey\\u0085\\u2066z\n"));
+  EXPECT_THAT(run.out, HasSubstr("\nq\\xff  error 0x"));
+  for (const char* raw : {"\xd8\x9c", "\xe2\x80\x8f", "\xe2\x80\xae", "\xc2\x85", "\xe2\x81\xa6", "\xff"})
+    EXPECT_EQ(run.out.find(raw), std::string::npos) << testing::PrintToString(raw);
+}
+
+TEST_F(HvkwebTest, JsonIsValidUtf8WhateverTheIds) {
+  // Not UTF-8: the server cannot read the request, so every query fails.
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p\xff"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.out, StartsWith("{\"populate\": \"0x80004005\", \"versions\": {\"p\xef\xbf\xbd\": null}"));
+  EXPECT_EQ(run.out.find('\xff'), std::string::npos);
 }
 
 TEST_F(HvkwebTest, ServerAndSecurityContextComeFromTheEnvironment) {

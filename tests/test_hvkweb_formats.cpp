@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include "TerminalText.h"
 #include "VersionFormats.h"
 
 namespace {
@@ -75,6 +76,77 @@ TEST(VersionFormats, TableShowsTheCodesOfFailedQueries) {
             "p1  error 0x80004005        error 0x80004005  not found\n"
             "\n"
             "versions without ancestor: error 0x80004005\n");
+}
+
+TEST(VersionFormats, JsonReplacesBytesThatAreNotUtf8) {
+  VersionReport report;
+  report.populate = S_OK;
+  IdAnswers answers;
+  answers.id = "p\xff";
+  answers.firstVersionOfGraph = {S_OK, "g\xc0\xaf"};
+  report.ids.push_back(answers);
+  const std::string json = hvkweb::FormatVersionsJson(report);
+  // The parser checks UTF-8.
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  ASSERT_EQ(parser.parse(json).get(root), simdjson::SUCCESS) << json;
+  std::string_view text;
+  ASSERT_EQ(root["firstVersionOfGraph"]["p\xef\xbf\xbd"].get_string().get(text), simdjson::SUCCESS);
+  EXPECT_EQ(text, "g\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(VersionFormats, TableEscapesWhatATerminalWouldActOn) {
+  VersionReport report;
+  report.populate = S_OK;
+  IdAnswers answers;
+  answers.id = "p\u202e1";
+  answers.versions = {S_OK, {"v\x1b[31m", "v\u009b2"}};
+  answers.firstVersionOfGraph = {S_OK, "g\xff"};
+  answers.isFirstVersion = {S_OK, false};
+  report.ids.push_back(answers);
+  report.allFirstVersions = {S_OK, {"a\x07", "b\\"}};
+  EXPECT_EQ(hvkweb::FormatVersionsTable(report),
+            "populate: 0x00000000 (ok)\n"
+            "\n"
+            "ID        FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
+            "p\\u202e1  g\\xff                   no        v\\x1b[31m\n"
+            "                                            v\\u009b2\n"
+            "\n"
+            "versions without ancestor: a\\x07, b\\\\\n");
+}
+
+TEST(TerminalText, EscapesControlsAndBadBytesOnly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain ASCII", "p1 OK", "p1 OK"},
+      {"UTF-8 letters and symbols", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"escape sequence", "\x1b[2J", "\\x1b[2J"},
+      {"line feed, CR, tab, NUL", std::string("a\nb\rc\td\0e", 9), "a\\x0ab\\x0dc\\x09d\\x00e"},
+      {"DEL", "a\x7f", "a\\x7f"},
+      {"C1 controls", "\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f\xc2\xa0", "\\u0080\\u0085\\u009b\\u009f\xc2\xa0"},
+      {"bidirectional controls",
+       "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9",
+       "\\u061c\\u200e\\u200f\\u202a\\u202e\\u2066\\u2069"},
+      {"next to the bidirectional controls", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+       "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+      {"backslash", "a\\b", "a\\\\b"},
+      {"stray continuation byte", "a\x80-", "a\\x80-"},
+      {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"cut short at the end", "a\xe2\x82", "a\\xe2\\x82"},
+      {"cut short in the middle", "\xe2\x82z", "\\xe2\\x82z"},
+      {"bytes that begin nothing", "\xf8\xff", "\\xf8\\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hvkweb::TerminalText(c.text), c.shown);
+  }
 }
 
 }  // namespace

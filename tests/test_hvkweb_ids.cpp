@@ -89,7 +89,8 @@ TEST_F(HvkwebIdsTest, RefusedIdsAreUsageErrors) {
        blank + ":3: id \"p 2\" holds a blank"},
       {"a control character",
        {"versions", "--ids-from", control},
-       control + ":1: id \"p1\x01\" holds a blank or a control"},
+       // The error line shows the control character escaped.
+       control + ":1: id \"p1\\x01\" holds a blank or a control"},
       {"no such file",
        {"versions", "--ids-from", m_dir.Path() + "/missing.txt"},
        "--ids-from: cannot read " + m_dir.Path() + "/missing.txt: No such file or directory"},

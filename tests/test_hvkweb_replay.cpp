@@ -213,8 +213,9 @@ TEST_F(HvkwebReplayTest, RecordPrintsAReplayCommandToPaste) {
   const std::string ids = dir.Write("ids.txt", "p4\n");
   for (const PathCase& c : PathCases(dir)) {
     SCOPED_TRACE(c.name);
+    // Each case records into the same folder again.
     const ProcessResult recorded =
-        RunHvkweb(Live({"record", "--out", out, "p5", "--ids-from", ids}), {{"PATH", c.path}});
+        RunHvkweb(Live({"record", "--force", "--out", out, "p5", "--ids-from", ids}), {{"PATH", c.path}});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     const std::string marker = "; replay with:\n  ";
     const auto at = recorded.out.find(marker);

@@ -56,7 +56,8 @@ TEST(ExchangeTrace, SentThenReceivedThenSizesWithoutSecrets) {
   exchange.seconds = 0.0126;
   exchange.sentHeaderLines = {"POST /plm/resources/v1/kvrt/versiongraph?withCopyFrom=1 HTTP/1.1",
                               "Host: 127.0.0.1:8080", "Cookie: JSESSIONID=s3", "SecurityContext: ctx-1"};
-  exchange.receivedHeaderLines = {"HTTP/1.1 100 Continue", "HTTP/1.1 200 OK", "Set-Cookie: a=b"};
+  exchange.receivedHeaderLines = {"HTTP/1.1 100 Continue", "HTTP/1.1 200 OK", "Set-Cookie: a=b",
+                                 "X-Note: \x1b]0;title\x07\xff"};
   EXPECT_EQ(hvkweb::TraceExchange(exchange),
             "> POST http://127.0.0.1:8080/plm/resources/v1/kvrt/versiongraph?withCopyFrom=1\n"
             "> Host: 127.0.0.1:8080\n"
@@ -65,6 +66,7 @@ TEST(ExchangeTrace, SentThenReceivedThenSizesWithoutSecrets) {
             "< HTTP/1.1 100 Continue\n"
             "< HTTP/1.1 200 OK\n"
             "< Set-Cookie: <redacted>\n"
+            "< X-Note: \\x1b]0;title\\x07\\xff\n"
             "* 57 bytes sent, 1234 bytes received in 0.013 s\n");
 
   QORHttpExchange refused;

@@ -1,6 +1,9 @@
 // --server URLs: split into the connection's parts, or refused with the reason.
+#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 #include "ServerUrl.h"
 
@@ -24,6 +27,9 @@ TEST(ServerUrl, AcceptedUrlsSplitIntoTheConnectionParts) {
       {"http://localhost/plm", {"http", "localhost", "80", "plm"}},
       {"http://[::1]:9000/plm", {"http", "[::1]", "9000", "plm"}},
       {"http://[::1]/", {"http", "[::1]", "80", ""}},
+      {"http://[fe80::1%25eth0]:8080/plm", {"http", "[fe80::1%25eth0]", "8080", "plm"}},
+      {"http://127.0.0.1:008080/plm", {"http", "127.0.0.1", "8080", "plm"}},
+      {"http://xn--bcher-kva.example/plm", {"http", "xn--bcher-kva.example", "80", "plm"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -55,13 +61,28 @@ TEST(ServerUrl, RefusedUrlsSayWhatIsWrong) {
       {"http://127.0.0.1:12ab/plm", "port \"12ab\""},
       {"http://127.0.0.1:8080:9090/plm", "port \"8080:9090\""},
       {"http://user:secret@127.0.0.1:8080/plm", "user names or passwords"},
+      {"http://user@127.0.0.1:8080/plm", "user names or passwords"},
+      // Not a port of 127.0.0.1: libcurl would reach localhost:18302 with a user name.
+      {"http://127.0.0.1:18399@localhost:18302/plm", "user names or passwords"},
+      {"http://127.0.0.1:8080/plm?", "no query or fragment"},
+      {"http://127.0.0.1:8080/plm#", "no query or fragment"},
+      {"http://127.0.0.1:8080?x=1", "no query or fragment"},
+      {"http://pl%2Fm:8080/", "is not a host name"},
+      {"http://pl%40m:8080/", "is not a host name"},
+      {"http://pl%20m:8080/", "is not a host name"},
+      {"http://pl%0Am:8080/", "is not a host name"},
+      {"http://pl\x1bm:8080/", "blank or a control character"},
+      {"http://pl\x7fm:8080/", "blank or a control character"},
+      {"http:/127.0.0.1:8080/plm", "names no protocol"},
+      {"http//127.0.0.1:8080/plm", "names no protocol"},
+      {"gopher://127.0.0.1:70/plm", "protocol \"gopher\" is not supported"},
       {"http://127.0.0.1:8080/plm?x=1", "no query or fragment"},
       {"http://127.0.0.1:8080/plm#top", "no query or fragment"},
       {"http://127.0.0.1:8080/my plm", "blank or a control character"},
       {"http://127.0.0.1:8080/plm\r\nX-Evil: 1", "blank or a control character"},
       {"http://pl*m:8080/", "is not a host name"},
       {"http://[::1/plm", "is not a bracketed IPv6 address"},
-      {"http://[::1]x:80/plm", "unexpected text after the IPv6 address"},
+      {"http://[::1]x:80/plm", "port \"x:80\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -70,6 +91,42 @@ TEST(ServerUrl, RefusedUrlsSayWhatIsWrong) {
     EXPECT_FALSE(ParseServerUrl(c.text, url, error));
     EXPECT_THAT(error, testing::HasSubstr(c.why));
   }
+}
+
+// Sets LC_CTYPE for the life of the object, as hvkweb's main does from the environment.
+class ScopedCharacterLocale {
+ public:
+  explicit ScopedCharacterLocale(const char* name) : m_old(std::setlocale(LC_CTYPE, nullptr)) {
+    m_set = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~ScopedCharacterLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
+  bool Set() const { return m_set; }
+
+ private:
+  std::string m_old;
+  bool m_set = false;
+};
+
+TEST(ServerUrl, InternationalHostNamesTravelInTheirAsciiForm) {
+  if ((curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_IDN) == 0)
+    GTEST_SKIP() << "libcurl is built without IDN";
+  const ScopedCharacterLocale utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.Set());
+  ServerUrl url;
+  std::string error;
+  ASSERT_TRUE(
+      ParseServerUrl("https://b\xc3\xbc"
+                     "cher.example:8443/plm",
+                     url, error))
+      << error;
+  EXPECT_EQ(url.host, "xn--bcher-kva.example");
+  EXPECT_EQ(url.port, "8443");
+  // Bytes that are no UTF-8 name no host in any locale.
+  EXPECT_FALSE(
+      ParseServerUrl("https://b\xfc"
+                     "cher.example/plm",
+                     url, error));
+  EXPECT_THAT(error, testing::HasSubstr("host name"));
 }
 
 }  // namespace

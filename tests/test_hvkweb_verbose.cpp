@@ -49,7 +49,8 @@ TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
   };
   const Case cases[] = {
       {"versions", Live({"versions", "--format", "json", "p2"}), Params().securityContext},
-      {"record", Live({"record", "--out", dir.Path(), "p2"}), Params().securityContext},
+      // Run twice into one folder: the second run replaces the first one's recording.
+      {"record", Live({"record", "--force", "--out", dir.Path(), "p2"}), Params().securityContext},
       {"request", Live({"request", "--csrf", qorwire::kVersionGraphPath, R"({ "graphRequests":[{"id": "p2"}] })"}),
        Params().securityContext, true, "200 OK\n"},
       {"demo", {"demo"}, mockplm::Options().securityContext, false},

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
@@ -68,6 +69,61 @@ TEST(SimulatorFile, AFolderThatCannotBeMadeFails) {
   std::string error;
   EXPECT_FALSE(qorwire::WriteSimulatorFile(notAFolder + "/rec", std::string_view("JsonOutputCode=200\n"), error));
   EXPECT_EQ(error.rfind("cannot make the folder " + notAFolder + "/rec: ", 0), 0u) << error;
+}
+
+TEST(SimulatorFile, ReplacesTheFileAtOnceAndALinkThereItself) {
+  const TempDir dir;
+  const std::string elsewhere = dir.Write("elsewhere.txt", "not a recording\n");
+  const std::string folder = dir.Path() + "/rec";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(elsewhere, qorwire::SimulatorFilePath(folder));
+  std::string error;
+  ASSERT_TRUE(qorwire::WriteSimulatorFile(folder, std::string_view("JsonOutputCode=200\n"), error)) << error;
+  EXPECT_FALSE(std::filesystem::is_symlink(qorwire::SimulatorFilePath(folder)));
+  EXPECT_EQ(ReadFile(qorwire::SimulatorFilePath(folder)), "JsonOutputCode=200\n");
+  EXPECT_EQ(ReadFile(elsewhere), "not a recording\n");
+  EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{qorwire::SimulatorFileName()});
+}
+
+TEST(SimulatorFolder, TakesAFolderWhereAFileCanBeMade) {
+  const TempDir dir;
+  const std::string recorded = dir.Path() + "/recorded";
+  std::string written;
+  ASSERT_TRUE(qorwire::WriteSimulatorFile(recorded, std::string_view("JsonOutputCode=200\n"), written)) << written;
+  for (const std::string& folder : {dir.Path(), dir.Path() + "/new/rec", recorded}) {
+    SCOPED_TRACE(folder);
+    std::string error;
+    EXPECT_TRUE(qorwire::CheckSimulatorFolder(folder, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+  }
+  // The probe is gone again; the recording stays.
+  EXPECT_EQ(FileNamesIn(recorded), std::vector<std::string>{qorwire::SimulatorFileName()});
+  EXPECT_EQ(ReadFile(qorwire::SimulatorFilePath(recorded)), "JsonOutputCode=200\n");
+}
+
+TEST(SimulatorFolder, RefusesWhatCannotTakeTheFile) {
+  const TempDir dir;
+  const std::string file = dir.Write("file", "");
+  const std::string taken = dir.Path() + "/taken";
+  std::filesystem::create_directories(qorwire::SimulatorFilePath(taken));
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a file", file, file + " is not a folder"},
+      {"below a file", file + "/rec", "cannot make the folder " + file + "/rec: "},
+      // Not even root may make a file there.
+      {"a folder that takes no file", "/proc", "cannot make a file in /proc: "},
+      {"a folder where the file goes", taken, qorwire::SimulatorFilePath(taken) + " is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(qorwire::CheckSimulatorFolder(c.folder, error));
+    EXPECT_EQ(error.rfind(c.why, 0), 0u) << error;
+  }
 }
 
 }  // namespace

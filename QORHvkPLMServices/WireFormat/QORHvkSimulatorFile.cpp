@@ -1,9 +1,9 @@
 #include "QORHvkSimulatorFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "QORHvkTemporaryFile.h"
 #include "QORHvkWireFormat.h"
 
 namespace qorwire {
@@ -12,6 +12,14 @@ namespace {
 
 // What the replay strips from both ends of a value.
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
+bool MakeFolder(const std::string& dir, std::string& error) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (!failed) return true;
+  error = "cannot make the folder " + dir + ": " + failed.message();
+  return false;
+}
 
 }  // namespace
 
@@ -56,22 +64,28 @@ std::string SimulatorFilePath(const std::string& dir) {
   return (std::filesystem::path(dir) / SimulatorFileName()).string();
 }
 
-bool WriteSimulatorFile(const std::string& dir, std::string_view text, std::string& error) {
+bool CheckSimulatorFolder(const std::string& dir, std::string& error) {
+  namespace fs = std::filesystem;
   std::error_code failed;
-  std::filesystem::create_directories(dir, failed);
-  if (failed) {
-    error = "cannot make the folder " + dir + ": " + failed.message();
+  if (const fs::file_status folder = fs::status(dir, failed); fs::exists(folder) && !fs::is_directory(folder)) {
+    error = dir + " is not a folder";
     return false;
   }
+  if (!MakeFolder(dir, error)) return false;
   const std::string path = SimulatorFilePath(dir);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) {
-    error = "cannot write " + path;
+  if (fs::is_directory(fs::symlink_status(path, failed))) {
+    error = path + " is a folder";
     return false;
   }
-  return true;
+  // A file made and removed again tells what the folder's permissions and its disk allow.
+  TemporaryFile probe;
+  return probe.Create(path, error);
+}
+
+bool WriteSimulatorFile(const std::string& dir, std::string_view text, std::string& error) {
+  TemporaryFile file;
+  return MakeFolder(dir, error) && file.Create(SimulatorFilePath(dir), error) && file.Write(text, error) &&
+         file.Commit(error);
 }
 
 bool WriteSimulatorFile(const std::string& dir, const SimulatorExchange& exchange, std::string& error) {

@@ -40,8 +40,15 @@ std::string SimulatorLine(std::string_view key, std::string_view value);
 // `error`, at the first value that would not read back as it was.
 [[nodiscard]] bool SimulatorFileText(const SimulatorExchange& exchange, std::string& text, std::string& error);
 
+// Whether a simulator file can be written in `dir`: makes `dir` when it is missing, then
+// checks that it is a folder in which a file can be made, and that no folder stands where
+// the file goes. False with `error` saying why not.
+[[nodiscard]] bool CheckSimulatorFolder(const std::string& dir, std::string& error);
+
 // Writes `text` as the simulator file in `dir`, making `dir` when it is missing; false with
-// `error` when the folder or the file cannot be written.
+// `error` when the folder or the file cannot be written. The file is written beside its
+// place and renamed into it: a reader sees the old file or the whole new one, a failed write
+// leaves the old one, and a symbolic link at that place is replaced, not followed.
 [[nodiscard]] bool WriteSimulatorFile(const std::string& dir, std::string_view text, std::string& error);
 // Writes the file of `exchange` in `dir`: SimulatorFileText, then the above.
 [[nodiscard]] bool WriteSimulatorFile(const std::string& dir, const SimulatorExchange& exchange, std::string& error);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Loads libQORHvkWeb.so from the build through the platform's loader (once per process).
 void LoadHvkWebModule();
@@ -37,3 +38,5 @@ class TempDir {
 
 // The whole content of a file.
 std::string ReadFile(const std::string& path);
+// The names of what `folder` holds, sorted.
+std::vector<std::string> FileNamesIn(const std::string& folder);

@@ -20,5 +20,6 @@ Fault Fault::CsrfStatus500() { return {Kind::kCsrfStatus500, 0, {}}; }
 Fault Fault::RawCsrfBody(std::string body) { return {Kind::kRawCsrfBody, 0, std::move(body)}; }
 Fault Fault::CsrfToken(std::string token) { return {Kind::kCsrfToken, 0, std::move(token)}; }
 Fault Fault::CloseAfterCsrf() { return {Kind::kCloseAfterCsrf, 0, {}}; }
+Fault Fault::EchoSession() { return {Kind::kEchoSession, 0, {}}; }
 
 }  // namespace mockplm

@@ -25,6 +25,7 @@ class Fault {
     kRawCsrfBody,
     kCsrfToken,
     kCloseAfterCsrf,
+    kEchoSession,
   };
 
   Fault() = default;
@@ -55,6 +56,9 @@ class Fault {
   // Once the CSRF answer is sent, the server closes its connection without a word and
   // reads nothing more from it.
   static Fault CloseAfterCsrf();
+  // The POST answers 200 with no graphs and the request's session id, as a server that
+  // echoes what it was sent.
+  static Fault EchoSession();
 
   Kind GetKind() const { return m_kind; }
   // The number the fault was made with: a status, milliseconds or bytes a second; else 0.

@@ -284,6 +284,12 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
       return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
     case Fault::Kind::kEmptyBody:
       return Reply(200, "");
+    case Fault::Kind::kEchoSession: {
+      JsonWriter json;
+      json.BeginObject().Key("graphs").BeginArray().EndArray();
+      json.Member("session", SessionIdFromCookies(request.get_header_value("Cookie"))).EndObject();
+      return Reply(200, std::move(json).Text());
+    }
     default:
       break;
   }

@@ -1,18 +1,49 @@
 #include "CliChecks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace hvkweb {
 
+namespace {
+
+constexpr double kMaxSeconds = 86400;
+
+// Why `path` is no regular file that can be read; empty when it is one. Nothing here
+// blocks: a FIFO or a device is told apart by stat before anything opens it.
+std::string WhyNotReadableFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return "\"" + path + "\": " + std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "\"" + path + "\" is not a regular file";
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "cannot read \"" + path + "\": " + std::strerror(errno);
+  // It may have been swapped for something else since the stat.
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  close(fd);
+  return regular ? std::string() : "\"" + path + "\" is not a regular file";
+}
+
+}  // namespace
+
 CLI::Validator ExistingFileCheck() { return CLI::Validator(CLI::ExistingFile).description(""); }
 
-CLI::Validator PositiveSecondsCheck() {
+CLI::Validator ReadableFileCheck() { return CLI::Validator(WhyNotReadableFile, ""); }
+
+CLI::Validator TimeoutSecondsCheck() {
   return CLI::Validator(
       [](const std::string& text) {
         char* end = nullptr;
         const double seconds = std::strtod(text.c_str(), &end);
-        const bool number = !text.empty() && end != nullptr && *end == '\0';
-        return number && seconds > 0 ? std::string() : "\"" + text + "\" is not a number of seconds above 0";
+        const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(seconds);
+        return number && seconds > 0 && seconds <= kMaxSeconds
+                   ? std::string()
+                   : "\"" + text + "\" is not a number of seconds above 0 and at most 86400";
       },
       "");
 }

@@ -10,8 +10,10 @@ namespace hvkweb {
 
 // A file that exists; the help shows only the option's type name.
 CLI::Validator ExistingFileCheck();
-// A number of seconds above zero.
-CLI::Validator PositiveSecondsCheck();
+// A regular file that can be read (no FIFO, device or folder, which could block a reader).
+CLI::Validator ReadableFileCheck();
+// A finite number of seconds above zero and at most a day.
+CLI::Validator TimeoutSecondsCheck();
 
 // Adds --format: one of the names of `choices` (the first is the default), stored in
 // `format` as that name's value.

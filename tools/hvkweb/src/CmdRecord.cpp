@@ -8,8 +8,10 @@
 #include "ExchangeLog.h"
 #include "IdList.h"
 #include "PasteCommand.h"
+#include "QORHttpSessionCookies.h"
 #include "QORHvkWireFormat.h"
 #include "Recorder.h"
+#include "RecordingFolder.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -19,8 +21,13 @@ namespace {
 struct RecordOptions {
   ConnectionOptions connection;
   std::string outDir;
+  bool force = false;
   IdsOptions ids;
 };
+
+// A cookie value of a few bytes (a flag such as "1" or "en") is no secret, and would turn
+// up in nearly any answer.
+constexpr std::size_t kShortestCookieSecret = 4;
 
 // The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
 const QORHttpExchange* VersionGraphExchange(const std::vector<QORHttpExchange>& exchanges) {
@@ -29,10 +36,18 @@ const QORHttpExchange* VersionGraphExchange(const std::vector<QORHttpExchange>& 
   return post == exchanges.rend() ? nullptr : &*post;
 }
 
-std::vector<Secret> Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges) {
-  std::vector<Secret> secrets = {{"security context", options.connection.securityContext}};
+// What must not reach the file: the security context, the tokens handed out, and the
+// session's cookies, the server's and those of the cookie file (a browser's login).
+bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges,
+             std::vector<Secret>& secrets) {
+  secrets = {{"security context", options.connection.securityContext}};
   for (const std::string& token : CsrfTokens(exchanges)) secrets.push_back({"CSRF token", token});
-  return secrets;
+  std::vector<std::string> cookies;
+  if (!QORHttpSessionCookieValues(cookies)) return false;
+  for (const std::string& cookie : cookies) {
+    if (cookie.size() >= kShortestCookieSecret) secrets.push_back({"value of a session cookie", cookie});
+  }
+  return true;
 }
 
 // The same ids, from the same places, so that the replay sends the same request.
@@ -54,10 +69,12 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,
                                   post->responseBody};
+  std::vector<Secret> secrets;
+  if (!Secrets(options, exchanges, secrets))
+    return ReportError(kExitFailed, "cannot read the session's cookies; nothing was recorded", E_FAIL);
   std::string text;
   std::string error;
-  if (!SimulatorText(recorded, Secrets(options, exchanges), text, error) ||
-      !qorwire::WriteSimulatorFile(options.outDir, text, error))
+  if (!SimulatorText(recorded, secrets, text, error) || !qorwire::WriteSimulatorFile(options.outDir, text, error))
     return ReportError(kExitFailed, error, E_FAIL);
 
   std::cout << "\nrecorded in " << qorwire::SimulatorFilePath(options.outDir) << "; replay with:\n"
@@ -73,6 +90,7 @@ Command AddRecordCommand(CLI::App& app) {
       app.add_subcommand("record", std::string("Run versions against a live server and write the exchange as DIR/") +
                                        qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
+  command->add_flag("--force", options->force, "Replace a recording that DIR holds already");
   AddConnectionOptions(*command, options->connection);
   AddIdsOptions(*command, options->ids);
   return {command, [options] {
@@ -81,6 +99,9 @@ Command AddRecordCommand(CLI::App& app) {
                                       qorwire::kReplayInputVariable + " or " + qorwire::kReplayCreateVariable);
             std::vector<std::string> ids;
             if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
+            std::string error;
+            if (!CheckRecordingFolder(options->outDir, options->force, error))
+              return ReportUsageError("--out: " + error);
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;

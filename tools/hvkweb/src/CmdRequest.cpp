@@ -15,6 +15,7 @@
 #include "QOROmxSR.h"
 #include "ReplayExplanation.h"
 #include "Session.h"
+#include "TerminalText.h"
 
 namespace hvkweb {
 
@@ -75,13 +76,17 @@ Answered AnswerOf(const QORHvkWebResponse& response) {
 // The text format keeps the body alone on stdout, so that it can be piped on.
 void PrintResponse(const RequestOptions& options, HRESULT result, const Answered& answer) {
   if (options.format == RequestFormat::kJson) {
-    std::cout << "{\"result\": " << JsonQuote(HexCode(result)) << ", \"code\": " << JsonQuote(answer.code)
-              << ", \"status\": " << JsonQuote(answer.status) << ", \"body\": " << JsonQuote(answer.body)
-              << "}\n";
+    Json json = Json::object();
+    json["result"] = HexCode(result);
+    json["code"] = answer.code;
+    json["status"] = answer.status;
+    json["body"] = answer.body;
+    std::cout << JsonLine(json) << '\n';
     return;
   }
-  // Without an answer the error line tells why.
-  if (!answer.code.empty()) std::cerr << answer.code << ' ' << answer.status << '\n';
+  // Without an answer the error line tells why. The status line is the server's text; the
+  // body's bytes are what `request` is for.
+  if (!answer.code.empty()) std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
   if (!answer.body.empty()) std::cout << answer.body << (answer.body.ends_with('\n') ? "" : "\n");
 }
 

@@ -24,17 +24,19 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
   command.add_option("--security-context", options.securityContext, "The SecurityContext header's value")
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->type_name("TEXT");
-  command.add_option("--timeout", options.timeoutSeconds, "Bound on each HTTP exchange, in seconds")
-      ->check(PositiveSecondsCheck())
+  command
+      .add_option("--timeout", options.timeoutSeconds,
+                  "Bound on each HTTP exchange, in seconds (at most 86400)")
+      ->check(TimeoutSecondsCheck())
       ->type_name("SECONDS")
       ->capture_default_str();
   command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
-      ->check(ExistingFileCheck())
+      ->check(ReadableFileCheck())
       ->type_name("FILE");
   command
       .add_option("--cookie-file", options.cookieFile,
                   "Netscape-format cookie file loaded into the session (a browser login)")
-      ->check(ExistingFileCheck())
+      ->check(ReadableFileCheck())
       ->type_name("FILE");
   AddVerbosityOptions(command, options.verbosity);
 }

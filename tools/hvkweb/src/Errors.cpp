@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "TerminalText.h"
+
 namespace hvkweb {
 
 std::string HexCode(HRESULT hr) {
@@ -13,7 +15,8 @@ std::string HexCode(HRESULT hr) {
 }
 
 int ReportError(int exitCode, std::string_view what, HRESULT hr) {
-  std::cerr << "hvkweb: error: " << what << " (" << HexCode(hr) << ")\n";
+  // The reason may quote a server's text or the user's: one line, nothing a terminal acts on.
+  std::cerr << "hvkweb: error: " << TerminalText(what) << " (" << HexCode(hr) << ")\n";
   return exitCode;
 }
 

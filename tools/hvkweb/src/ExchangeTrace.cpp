@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HeaderRedaction.h"
+#include "TerminalText.h"
 
 namespace hvkweb {
 
@@ -13,7 +14,8 @@ void AddLines(std::string& text, std::string_view prefix, const std::vector<std:
               std::string_view skipped) {
   for (const std::string& line : RedactHeaderLines(lines)) {
     if (!skipped.empty() && line.starts_with(skipped)) continue;
-    text.append(prefix).append(line).append("\n");
+    // The server's header lines may hold any byte but CR and LF.
+    text.append(prefix).append(TerminalText(line)).append("\n");
   }
 }
 

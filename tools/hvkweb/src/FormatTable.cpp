@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "TerminalText.h"
 #include "TextTable.h"
 #include "VersionFormats.h"
 
@@ -6,9 +7,10 @@ namespace hvkweb {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
+// The ids are the server's text: each is shown escaped.
+std::string Joined(const std::vector<std::string>& ids, const char* separator) {
   std::string text;
-  for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : separator) + items[i];
+  for (std::size_t i = 0; i < ids.size(); ++i) text += (i == 0 ? "" : separator) + TerminalText(ids[i]);
   return text;
 }
 
@@ -28,7 +30,7 @@ std::string FormatVersionsTable(const VersionReport& report) {
   TextTable table({"ID", "FIRST VERSION OF GRAPH", "IS FIRST", "VERSIONS"});
   for (const IdAnswers& answers : report.ids) {
     table.AddRow(
-        {answers.id, Cell(answers.firstVersionOfGraph, [](const std::string& id) { return id; }),
+        {TerminalText(answers.id), Cell(answers.firstVersionOfGraph, TerminalText),
          Cell(answers.isFirstVersion, [](bool first) { return std::string(first ? "yes" : "no"); }),
          Cell(answers.versions, [](const std::vector<std::string>& ids) { return Joined(ids, "\n"); })});
   }

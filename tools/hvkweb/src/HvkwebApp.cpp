@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Errors.h"
+#include "TerminalText.h"
 #include "UnknownArgument.h"
 
 namespace hvkweb {
@@ -13,7 +14,7 @@ namespace hvkweb {
 namespace {
 
 std::string UsageText(const std::string& what) {
-  return "hvkweb: error: " + what + " (" + HexCode(E_INVALIDARG) +
+  return "hvkweb: error: " + TerminalText(what) + " (" + HexCode(E_INVALIDARG) +
          ")\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
 }
 

@@ -1,19 +1,26 @@
 #include "JsonText.h"
 
-#include "QORJsonEscape.h"
-
 namespace hvkweb {
 
-std::string JsonQuote(std::string_view text) {
-  std::string quoted = "\"";
-  qor::json::AppendEscaped(text, [&quoted](std::string_view piece) { quoted += piece; });
-  return quoted + "\"";
-}
-
-std::string JsonStringArray(const std::vector<std::string>& items) {
-  std::string array = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) array += (i == 0 ? "" : ", ") + JsonQuote(items[i]);
-  return array + "]";
+std::string JsonLine(const Json& value) {
+  const std::string compact = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Outside strings, the compact text has a comma or a colon only between items.
+  std::string line;
+  line.reserve(compact.size() + compact.size() / 8);
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : compact) {
+    line += c;
+    if (inString) {
+      inString = escaped || c != '"';
+      escaped = !escaped && c == '\\';
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == ',' || c == ':') {
+      line += ' ';
+    }
+  }
+  return line;
 }
 
 }  // namespace hvkweb

@@ -1,16 +1,16 @@
-// JSON text for hvkweb's outputs.
+// JSON text for hvkweb's outputs, written by nlohmann::json.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace hvkweb {
 
-// `text` as a JSON string literal with its quotes. Bytes from 0x80 up pass as they are.
-std::string JsonQuote(std::string_view text);
+// Members keep the order in which they were added.
+using Json = nlohmann::ordered_json;
 
-// ["a", "b"]: the strings as a JSON array, one blank after each comma.
-std::string JsonStringArray(const std::vector<std::string>& items);
+// `value` on one line, with ", " and ": " between items as people write JSON. Always
+// valid UTF-8: a byte that is not part of valid UTF-8 becomes U+FFFD.
+std::string JsonLine(const Json& value);
 
 }  // namespace hvkweb
