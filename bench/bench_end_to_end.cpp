@@ -52,6 +52,8 @@ Site MakeSite(std::size_t versions) {
   options.uri = "/plm";
   options.securityContext = kSecurityContext;
   options.dataset = ToDataset(graphs);
+  // The bare exchange asks for no coding: both sides get the answers as they are.
+  options.compress = false;
   Site site{std::make_unique<mockplm::MockPlmServer>(options), qorbench::AllVersionIds(graphs), {}};
   site.body = qorbench::RequestBody(site.ids);
   if (!site.server->Start()) site.server.reset();

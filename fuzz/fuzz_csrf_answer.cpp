@@ -34,7 +34,8 @@ const std::string_view kPostHeaders[] = {"Host",
                                          "Content-Length",
                                          qorwire::kCsrfTokenHeader,
                                          qorwire::kSecurityContextHeader,
-                                         "Cookie"};
+                                         "Cookie",
+                                         "Accept-Encoding"};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),

@@ -1,7 +1,9 @@
 // Allocation failure, torture style: each main scenario is run once to count its component
 // allocations, then once more for every k, with the k-th allocation made to fail. Every
 // run must end with a result code, leave no component alive and, when it claims success,
-// have done its whole work.
+// have done its whole work. The heap gets the same treatment: there the k-th allocation
+// throws std::bad_alloc, which must come back as a result code, never as an exception, and
+// a run that fails must leave the rows stored before it as they were.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapFailure.h"
 #include "QORAllocationHooks.h"
 #include "QORIHvkWebManager.h"
 #include "QORObjectModel.h"
@@ -21,12 +24,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-// The suite server's answer for p2 and p4.
-const char* const kAnswer =
-    R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"},{"id":"p2","ancestors":[{"id":"p1","semantic":"S1"}]},)"
-    R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
-    R"({"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
 
 struct Scenario {
   const char* name;
@@ -42,6 +39,7 @@ class AllocationTortureTest : public VersionServiceTest {
  protected:
   void TearDown() override {
     QORAllocationHooks::FailAllocationNumber(0);
+    HeapFailure::FailNumber(0);
     m_made.Reset();
     VersionServiceTest::TearDown();
   }
@@ -96,10 +94,53 @@ class AllocationTortureTest : public VersionServiceTest {
     }
   }
 
-  // Switches the web manager to replay `kAnswer` for the request of p2 and p4.
+  // Switches the web manager to replay `kAnswerForP2AndP4` for the request of p2 and p4.
   void ReplayTheAnswer() {
-    WriteReplayFile(m_replayDir.Path(), {RequestBody({"p2", "p4"}), "200", "OK", kAnswer});
+    WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
     m_replay.emplace(m_replayDir.Path());
+  }
+
+  struct HeapScenario {
+    const char* name;
+    // Makes what a run starts from, with the heap working.
+    std::function<void()> prepare;
+    std::function<HRESULT()> run;
+    // Checks what a run left, with the heap working again.
+    std::function<void(HRESULT)> check;
+  };
+
+  void HeapTorture(const HeapScenario& s) {
+    SCOPED_TRACE(s.name);
+    s.prepare();
+    Fresh();
+    const long before = HeapFailure::Count();
+    ASSERT_EQ(s.run(), S_OK);
+    const long count = HeapFailure::Count() - before;
+    s.check(S_OK);
+    RecordProperty(s.name, std::to_string(count));
+
+    int failed = 0;
+    for (long k = 1; k <= count; ++k) {
+      SCOPED_TRACE("heap allocation " + std::to_string(k) + " of " + std::to_string(count));
+      s.prepare();
+      Fresh();
+      const long live = QORBaseUnknown::LiveCount();
+      HeapFailure::FailNumber(k);
+      const HRESULT hr = s.run();
+      HeapFailure::FailNumber(0);
+      s.check(hr);
+      if (FAILED(hr)) ++failed;
+      Fresh();
+      EXPECT_EQ(QORBaseUnknown::LiveCount(), live);
+    }
+    EXPECT_GT(failed, 0);
+  }
+
+  // The graph of `id` as `service` answers it.
+  static Names GraphOf(QORIHvkModelVersionService& service, const char* id) {
+    QOROmxArray<QORPLMID> out;
+    const HRESULT hr = service.GetAllVersions(QORUnicodeString(id), out);
+    return SUCCEEDED(hr) ? PhysicalIds(out) : Names{};
   }
 
   QOROmxSR<QORIHvkModelVersionService> m_made;
@@ -180,6 +221,83 @@ TEST_F(AllocationTortureTest, EachQuery) {
        [&] { EXPECT_TRUE(isFirst); }, clear},
   };
   for (const Scenario& query : queries) Torture(query);
+}
+
+TEST_F(AllocationTortureTest, PopulatingByReplayWhenTheHeapFails) {
+  ReplayTheAnswer();
+  const QOROmxArray<QORUnicodeString> ids = Ids({"p2", "p4"});
+  HeapTorture({"populate by replay, the heap failing",
+               [&] {
+                 // A service that holds q2's row, stored before, and a file for p2 and p4.
+                 ASSERT_EQ(CreateService(), S_OK);
+                 WriteSimulatorFile({"q2"}, R"({"graphs":[{"item":{"vid":"gq"},"versions":[)"
+                                      R"({"id":"q2","ancestors":[{"id":"q1","semantic":"S"}]}]}]})");
+                 ASSERT_EQ(m_made->PopulateModelVersionInfo(Ids({"q2"})), S_OK);
+                 WriteSimulatorFile({"p2", "p4"}, kAnswerForP2AndP4);
+               },
+               [&] { return m_made->PopulateModelVersionInfo(ids); },
+               [&](HRESULT hr) {
+                 EXPECT_EQ(GraphOf(*m_made, "q2"), Names{"q2"});
+                 if (hr != S_OK) {
+                   EXPECT_EQ(hr, E_FAIL);
+                   return;
+                 }
+                 ExpectPopulated();
+               }});
+  m_made.Reset();
+}
+
+TEST_F(AllocationTortureTest, PopulatingThroughTheServerWhenTheHeapFails) {
+  const QOROmxArray<QORUnicodeString> ids = Ids({"p2"});
+  HeapTorture({"populate through the mock server, the heap failing",
+               [&] {
+                 ASSERT_EQ(CreateService(), S_OK);
+                 ASSERT_EQ(m_made->PopulateModelVersionInfo(Ids({"p4"})), S_OK);
+               },
+               [&] { return m_made->PopulateModelVersionInfo(ids); },
+               [&](HRESULT hr) {
+                 EXPECT_EQ(GraphOf(*m_made, "p5"), (Names{"p4", "p5"}));
+                 if (hr != S_OK) {
+                   EXPECT_EQ(hr, E_FAIL);
+                   return;
+                 }
+                 EXPECT_EQ(GraphOf(*m_made, "p2"), (Names{"p1", "p2", "p3"}));
+               }});
+  m_made.Reset();
+}
+
+TEST_F(AllocationTortureTest, EachQueryWhenTheHeapFails) {
+  ReplayTheAnswer();
+  ASSERT_EQ(m_service->PopulateModelVersionInfo(Ids({"p2", "p4"})), S_OK);
+  // IsFirstVersion needs no heap: it has nothing to fail here.
+  QOROmxArray<QORPLMID> out;
+  const QOROmxSR<QORBaseUnknown> p5 = QORPLMObjectFactory::MakeReference("p5");
+  QORBaseUnknown* const p5Object = p5.get();
+  const QOROmxBaseVector p3AndP5 = References({"p3", "p5"});
+  // The answer's array anew, so that every run makes its storage.
+  const auto clear = [&] { out = QOROmxArray<QORPLMID>(); };
+  // A query fails as its failed step does, and the table answers as before.
+  const auto failedCleanly = [&](HRESULT hr) {
+    EXPECT_TRUE(hr == S_OK || hr == E_FAIL || hr == E_OUTOFMEMORY) << hr;
+    EXPECT_EQ(GraphOf(*m_service, "p2"), (Names{"p1", "p2", "p3"}));
+  };
+  const auto expect = [&](Names ids) {
+    return [&, ids](HRESULT hr) {
+      if (hr == S_OK) {
+        EXPECT_EQ(PhysicalIds(out), ids);
+      }
+      failedCleanly(hr);
+    };
+  };
+  const HeapScenario queries[] = {
+      {"GetAllFirstVersions", clear, [&] { return m_service->GetAllFirstVersions(out); }, expect({"p1", "p4"})},
+      {"GetAllVersions of a physical id", clear,
+       [&] { return m_service->GetAllVersions(QORUnicodeString("p2"), out); }, expect({"p1", "p2", "p3"})},
+      {"GetAllVersions of an object", clear, [&] { return m_service->GetAllVersions(p5Object, out); },
+       expect({"p4", "p5"})},
+      {"GetFirstVersions", clear, [&] { return m_service->GetFirstVersions(p3AndP5, out); }, expect({"g1", "g2"})},
+  };
+  for (const HeapScenario& query : queries) HeapTorture(query);
 }
 
 }  // namespace

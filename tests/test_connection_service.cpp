@@ -2,7 +2,6 @@
 // lists them.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,16 +18,7 @@
 
 namespace {
 
-// Owns a listing: releases its elements and deletes it.
-struct ListDeleter {
-  void operator()(QORRawCollPV<QORIPLMCompConnection>* list) const {
-    for (int i = 1; i <= list->Count(); ++i) {
-      if (QORIPLMCompConnection* connection = (*list)[i]) connection->Release();
-    }
-    delete list;
-  }
-};
-using OwnedList = std::unique_ptr<QORRawCollPV<QORIPLMCompConnection>, ListDeleter>;
+using OwnedList = QORRawCollPVHolder<QORIPLMCompConnection>;
 
 QOROmxOHMap ServerParameters() {
   QOROmxOHMap parameters;
@@ -199,7 +189,7 @@ TEST_F(ConnectionServiceTest, ThreadsRegisterAndListTogether) {
         QORRawCollPV<QORIPLMCompConnection>* list = nullptr;
         EXPECT_EQ(m_service->GetConnectionsForRepository(QORPLMRepositoryName("PLM1"), &list),
                   S_OK);
-        ListDeleter()(list);
+        QORRawCollPVReleaser<QORIPLMCompConnection>()(list);
       }
     });
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "QORHttpSessionCookies.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
+#include "QORHttpUrl.h"
 #include "QORHvkWireFormat.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
@@ -77,6 +79,7 @@ struct Reply {
   std::optional<std::string> rawHeaders;
   int downloaded = -1;
   std::string body;
+  std::string error;
 };
 
 std::optional<std::string> Query(QORHttpClient& client, unsigned level) {
@@ -109,9 +112,12 @@ void ReadAnswer(QORHttpClient& client, Reply& reply) {
 }
 
 // The module's way: header lines first, then open, then send (with a body: begin, data, close).
+// `answerLimit`, when set, goes to LimitAnswer first.
 Reply Exchange(const std::string& verb, const std::string& url, const std::string& headerLines = "",
-               const std::optional<std::string>& body = std::nullopt) {
+               const std::optional<std::string>& body = std::nullopt,
+               std::optional<std::size_t> answerLimit = std::nullopt) {
   QORHttpClient client(nullptr, 1, 1);
+  if (answerLimit) client.LimitAnswer(*answerLimit);
   Reply reply;
   if (!headerLines.empty()) {
     EXPECT_EQ(client.AddRequestHeaders(headerLines.c_str(), kCoalesce), 0);
@@ -125,6 +131,7 @@ Reply Exchange(const std::string& verb, const std::string& url, const std::strin
     reply.sent = client.SendRequest(nullptr, 0);
   }
   ReadAnswer(client, reply);
+  reply.error = client.ErrorText();
   return reply;
 }
 
@@ -523,7 +530,8 @@ TEST_F(HttpClientTest, ObserverThatAsksSeesTheHeaderLinesOnTheWire) {
   std::vector<QORHttpExchange> seen;
   QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); },
                              QORHttpObserverView::kWithHeaders);
-  const Reply csrf = Exchange("GET", Url(kCsrfTarget), "X-Probe: get\r\n");
+  // The answer as it is, so that the bytes on the wire are the body's.
+  const Reply csrf = Exchange("GET", Url(kCsrfTarget), "X-Probe: get\r\nAccept-Encoding: identity\r\n");
   ASSERT_TRUE(csrf.rawHeaders);
   const std::string sessionId = SessionIdIn(*csrf.rawHeaders);
   ASSERT_FALSE(sessionId.empty());
@@ -593,13 +601,18 @@ TEST_F(HttpClientTest, ProgressHookSeesTheBytesArriveThenTheEnd) {
   EXPECT_GT(calls.back().seconds, 0.0);
 }
 
-TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
-  const TlsMaterial tls;
-  ASSERT_TRUE(tls.Ok()) << tls.Error();
+// A mock server's options for https with the material's server certificate.
+mockplm::Options HttpsOptions(const TlsMaterial& tls) {
   mockplm::Options options;
   options.certFile = tls.File("server.pem");
   options.keyFile = tls.File("server.key");
-  mockplm::MockPlmServer server(options);
+  return options;
+}
+
+TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer server(HttpsOptions(tls));
   ASSERT_TRUE(server.Start());
   const std::string url = server.Origin() + kCsrfTarget;
   ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u);
@@ -618,6 +631,328 @@ TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   EXPECT_EQ(trusted.downloaded, 0);
   EXPECT_NE(trusted.body.find(server.LastToken()), std::string::npos);
   QORHttpSessionTesting::ResetSession();
+}
+
+TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  // The answer is made from a request's ids; a body of exactly the limit is forced instead.
+  const std::string atLimit = R"({"graphs":[)" + std::string(kLimit - 13, ' ') + "]}";
+  const mockplm::Fault endless = mockplm::Fault::EndlessAnswer();
+  const auto forced = [](std::string body) { return mockplm::Fault::ForcedStatus(200, std::move(body)); };
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+    // The request's Accept-Encoding line; empty: the client's own.
+    std::string acceptLine;
+    // Given to LimitAnswer, and the settings' limit.
+    std::optional<std::size_t> clientLimit;
+    std::size_t settingsLimit;
+    bool completes;
+    // The Content-Encoding of the answer; empty: none.
+    std::string coding;
+  };
+  const Case cases[] = {
+      {"endless, plain", endless, "Accept-Encoding: identity\r\n", std::nullopt, kLimit, false, ""},
+      {"endless, a gzip bomb", endless, "Accept-Encoding: gzip\r\n", std::nullopt, kLimit, false, "gzip"},
+      {"endless, a Brotli bomb", endless, "", std::nullopt, kLimit, false, "br"},
+      {"exactly the limit", forced(atLimit), "", std::nullopt, kLimit, true, "br"},
+      {"one byte past it", forced(atLimit + " "), "", std::nullopt, kLimit, false, "br"},
+      {"one byte past it, plain", forced(atLimit + " "), "Accept-Encoding: identity\r\n", std::nullopt, kLimit,
+       false, ""},
+      {"the client's limit under the settings'", forced(atLimit), "", kLimit - 1, 4 * kLimit, false, "br"},
+      {"the settings' limit under the client's", forced(atLimit), "", 4 * kLimit, kLimit - 1, false, "br"},
+      {"the client's limit at the answer", forced(atLimit), "", kLimit, 4 * kLimit, true, "br"},
+  };
+  std::vector<QORHttpExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QORHttpSettings settings = QORHttpSettings::Get();
+    settings.maxAnswerBytes = c.settingsLimit;
+    // An endless answer that the limit failed to stop ends here.
+    settings.totalTimeoutMs = 20000;
+    QORHttpSettings::Set(settings);
+    Server().SetFault(c.fault);
+    seen.clear();
+    const long compressedBefore = Server().CompressedAnswers();
+    const Reply reply =
+        Exchange("POST", Url(kGraphTarget), "Content-Type: application/json\r\n" + c.acceptLine, "{}", c.clientLimit);
+    EXPECT_EQ(reply.statusCode, "200");
+    ASSERT_TRUE(reply.rawHeaders);
+    const bool encoded = reply.rawHeaders->find("\r\nContent-Encoding: ") != std::string::npos;
+    EXPECT_EQ(encoded, !c.coding.empty());
+    if (encoded) {
+      EXPECT_NE(reply.rawHeaders->find("\r\nContent-Encoding: " + c.coding + "\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(Server().CompressedAnswers() - compressedBefore, encoded ? 1 : 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].answerTooLarge, !c.completes);
+    if (c.completes) {
+      EXPECT_EQ(reply.sent, 0);
+      EXPECT_EQ(reply.downloaded, 0);
+      EXPECT_EQ(reply.body, c.fault.Text());
+      EXPECT_EQ(reply.error, "");
+      continue;
+    }
+    const std::size_t limit = std::min(c.clientLimit.value_or(SIZE_MAX), c.settingsLimit);
+    EXPECT_NE(reply.sent, 0);
+    EXPECT_NE(reply.downloaded, 0);
+    EXPECT_EQ(reply.error, "the answer passed the limit of " + std::to_string(limit) + " bytes");
+    EXPECT_EQ(seen[0].error, reply.error);
+    EXPECT_TRUE(seen[0].responseBody.size() <= limit);
+  }
+}
+
+TEST_F(HttpClientTest, CompressedAndPlainAnswersAreTheSame) {
+  mockplm::Options plainOptions;
+  plainOptions.dataset = mockplm::SampleDataset();
+  plainOptions.compress = false;
+  mockplm::MockPlmServer plain(plainOptions);
+  ASSERT_TRUE(plain.Start());
+  std::string body = "{\"graphRequests\":[";
+  for (const mockplm::Graph& graph : mockplm::SampleDataset().graphs)
+    body += "{\"id\":\"" + graph.versions.back().id + "\"},";
+  body.back() = ']';
+  body += "}";
+
+  struct Case {
+    const char* name;
+    mockplm::MockPlmServer* server;
+    std::string acceptLine;
+    // The Content-Encoding of both answers; empty: none.
+    std::string coding;
+  };
+  const Case cases[] = {
+      {"the client's own list", &Server(), "", "br"},
+      {"gzip only", &Server(), "Accept-Encoding: gzip\r\n", "gzip"},
+      {"nothing but identity", &Server(), "Accept-Encoding: identity\r\n", ""},
+      {"a server that does not compress", &plain, "", ""},
+  };
+  std::optional<std::string> firstAnswer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.server->ClearRequests();
+    const std::string origin = c.server->Origin();
+    const Reply csrf = Exchange("GET", origin + kCsrfTarget, c.acceptLine);
+    const std::string headers = "Content-Type: application/json\r\n" + c.acceptLine + "ZEL_CSRF_TOKEN: " +
+                                c.server->LastToken() + "\r\nSecurityContext: " +
+                                c.server->GetOptions().securityContext + "\r\n";
+    const Reply graphs = Exchange("POST", origin + kGraphTarget, headers, body);
+    for (const Reply* reply : {&csrf, &graphs}) {
+      EXPECT_EQ(reply->statusCode, "200");
+      ASSERT_TRUE(reply->rawHeaders);
+      const std::string expected = c.coding.empty() ? "" : "\r\nContent-Encoding: " + c.coding + "\r\n";
+      EXPECT_EQ(reply->rawHeaders->find(c.coding.empty() ? "\r\nContent-Encoding:" : expected) != std::string::npos,
+                !c.coding.empty());
+    }
+    EXPECT_NE(csrf.body.find(c.server->LastToken()), std::string::npos);
+    EXPECT_NE(graphs.body.find("\"graphs\""), std::string::npos);
+    if (!firstAnswer) firstAnswer = graphs.body;
+    EXPECT_EQ(graphs.body, *firstAnswer);
+    const auto requests = c.server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    if (c.acceptLine.empty()) {
+      const std::string accepted = requests[0].Header("Accept-Encoding");
+      EXPECT_NE(accepted.find("gzip"), std::string::npos) << accepted;
+      EXPECT_NE(accepted.find("br"), std::string::npos) << accepted;
+    }
+  }
+  QORHttpSessionTesting::ResetSession();
+}
+
+TEST_F(HttpClientTest, FailedExchangesSayWhyAndNoSecret) {
+  const std::string secret = "header-secret-0815";
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer untrusted(HttpsOptions(tls));
+  ASSERT_TRUE(untrusted.Start());
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string url;
+    std::string cause;
+  };
+  const ClosedPort closed;
+  const Case cases[] = {
+      {"refused", [] {}, closed.Url(kCsrfTarget), "(Connection refused)"},
+      {"timed out",
+       [] {
+         QORHttpSettings settings = QORHttpSettings::Get();
+         settings.totalTimeoutMs = 300;
+         QORHttpSettings::Set(settings);
+         Server().SetFault(mockplm::Fault::Delay(3000));
+       },
+       Url(kCsrfTarget), "Operation timed out after "},
+      {"cut mid body", [] { Server().SetFault(mockplm::Fault::CloseMidBody()); }, Url(kGraphTarget),
+       "transfer closed with"},
+      {"reset mid body", [] { Server().SetFault(mockplm::Fault::ResetMidBody()); }, Url(kGraphTarget),
+       "Connection reset by peer"},
+      // Well-formed chunks that stop before the last one, compressed or not.
+      {"chunked, cut short", [] { Server().SetFault(mockplm::Fault::ChunkedCutShort()); }, Url(kGraphTarget),
+       "transfer closed with outstanding read data remaining"},
+      {"untrusted certificate", [] {}, untrusted.Origin() + kCsrfTarget, "SSL certificate problem: "},
+      {"over the limit",
+       [] {
+         QORHttpSettings settings = QORHttpSettings::Get();
+         settings.maxAnswerBytes = 10;
+         QORHttpSettings::Set(settings);
+       },
+       Url(kCsrfTarget), "the answer passed the limit of 10 bytes"},
+  };
+  std::vector<QORHttpExchange> seen;
+  QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.push_back(exchange); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const bool post = c.url.find(qorwire::kVersionGraphPath) != std::string::npos;
+    // A POST goes in a session, or the server refuses it before its fault applies.
+    if (post) {
+      ASSERT_EQ(Exchange("GET", Url(kCsrfTarget)).statusCode, "200");
+    }
+    seen.clear();
+    const std::string headers = "X-Secret: " + secret + "\r\n" + AuthorisedHeaders();
+    const Reply reply = post ? Exchange("POST", c.url, headers, "{\"graphRequests\":[{\"id\":\"x\"}]}")
+                             : Exchange("GET", c.url, headers);
+    QORHttpSettings::Set(QORHttpSettings{});
+    Server().ClearFault();
+    EXPECT_NE(reply.downloaded, 0);
+    EXPECT_NE(reply.error.find(c.cause), std::string::npos) << reply.error;
+    EXPECT_EQ(reply.error.find(secret), std::string::npos);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].completed);
+    EXPECT_EQ(seen[0].error, reply.error);
+  }
+  const Reply whole = Exchange("GET", Url(kCsrfTarget));
+  EXPECT_EQ(whole.downloaded, 0);
+  EXPECT_EQ(whole.error, "");
+  QORHttpSessionTesting::ResetSession();
+}
+
+// Every proxy variable libcurl reads, unset for the life of the object; Use sets one.
+class ProxyVariables {
+ public:
+  ProxyVariables() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
+      m_unset.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+  }
+  void Use(const char* name, const std::string& proxy) {
+    m_set = std::make_unique<ScopedEnv>(name, proxy);
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> m_unset;
+  std::unique_ptr<ScopedEnv> m_set;
+};
+
+TEST_F(HttpClientTest, LoopbackNeverGoesThroughAProxy) {
+  mockplm::MockPlmServer proxy(mockplm::Options{});
+  ASSERT_TRUE(proxy.Start());
+  mockplm::Options v6Options;
+  v6Options.host = "::1";
+  mockplm::MockPlmServer v6(v6Options);
+  ASSERT_TRUE(v6.Start());
+  mockplm::Options otherOptions;
+  otherOptions.host = "127.0.0.2";
+  mockplm::MockPlmServer other(otherOptions);
+  ASSERT_TRUE(other.Start());
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer secure(HttpsOptions(tls));
+  ASSERT_TRUE(secure.Start());
+  QORHttpSettings settings = QORHttpSettings::Get();
+  settings.caBundle = tls.File("ca.pem");
+  QORHttpSettings::Set(settings);
+
+  struct Case {
+    const char* variable;
+    std::string url;
+    // The loopback server that must get the request; null: the host is not loopback and
+    // the proxy must get it.
+    mockplm::MockPlmServer* direct;
+  };
+  const std::string port = std::to_string(Server().Port());
+  const std::string securePort = std::to_string(secure.Port());
+  const std::vector<Case> cases = {
+      {"http_proxy", Url("/plm/probe"), &Server()},
+      {"http_proxy", "http://localhost:" + port + "/plm/probe", &Server()},
+      {"http_proxy", "http://LocalHost:" + port + "/plm/probe", &Server()},
+      {"http_proxy", v6.Origin() + "/plm/probe", &v6},
+      {"http_proxy", other.Origin() + "/plm/probe", &other},
+      {"ALL_PROXY", Url("/plm/probe"), &Server()},
+      {"ALL_PROXY", v6.Origin() + "/plm/probe", &v6},
+      {"https_proxy", secure.Origin() + "/plm/probe", &secure},
+      {"HTTPS_PROXY", "https://localhost:" + securePort + "/plm/probe", &secure},
+      {"ALL_PROXY", secure.Origin() + "/plm/probe", &secure},
+      {"http_proxy", "http://plm.example/plm/probe", nullptr},
+      {"ALL_PROXY", "http://plm.example/plm/probe", nullptr},
+      {"https_proxy", "https://plm.example/plm/probe", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " " + c.url);
+    ProxyVariables variables;
+    variables.Use(c.variable, proxy.Origin());
+    QORHttpSessionTesting::ResetSession();
+    proxy.ClearRequests();
+    const long proxiedBefore = proxy.ConnectionsAccepted();
+    if (c.direct != nullptr) c.direct->ClearRequests();
+    const Reply reply = Exchange("GET", c.url);
+    const long proxied = proxy.ConnectionsAccepted() - proxiedBefore;
+    if (c.direct != nullptr) {
+      EXPECT_EQ(reply.statusCode, "404");
+      EXPECT_EQ(proxied, 0);
+      EXPECT_TRUE(proxy.Requests().empty());
+      EXPECT_EQ(c.direct->Requests().size(), 1u);
+      continue;
+    }
+    // Other hosts keep the environment's proxy: it gets the request (or, for https, the
+    // tunnel's CONNECT) and nothing leaves this machine.
+    EXPECT_EQ(proxied, 1);
+    if (c.url.starts_with("http:")) {
+      const auto requests = proxy.Requests();
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].target, c.url);
+    }
+  }
+  QORHttpSessionTesting::ResetSession();
+}
+
+TEST(HttpUrl, SplitsAsTheClientReadsIt) {
+  struct Case {
+    const char* url;
+    QORHttpUrlParts parts;
+  };
+  const Case accepted[] = {
+      {"http://127.0.0.1:8080/plm", {"http", "127.0.0.1", "8080"}},
+      {"HTTPS://Plm.Example/plm", {"https", "Plm.Example", ""}},
+      {"http://[::1]:80/", {"http", "[::1]", "80"}},
+      {"http://127.1:8080/", {"http", "127.0.0.1", "8080"}},
+      {"http://127.0.0.1:/plm", {"http", "127.0.0.1", ""}},
+      {"http://plm%2Eexample:81/", {"http", "plm.example", "81"}},
+      // What a joined URL turns into when a piece holds "@", "?" or "#".
+      {"http://user:secret@127.0.0.1:81/plm", {"http", "127.0.0.1", "81"}},
+      {"http://127.0.0.1:81?:82/plm", {"http", "127.0.0.1", "81"}},
+      {"http://127.0.0.1#:82/plm", {"http", "127.0.0.1", ""}},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.url);
+    QORHttpUrlParts parts;
+    ASSERT_TRUE(QORHttpSplitUrl(c.url, parts));
+    EXPECT_EQ(parts.scheme, c.parts.scheme);
+    EXPECT_EQ(parts.host, c.parts.host);
+    EXPECT_EQ(parts.port, c.parts.port);
+  }
+  const char* const refused[] = {
+      "", "127.0.0.1:8080/plm", "http://a b:80/", "http://a\tb:80/", "http://x:99999/", "http://:80/",
+      "http://x:80 80/", "nosuch://x/",
+  };
+  for (const char* url : refused) {
+    SCOPED_TRACE(url);
+    QORHttpUrlParts parts{"left", "over", "here"};
+    EXPECT_FALSE(QORHttpSplitUrl(url, parts));
+  }
+  QORHttpUrlParts parts;
+  EXPECT_FALSE(QORHttpSplitUrl(nullptr, parts));
 }
 
 }  // namespace

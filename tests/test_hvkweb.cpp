@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 
 #include "ClosedPort.h"
 #include "HvkwebFixture.h"
@@ -35,7 +36,23 @@ constexpr const char* kP2P5Json =
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
 
-using HvkwebTest = HvkwebFixture;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' shadow memory and quarantine say nothing about the program's own.
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
+class HvkwebTest : public HvkwebFixture {
+ protected:
+  // The suite server's options, but sending every answer as it is.
+  static mockplm::Options PlainOptions() {
+    mockplm::Options options = Server().GetOptions();
+    options.port = 0;
+    options.compress = false;
+    return options;
+  }
+};
 
 TEST_F(HvkwebTest, VersionsJsonAnswersEveryQueryFromOneRequest) {
   const ProcessResult run = RunHvkweb(Live({"versions", "--format", "json", "p2", "p5"}));
@@ -350,6 +367,14 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
       {"record while replaying", Live({"record", "--out", "/nonexistent/rec", "p1"}),
        "record needs a live server", Replay("/nonexistent/rec")},
       {"bad URL from the environment", {"versions", "p1"}, "--server: ", {{"HVKWEB_SERVER", "http//x"}}},
+      {"security context with a line break",
+       {"versions", "--server", ServerUrl(), "--security-context", "ctx\r\nX-Injected: 1", "p1"},
+       "--security-context: holds a line break (CR or LF) or a NUL, which no header can carry"},
+      {"security context with a line break from the environment", {"versions", "--server", ServerUrl(), "p1"},
+       "holds a line break", {{"HVKWEB_SECURITY_CONTEXT", "ctx\nX: 1"}}},
+      {"zero answer size", Live({"versions", "--max-answer", "0", "p1"}), "--max-answer: a size of 0 bytes"},
+      {"negative answer size", Live({"versions", "--max-answer", "-1", "p1"}), "\"-1\" is not a size"},
+      {"unknown size unit", Live({"request", "--max-answer", "5X", "/x", "{}"}), "--max-answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,6 +513,130 @@ TEST_F(HvkwebTest, RequestWithoutAnswerExitsOne) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to POST"));
   EXPECT_THAT(run.err, testing::EndsWith("(0x80004005)\n"));
+}
+
+TEST_F(HvkwebTest, CompressedAndPlainAnswersGiveTheSameTableAndRecording) {
+  mockplm::MockPlmServer plain(PlainOptions());
+  ASSERT_TRUE(plain.Start());
+  struct Outcome {
+    ProcessResult table;
+    ProcessResult recorded;
+    std::string simulatorFile;
+  };
+  const auto ask = [](const std::string& server) {
+    TempDir dir;
+    const std::vector<std::string> connection = {"--server", server, "--security-context", Params().securityContext};
+    std::vector<std::string> versions = {"versions"};
+    versions.insert(versions.end(), connection.begin(), connection.end());
+    versions.insert(versions.end(), {"p2", "p5", "p9"});
+    std::vector<std::string> record = {"record", "--out", dir.Path()};
+    record.insert(record.end(), connection.begin(), connection.end());
+    record.insert(record.end(), {"p3", "p4"});
+    Outcome outcome{RunHvkweb(versions), RunHvkweb(record), ""};
+    outcome.simulatorFile = ReadFile(qorwire::SimulatorFilePath(dir.Path()));
+    return outcome;
+  };
+  const long compressedBefore = Server().CompressedAnswers();
+  const Outcome compressed = ask(ServerUrl());
+  EXPECT_GE(Server().CompressedAnswers() - compressedBefore, 4);
+  const Outcome asIs = ask(plain.Origin() + "/plm");
+  EXPECT_EQ(plain.CompressedAnswers(), 0);
+
+  EXPECT_EQ(compressed.table.exitCode, 0) << compressed.table.err;
+  EXPECT_THAT(compressed.table.out, testing::ContainsRegex("\np2 +g1 +no +p1\n"));
+  EXPECT_EQ(compressed.table.out, asIs.table.out);
+  EXPECT_EQ(compressed.table.err, asIs.table.err);
+  EXPECT_EQ(compressed.recorded.exitCode, 0) << compressed.recorded.err;
+  EXPECT_EQ(asIs.recorded.exitCode, 0) << asIs.recorded.err;
+  // The replay file holds the decoded answer.
+  EXPECT_THAT(compressed.simulatorFile, HasSubstr("\n" + std::string(qorwire::kOutputContentKey) + "={\"graphs\":["));
+  EXPECT_EQ(compressed.simulatorFile, asIs.simulatorFile);
+  const std::vector<std::string> replay = {"versions", "p3", "p4"};
+  TempDir dir;
+  (void)dir.Write(qorwire::SimulatorFileName(), compressed.simulatorFile);
+  const ProcessResult replayed = RunHvkweb(replay, Replay(dir.Path()));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_THAT(replayed.out, testing::ContainsRegex("\np4 +g2 +yes +p4\n"));
+}
+
+TEST_F(HvkwebTest, MaxAnswerHoldsTheAnswerAndTheMemory) {
+  mockplm::MockPlmServer plain(PlainOptions());
+  ASSERT_TRUE(plain.Start());
+  constexpr long kLimitKib = 64 * 1024;
+  // What the program needs besides the answer: its libraries, heap and stacks.
+  constexpr long kOverheadKib = 32 * 1024;
+  for (mockplm::MockPlmServer* server : {&Server(), &plain}) {
+    const bool compressing = server == &Server();
+    SCOPED_TRACE(compressing ? "a Brotli bomb" : "plain");
+    server->SetFault(mockplm::Fault::EndlessAnswer());
+    const long compressedBefore = server->CompressedAnswers();
+    const std::string url = server->Origin() + "/plm";
+    const ProcessResult run = RunHvkwebMeasured(
+        {"versions", "--server", url, "--security-context", Params().securityContext, "--max-answer", "64M", "p2"});
+    server->ClearFault();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("hvkweb: error: the version graphs could not be fetched: no complete answer to "
+                                   "POST " + url + qorwire::kVersionGraphPath + ": the answer passed the limit "
+                                   "of 67108864 bytes (--max-answer) (0x80004005)\n"));
+    EXPECT_EQ(server->CompressedAnswers() - compressedBefore, compressing ? 2 : 0);
+    std::cout << "peak RSS against an endless answer (" << (compressing ? "Brotli" : "plain")
+              << "), --max-answer 64M: " << run.peakRssKib << " KiB\n";
+    // The answer filled its buffer to the limit, and not further.
+    if (kMemoryIsMeasurable) {
+      EXPECT_GT(run.peakRssKib, kLimitKib);
+      EXPECT_LT(run.peakRssKib, kLimitKib + kOverheadKib);
+    }
+  }
+}
+
+TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
+  const ClosedPort closed;
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::Options untrustedOptions;
+  untrustedOptions.certFile = tls.File("server.pem");
+  untrustedOptions.keyFile = tls.File("server.key");
+  mockplm::MockPlmServer untrusted(untrustedOptions);
+  ASSERT_TRUE(untrusted.Start());
+  const mockplm::Fault slow = mockplm::Fault::Delay(5000);
+  const mockplm::Fault endlessCsrf = mockplm::Fault::EndlessCsrf();
+  const std::string csrf = qorwire::kCsrfPath;
+  const std::string refused = closed.Url("/plm");
+  const std::string secure = untrusted.Origin() + "/plm";
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"refused",
+       {},
+       {"versions", "--server", refused, "p2"},
+       "no complete answer to GET " + refused + csrf + ": Failed to connect to 127.0.0.1 port " +
+           std::to_string(closed.Number()) + " after "},
+      {"refused, the reason", {}, {"request", "--server", refused, "/x", "{}"}, "(Connection refused) (0x80004005)\n"},
+      {"timed out", slow, Live({"versions", "--timeout", "1", "p2"}),
+       csrf + ": Operation timed out after 1"},
+      {"an unknown CA", {}, {"versions", "--server", secure, "p2"},
+       "no complete answer to GET " + secure + csrf +
+           ": SSL certificate problem: unable to get local issuer certificate (0x80004005)\n"},
+      {"a CSRF answer past its limit", endlessCsrf, Live({"versions", "p2"}),
+       csrf + ": the answer passed the limit of 1048576 bytes (--max-answer) (0x80004005)\n"},
+      {"a lower limit on the CSRF answer", endlessCsrf, Live({"request", "--csrf", "--max-answer", "1K", "/x", "{}"}),
+       "the request failed: no complete answer to GET " + ServerUrl() + csrf +
+           ": the answer passed the limit of 1024 bytes (--max-answer) (0x80004005)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    EXPECT_THAT(run.err, HasSubstr(c.why));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr(Params().securityContext)));
+    EXPECT_LT(run.seconds, 4.0);
+  }
 }
 
 TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {

@@ -26,13 +26,20 @@ class HvkwebVerboseTest : public HvkwebFixture {
     const std::vector<mockplm::RecordedRequest> requests = Server().Requests();
     return requests.empty() ? std::string() : requests.back().Header("Cookie");
   }
-  // Bytes of the version graphs that the server answers for `id`.
+  // Bytes of the version graphs that the server answers for `id`, as they go on the wire
+  // (compressed, when the server compresses): the length its answer announces.
   static std::size_t AnswerBytes(const std::string& id) {
     const std::string body = R"({ "graphRequests":[{"id": ")" + id + R"("}] })";
-    const ProcessResult run = RunHvkweb(Live({"request", "--csrf", qorwire::kVersionGraphPath, body}));
-    // The status line goes to stderr; stdout holds the body and a line feed.
-    EXPECT_EQ(run.err, "200 OK\n");
-    return run.out.size() - std::string("\n").size();
+    const ProcessResult run = RunHvkweb(Live({"request", "-v", "--csrf", qorwire::kVersionGraphPath, body}));
+    // The status line ends stderr, after the exchanges that -v shows.
+    EXPECT_THAT(run.err, EndsWith("\n200 OK\n"));
+    const std::string announced = "\n< Content-Length: ";
+    const std::size_t at = run.err.rfind(announced);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no length announced: " << run.err;
+      return 0;
+    }
+    return std::stoul(run.err.substr(at + announced.size()));
   }
 };
 

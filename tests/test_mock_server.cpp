@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -296,8 +298,11 @@ TEST_F(MockServerTest, FaultsBreakTheAnswers) {
     bool json;
   };
   using mockplm::Fault;
+  const std::string opening = R"({"graphs":[],"pad":")";
+  const std::string padded = opening + std::string(200000 - opening.size() - 2, 'x') + "\"}";
   const Case cases[] = {
       {"forced status", Fault::ForcedStatus(503, "down"), false, 503, "down", false},
+      {"an answer padded to its size", Fault::PaddedAnswer(200000), false, 200, padded, true},
       {"not JSON", Fault::NotJson(), false, 200, std::nullopt, false},
       {"empty body", Fault::EmptyBody(), false, 200, "", false},
       {"cut mid-body", Fault::CloseMidBody(), false, 0, std::nullopt, false},
@@ -364,6 +369,111 @@ TEST_F(MockServerTest, DelayHoldsEveryAnswer) {
   const httplib::Result result = Client().Get("/plm/anything");
   ASSERT_TRUE(result);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_F(MockServerTest, CompressesWhatTheRequestAccepts) {
+  mockplm::Options plainOptions;
+  plainOptions.dataset = TestDataset();
+  plainOptions.compress = false;
+  mockplm::MockPlmServer plain(plainOptions);
+  ASSERT_TRUE(plain.Start());
+  struct Case {
+    const char* accepted;
+    // The Content-Encoding of the answer; empty: none.
+    const char* coding;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"gzip", "gzip"},
+      {"br", "br"},
+      {"gzip, br", "br"},
+      {"deflate, gzip, br, zstd", "br"},
+      {"br;q=0, gzip", "gzip"},
+      {"br; q=0.0, gzip;q=0.5", "gzip"},
+      {"gzip;q=0", ""},
+      {"x-gzip", "gzip"},
+      {"GZIP", "gzip"},
+      {"*", "br"},
+      {"identity", ""},
+      {"zstd, deflate", ""},
+  };
+  const Session session = OpenSession();
+  const std::string body = GraphRequest({"V1", "W1"});
+  const httplib::Result asIs = PostGraphs(body, session);
+  ASSERT_TRUE(asIs);
+  ASSERT_GE(asIs->body.size(), 64u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accepted);
+    for (mockplm::MockPlmServer* server : {&Server(), &plain}) {
+      const bool compressing = server == &Server();
+      httplib::Client client(server->Origin());
+      httplib::Headers headers = {{"Accept-Encoding", c.accepted}};
+      // A body under 64 bytes goes as it is.
+      const httplib::Result small = client.Get("/plm/unknown", headers);
+      ASSERT_TRUE(small);
+      EXPECT_FALSE(small->has_header("Content-Encoding"));
+      const long compressedBefore = server->CompressedAnswers();
+      const httplib::Result csrf = client.Get(kCsrfTarget, headers);
+      ASSERT_TRUE(csrf);
+      headers.emplace("Cookie", csrf->get_header_value("Set-Cookie").substr(0, csrf->get_header_value("Set-Cookie").find(';')));
+      headers.emplace(qorwire::kCsrfTokenHeader, server->LastToken());
+      headers.emplace(qorwire::kSecurityContextHeader, server->GetOptions().securityContext);
+      const httplib::Result graphs = client.Post(kGraphTarget, headers, body, "application/json");
+      ASSERT_TRUE(graphs);
+      EXPECT_EQ(graphs->status, 200);
+      const std::string expected = compressing ? c.coding : "";
+      EXPECT_EQ(csrf->get_header_value("Content-Encoding"), expected);
+      EXPECT_EQ(graphs->get_header_value("Content-Encoding"), expected);
+      EXPECT_EQ(server->CompressedAnswers() - compressedBefore, expected.empty() ? 0 : 2);
+      // The client decodes it: the same answer either way.
+      EXPECT_EQ(graphs->body, asIs->body);
+    }
+  }
+}
+
+TEST_F(MockServerTest, EndlessAnswersDoNotEnd) {
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+    std::string path;
+    const char* head;
+    const char* accepted;
+  };
+  const mockplm::Fault csrf = mockplm::Fault::EndlessCsrf();
+  const mockplm::Fault graphs = mockplm::Fault::EndlessAnswer();
+  const Case cases[] = {
+      {"CSRF, plain", csrf, kCsrfTarget, "{\"success\":true,", "identity"},
+      {"CSRF, gzip", csrf, kCsrfTarget, "{\"success\":true,", "gzip"},
+      {"version graphs, Brotli", graphs, kGraphTarget, "{\"graphs\":[", "br"},
+  };
+  constexpr std::size_t kEnough = std::size_t{16} << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    std::string start;
+    std::size_t got = 0;
+    bool onlyBlanks = true;
+    const auto receive = [&](const char* data, std::size_t length) {
+      if (start.size() < 64) start.append(data, std::min(length, 64 - start.size()));
+      onlyBlanks = onlyBlanks && std::all_of(data + (got == 0 ? std::strlen(c.head) : 0), data + length,
+                                             [](char ch) { return ch == ' '; });
+      got += length;
+      // Enough read: a false here ends the exchange from the client's side.
+      return got < kEnough;
+    };
+    httplib::Request request;
+    request.method = c.path == kCsrfTarget ? "GET" : "POST";
+    request.path = c.path;
+    request.headers = {{"Accept-Encoding", c.accepted}};
+    request.content_receiver = [&](const char* data, std::size_t length, uint64_t, uint64_t) {
+      return receive(data, length);
+    };
+    // Ends when the receiver has had enough.
+    (void)Client().send(request);
+    EXPECT_GE(got, kEnough);
+    EXPECT_EQ(start.rfind(c.head, 0), 0u) << start;
+    EXPECT_TRUE(onlyBlanks);
+  }
 }
 
 TEST(MockServerStart, RefusesTlsWithoutReadableCertificate) {
@@ -443,6 +553,27 @@ TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
   EXPECT_EQ(result->status, 200);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST(MockProgram, NoCompressSendsAnswersAsTheyAre) {
+  for (const bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "compressing" : "--no-compress");
+    std::vector<std::string> argv = {QOR_BIN_DIR "/mockplm", "--port", "0"};
+    if (!compress) argv.push_back("--no-compress");
+    BackgroundProcess program(argv);
+    const std::string line = program.ReadLine().value_or("");
+    const std::string prefix = "listening on ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const std::string url = line.substr(prefix.size());
+    httplib::Client client(url.substr(0, url.rfind('/')));
+    const httplib::Result result = client.Get(kCsrfTarget, httplib::Headers{{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Encoding"), compress ? "gzip" : "");
+    EXPECT_NE(result->body.find("\"csrf\""), std::string::npos);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
 }
 
 TEST(MockProgram, FailsOnAnUnreadableDataset) {

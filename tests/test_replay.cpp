@@ -1,11 +1,19 @@
 // Requests answered from the simulator file, with no server.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PlmServerFixture.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
@@ -13,6 +21,7 @@
 #include "QORObjectModel.h"
 #include "QOROmxSR.h"
 #include "Replay.h"
+#include "Sanitizers.h"
 #include "TestEnv.h"
 
 namespace {
@@ -157,6 +166,75 @@ TEST_F(ReplayTest, ReplaysAnAnswerOfTensOfMegabytesOnOneLine) {
   const Outcome got = Replay(Exchange("200", content));
   EXPECT_EQ(got.hr, S_OK);
   EXPECT_EQ(got.content.size(), content.size());
+}
+
+std::string CodeText(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// A file of `bytes` bytes that takes no room on the disk.
+void MakeSparseFile(const std::string& path, off_t bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ftruncate(fileno(file), bytes), 0);
+  std::fclose(file);
+}
+
+// Makes this process another user's, which no file mode lets root be: chmod keeps nobody but
+// other users out. The process's own /proc files stay its own to read.
+bool BecomeAnotherUser() {
+  constexpr uid_t kNobody = 65534;
+  return setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0 &&
+         prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+// Only a regular file no larger than an answer is read: whatever else stands under the name
+// fails the replay before a byte of it is read. Each case runs in a child process of its own,
+// so that a read that never ends, or that fills the memory, fails that case within its bound.
+TEST_F(ReplayTest, OnlyARegularFileOfAnAnswersSizeIsRead) {
+  const std::string file = qorwire::SimulatorFilePath(m_dir.Path());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string body;
+    HRESULT hr;
+    bool asAnotherUser = false;
+  };
+  const Case cases[] = {
+      {"a directory", [&] { ASSERT_EQ(mkdir(file.c_str(), 0755), 0); }, "", E_FAIL},
+      {"a FIFO that no one writes", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, "", E_FAIL},
+      {"a link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0); }, "", E_FAIL},
+      {"a file one byte larger than an answer may be", [&] { MakeSparseFile(file, (off_t{1} << 30) + 1); }, "",
+       E_FAIL},
+      {"a file this user may not read",
+       [&] {
+         WriteReplayFile(m_dir.Path(), {kBody, "200", "OK", "{}"});
+         ASSERT_EQ(chmod(file.c_str(), 0), 0);
+         ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+       },
+       kBody, E_FAIL, true},
+      // A regular file, read, that holds no key: it answers the empty body alone.
+      {"an empty file", [&] { m_dir.Write(qorwire::SimulatorFileName(), ""); }, "", S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file);
+    c.make();
+    const ChildOutcome got = RunInChild(
+        [&]() -> std::string {
+          // A read that fills the memory then fails at once instead of taking the machine's.
+          if (!kUnderSanitizer && !LimitAddressSpace(std::size_t{256} << 20)) return "no memory limit";
+          if (c.asAnotherUser && geteuid() == 0 && !BecomeAnotherUser()) return "cannot become another user";
+          HRESULT hr = S_OK;
+          const long long read = BytesReadBy([&] { hr = ReplayFrom(m_dir.Path(), c.body).hr; });
+          return CodeText(hr) + ", " + std::to_string(read) + " bytes read";
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(got.Describe(), CodeText(c.hr) + ", 0 bytes read");
+  }
+  EXPECT_TRUE(Server().Requests().empty());
 }
 
 TEST_F(ReplayTest, ThreadsReplayTheSameFileAtOnce) {

@@ -16,15 +16,8 @@
 #include "QOROmxJson.h"
 #include "QOROmxSR.h"
 #include "QOROmxUTF8String.h"
+#include "Sanitizers.h"
 #include "TestEnv.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QOR_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QOR_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -115,13 +108,10 @@ TEST_F(SoakTest, TenThousandRequestsOnOneConnection) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(QORHttpSessionTesting::ConnectionsOpened(), 1);
   EXPECT_EQ(Server().ConnectionsAccepted() - acceptedBefore, 1);
-#ifndef QOR_SANITIZED
   // Sanitizers keep freed memory in quarantine, so only the plain build can tell.
-  EXPECT_LT(endKb - warmKb, 1024) << "resident memory grew from " << warmKb << " kB to " << endKb << " kB";
-#else
-  (void)warmKb;
-  (void)endKb;
-#endif
+  if (!kUnderSanitizer) {
+    EXPECT_LT(endKb - warmKb, 1024) << "resident memory grew from " << warmKb << " kB to " << endKb << " kB";
+  }
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ TEST_F(PopulationTest, RequestBodies) {
       {"an id inside another id or the opening text", {}, Ids({"p12", "p1", "graphRequests", "id"}),
        RequestBody({"p12", "p1", "graphRequests", "id"})},
       {"separators stay apart from the ids", {}, Ids({"a}{b", "c"}), RequestBody({"a}{b", "c"})},
+      {"empty ids left out", {}, Ids({"", "p1", ""}), RequestBody({"p1"})},
+      {"only an empty id", {}, Ids({""}), "{ \"graphRequests\":[] }"},
       {"special characters escaped", {}, Ids({"q\"1", "b\\s", "t\tab"}),
        R"({ "graphRequests":[{"id": "q\"1"},{"id": "b\\s"},{"id": "t\u0009ab"}] })"},
   };

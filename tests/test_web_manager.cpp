@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -375,6 +376,150 @@ TEST_F(WebManagerTest, OnlyBothReplayVariablesSwitchToReplay) {
   Server().ClearRequests();
   EXPECT_EQ(Execute(kGraphPath, kBody, true), E_FAIL);
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(WebManagerTest, ModuleHeadersReplaceTheCallersInAnyCase) {
+  struct Case {
+    const char* name;
+    bool withCSRF;
+    std::vector<const char*> callerNames;
+    // What the POST carries as its token; empty: the server's.
+    const char* token;
+  };
+  const Case cases[] = {
+      {"lower case", true, {"securitycontext", "zel_csrf_token"}, ""},
+      {"upper case", true, {"SECURITYCONTEXT", "ZEL_CSRF_TOKEN"}, ""},
+      {"mixed case", true, {"sEcUrItYcOnTeXt", "Zel_Csrf_Token"}, ""},
+      {"same case", true, {qorwire::kSecurityContextHeader, qorwire::kCsrfTokenHeader}, ""},
+      {"twice in other cases", true, {"securitycontext", "SECURITYCONTEXT", "zel_csrf_token"}, ""},
+      // Without the token asked for, the module sets no token header, so the caller's stays.
+      {"a token of the caller's own", false, {"securitycontext", "zel_csrf_token"}, "forged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    QOROmxOHMap headers = DefaultHeaders();
+    for (const char* name : c.callerNames) (void)headers.InsertItem(name, "forged");
+    (void)headers.InsertItem("X-After", "kept");
+    ASSERT_EQ(Execute(kGraphPath, kBody, c.withCSRF, headers), S_OK);
+    const auto requests = Server().Requests();
+    ASSERT_FALSE(requests.empty());
+    const mockplm::RecordedRequest& post = requests.back();
+    ASSERT_EQ(post.method, "POST");
+    EXPECT_EQ(post.HeaderCount(qorwire::kSecurityContextHeader), 1);
+    EXPECT_EQ(post.Header(qorwire::kSecurityContextHeader), Params().securityContext);
+    EXPECT_EQ(post.HeaderCount(qorwire::kCsrfTokenHeader), 1);
+    EXPECT_EQ(post.Header(qorwire::kCsrfTokenHeader), *c.token != '\0' ? std::string(c.token) : Server().LastToken());
+    EXPECT_EQ(post.Header("Accept"), "application/json");
+    EXPECT_EQ(post.Header("X-After"), "kept");
+  }
+}
+
+TEST_F(WebManagerTest, ConnectionPartsThatMoveTheServerSendNothing) {
+  const std::string port = Params().port;
+  struct Case {
+    const char* name;
+    std::string serverName;
+    std::string port;
+  };
+  // Each joined URL would reach the suite's server, most with a login made from the "user
+  // info" before an "@", were it sent.
+  const Case cases[] = {
+      {"user info in the name", "user:secret@127.0.0.1", port},
+      {"\"@\" in the port", "evil.example", port + "@127.0.0.1:" + port},
+      {"\"/\" in the name", "127.0.0.1:" + port + "/x", "1"},
+      {"\"/\" in the port", "127.0.0.1", port + "/x"},
+      {"\"?\" in the name", "127.0.0.1:" + port + "?", "1"},
+      {"\"?\" in the port", "127.0.0.1", port + "?"},
+      {"\"#\" in the name", "127.0.0.1:" + port + "#", "1"},
+      {"\"#\" in the port", "127.0.0.1", port + "#"},
+      {"a blank in the name", "127.0.0.1 ", port},
+      {"a blank in the port", "127.0.0.1", " " + port},
+      {"a tab in the name", "127.0.0.1\t", port},
+      {"a control character in the port", "127.0.0.1", port + "\x01"},
+      {"CR LF in the name", "127.0.0.1\r\nX-Injected: 1", port},
+      {"an empty name", "", port},
+      {"a numeric name that the parser rewrites", "127.1", port},
+      {"a port that the parser rewrites", "127.0.0.1", "0" + port},
+  };
+  for (const Case& c : cases) {
+    for (const bool withCSRF : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (withCSRF ? ", with the token" : ""));
+      ForgetConnections();
+      ConnectionParams params = Params();
+      params.serverName = c.serverName;
+      params.port = c.port;
+      RegisterPLM1(params);
+      const long acceptedBefore = Server().ConnectionsAccepted();
+      const UrlRecorder recorder;
+      QORHvkWebResponse response;
+      QORHvkWebResource request;
+      ASSERT_EQ(request.Initialize(QORUnicodeString(kGraphPath), kBody, DefaultHeaders(), withCSRF), S_OK);
+      EXPECT_EQ(m_webManager->ExecuteRequest(request, response), E_FAIL);
+      EXPECT_FALSE(response.IsInitialized());
+      EXPECT_TRUE(recorder.Urls().empty());
+      EXPECT_EQ(Server().ConnectionsAccepted(), acceptedBefore);
+      EXPECT_TRUE(Server().Requests().empty());
+    }
+  }
+  // The scheme's letter case is not the server's: this one is reached.
+  ForgetConnections();
+  ConnectionParams upper = Params();
+  upper.protocol = "HTTP";
+  RegisterPLM1(upper);
+  EXPECT_EQ(Execute(kGraphPath, kBody, true), S_OK);
+  EXPECT_EQ(Server().Requests().size(), 2u);
+}
+
+TEST_F(WebManagerTest, AnswersPastTheirLimitFailAsDownloads) {
+  const std::size_t csrfLimit = 4096;
+  // The token answer of exactly the CSRF limit is still read.
+  const std::string tokenAnswer = R"({"csrf":{"value":"tok"}})";
+  const std::string atCsrfLimit = tokenAnswer + std::string(csrfLimit - tokenAnswer.size(), ' ');
+  const mockplm::Fault csrfAtLimit = mockplm::Fault::RawCsrfBody(atCsrfLimit);
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+    // The settings' limit on every answer.
+    std::size_t answerLimit;
+    HRESULT expected;
+    bool posted;
+    // The status of the response record; null: it stays untouched.
+    const char* code;
+  };
+  const Case cases[] = {
+      {"an endless CSRF answer", mockplm::Fault::EndlessCsrf(), std::size_t{1} << 30, E_FAIL, false, nullptr},
+      {"a CSRF answer at its limit", csrfAtLimit, std::size_t{1} << 30, S_OK, true, "403"},
+      {"a CSRF answer past its limit", mockplm::Fault::RawCsrfBody(atCsrfLimit + " "), std::size_t{1} << 30, E_FAIL,
+       false, nullptr},
+      {"a CSRF answer past the lower general limit", csrfAtLimit, csrfLimit - 1, E_FAIL, false, nullptr},
+      {"an endless answer to the POST", mockplm::Fault::EndlessAnswer(), std::size_t{4} << 20, E_FAIL, true, "200"},
+  };
+  const QORHttpSettings saved = QORHttpSettings::Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QORHttpSettings settings = saved;
+    settings.maxCsrfAnswerBytes = csrfLimit;
+    settings.maxAnswerBytes = c.answerLimit;
+    settings.totalTimeoutMs = 20000;
+    QORHttpSettings::Set(settings);
+    Server().SetFault(c.fault);
+    Server().ClearRequests();
+    QORHvkWebResponse response;
+    QORHvkWebResource request;
+    ASSERT_EQ(request.Initialize(QORUnicodeString(kGraphPath), kBody, DefaultHeaders(), true), S_OK);
+    EXPECT_EQ(m_webManager->ExecuteRequest(request, response), c.expected);
+    QORHttpSettings::Set(saved);
+    const auto requests = Server().Requests();
+    EXPECT_EQ(requests.size(), c.posted ? 2u : 1u);
+    EXPECT_EQ(response.IsInitialized(), c.code != nullptr);
+    if (c.code == nullptr) continue;
+    QORUnicodeString code, status, content;
+    ASSERT_EQ(response.GetData(code, status, content), S_OK);
+    EXPECT_EQ(code.Str(), c.code);
+    // An answer that was not read whole hands on no body.
+    EXPECT_EQ(content.IsEmpty(), FAILED(c.expected));
+  }
 }
 
 }  // namespace

@@ -11,10 +11,11 @@ class QORHVK_PLMSERVICES_API QORHvkWebResource {
   QORHvkWebResource() = default;
   // Stores the path (relative to the server URL), the body, the extra headers and
   // whether the request carries the server's CSRF token. A body handed over with std::move
-  // is not copied.
+  // is not copied. E_OUTOFMEMORY, with the record as it was, when memory runs out.
   [[nodiscard]] HRESULT Initialize(const QORUnicodeString& path, QORUnicodeString body,
                                    const QOROmxOHMap& headers, bool withCSRF);
-  // Gives back what Initialize stored. E_FAIL before Initialize.
+  // Gives back what Initialize stored. E_FAIL before Initialize; E_OUTOFMEMORY when memory
+  // runs out.
   [[nodiscard]] HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body,
                                 QOROmxOHMap& headers, bool& withCSRF) const;
   bool IsInitialized() const { return m_initialized; }

@@ -12,7 +12,8 @@ class QORHVK_PLMSERVICES_API QORHvkWebResponse {
   // Taken by value: a body handed over with std::move is not copied.
   [[nodiscard]] HRESULT Initialize(QORUnicodeString code, QORUnicodeString statusText,
                                    QORUnicodeString content);
-  // Gives back what Initialize stored. E_FAIL before Initialize.
+  // Gives back what Initialize stored. E_FAIL before Initialize; E_OUTOFMEMORY when memory
+  // runs out.
   [[nodiscard]] HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText,
                                 QORUnicodeString& content) const&;
   // The same from a record about to go: its texts move out instead of being copied.

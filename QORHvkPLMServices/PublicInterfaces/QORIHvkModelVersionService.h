@@ -1,7 +1,9 @@
 // QORIHvkModelVersionService: version graphs of PLM objects, fetched from the server and
 // kept in an in-memory version table that its queries answer from.
 //
-// One service object is used by one thread at a time.
+// One service belongs to one thread at a time: two threads calling one service at once may
+// crash the process, while threads that each have their own service run side by side. The
+// operations report every failure, running out of memory included, as a result code.
 #pragma once
 
 #include "QORBaseUnknown.h"

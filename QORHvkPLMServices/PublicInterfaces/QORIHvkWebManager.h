@@ -1,4 +1,5 @@
-// QORIHvkWebManager: executes one REST request against the connected PLM server.
+// QORIHvkWebManager: executes one REST request against the connected PLM server. Every
+// failure, running out of memory included, comes back as a result code.
 #pragma once
 
 #include "QORBaseUnknown.h"

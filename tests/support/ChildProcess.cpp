@@ -5,14 +5,19 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+
+#include "QORNoThrow.h"
 
 extern char** environ;
 
@@ -154,6 +159,53 @@ ProcessResult Collect(const std::vector<std::string>& argv, const EnvChanges& en
   return result;
 }
 
+// Everything `fd` gives until its end, or until `deadline`; false when the deadline came first.
+bool ReadUntilEnd(int fd, std::chrono::steady_clock::time_point deadline, std::string& out) {
+  char buffer[4096];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled == 0) return false;
+    if (polled < 0) continue;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got > 0) out.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = write(fd, text.data(), text.size());
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// The whole text of a small file of /proc, with the bytes that reading it took.
+std::string ReadProcFile(const char* path, long long& bytesRead) {
+  std::string text;
+  bytesRead = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+    bytesRead += got;
+  }
+  close(fd);
+  return text;
+}
+
+// The number after `key` in a /proc text of "key value" lines, or -1.
+long long ValueAfter(const std::string& text, std::string_view key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + key.size());
+}
+
 }  // namespace
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
@@ -217,4 +269,56 @@ int BackgroundProcess::Wait(int timeoutMs) {
   }
   m_pid = -1;
   return ExitCodeOf(status);
+}
+
+std::string ChildOutcome::Describe() const {
+  if (timedOut) return "the child ran past its deadline";
+  if (exitCode > 128) return "the child was ended by signal " + std::to_string(exitCode - 128);
+  if (exitCode != 0) return "the child ended with code " + std::to_string(exitCode);
+  return report;
+}
+
+ChildOutcome RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds deadline) {
+  Pipe channel;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // The child leaves here, whatever the body does: it must never go on as the test program.
+    const std::string report =
+        QORNoThrow(std::string("the body threw std::bad_alloc"), std::string("the body threw"), body);
+    WriteAll(channel.fds[1], report);
+    _exit(0);
+  }
+  close(channel.Take(1));
+  ChildOutcome outcome;
+  const bool ended = ReadUntilEnd(channel.fds[0], end, outcome.report);
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.timedOut = !ended;
+  outcome.exitCode = ExitCodeOf(status);
+  return outcome;
+}
+
+bool LimitAddressSpace(std::size_t bytes) {
+  long long ignored = 0;
+  // The first field of statm: the pages mapped.
+  const long long pages = std::atoll(ReadProcFile("/proc/self/statm", ignored).c_str());
+  if (pages <= 0) return false;
+  const auto mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlimit limit{mapped + bytes, mapped + bytes};
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+long long BytesReadBy(const std::function<void()>& action) {
+  // The counter a reading shows leaves that reading out: the first is counted with it, the
+  // second without, so that the two differ by what the action read alone.
+  long long first = 0;
+  long long second = 0;
+  const long long before = ValueAfter(ReadProcFile("/proc/self/io", first), "rchar: ");
+  action();
+  const long long after = ValueAfter(ReadProcFile("/proc/self/io", second), "rchar: ");
+  if (before < 0 || after < 0) return -1;
+  return after - (before + first);
 }

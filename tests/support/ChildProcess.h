@@ -1,9 +1,14 @@
 // Runs programs for the tests: to their end with output captured, or in the background while
-// a test talks to them.
+// a test talks to them. Runs a part of a test in a forked copy of the test program, so that
+// what would end or hang the test program (an abort, memory running out, a read that never
+// returns) ends or hangs only the child, which the test then judges by how it ended.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +23,8 @@ struct ProcessResult {
   std::string out;
   std::string err;
   double seconds = 0;
+  // The largest resident set the program had, in KiB; only RunHvkwebMeasured fills it.
+  long peakRssKib = 0;
 };
 
 // Runs `argv` to its end, stdin from the file `stdinPath`. argv[0] is the program's path,
@@ -47,3 +54,29 @@ class BackgroundProcess {
   int m_out = -1;
   std::string m_buffer;
 };
+
+struct ChildOutcome {
+  // The child ran past its deadline and was killed.
+  bool timedOut = false;
+  // 0 when the body returned, else as ProcessResult::exitCode.
+  int exitCode = -1;
+  // What the body answered.
+  std::string report;
+
+  // The report when the body returned, else how the child ended.
+  std::string Describe() const;
+};
+
+// Forks, runs `body` in the child and answers its report. The child is killed once
+// `deadline` has passed. It leaves without running the test program's exit code, so a body
+// reports only through what it answers.
+ChildOutcome RunInChild(const std::function<std::string()>& body, std::chrono::milliseconds deadline);
+
+// In a child: lets the process map at most `bytes` more address space than it maps now
+// (RLIMIT_AS), so that an allocation beyond fails as it would on a full machine. False when
+// the limit cannot be set.
+bool LimitAddressSpace(std::size_t bytes);
+
+// The bytes this process read with read() and its kin while `action` ran (from
+// /proc/self/io); -1 when that cannot be told.
+long long BytesReadBy(const std::function<void()>& action);

@@ -1,8 +1,10 @@
 #include "HvkwebRun.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "QORHvkWireFormat.h"
+#include "TestEnv.h"
 
 namespace {
 
@@ -32,4 +34,20 @@ ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& 
 
 ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env) {
   return RunProgramOnTerminal(HvkwebArgv(args), Isolated(env));
+}
+
+ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvChanges& env) {
+  // A child's own peak is not to be had from wait4: a spawned child starts from its
+  // parent's, the test's. time forks from a process of its own small size.
+  const TempDir dir;
+  const std::string report = dir.Path() + "/rss";
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
+  const std::vector<std::string> hvkweb = HvkwebArgv(args);
+  argv.insert(argv.end(), hvkweb.begin(), hvkweb.end());
+  ProcessResult result = RunProgram(argv, Isolated(env));
+  // The figure stands on the last line, after a note on a non-zero exit status.
+  std::string figure = ReadFile(report);
+  while (!figure.empty() && figure.back() == '\n') figure.pop_back();
+  result.peakRssKib = std::atol(figure.substr(figure.rfind('\n') + 1).c_str());
+  return result;
 }

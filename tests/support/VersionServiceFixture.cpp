@@ -23,6 +23,11 @@ std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
   return out;
 }
 
+const char* const kAnswerForP2AndP4 =
+    R"({"graphs":[{"item":{"vid":"g1"},"versions":[{"id":"p1"},{"id":"p2","ancestors":[{"id":"p1","semantic":"S1"}]},)"
+    R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
+    R"({"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
+
 std::string RequestBody(std::initializer_list<const char*> ids) {
   std::string body = "{ \"graphRequests\":[";
   bool first = true;
@@ -48,11 +53,14 @@ void VersionServiceTest::TearDown() {
 
 HRESULT VersionServiceTest::PopulateByReplay(std::initializer_list<const char*> ids,
                                              const std::string& answer, const std::string& code) {
-  WriteReplayFile(m_replayDir.Path(), {RequestBody(ids), code, "OK", answer});
+  WriteSimulatorFile(ids, answer, code);
   const ScopedReplay replay(m_replayDir.Path());
-  QOROmxArray<QORUnicodeString> array;
-  for (const char* id : ids) (void)array.Append(QORUnicodeString(id));
-  return m_service->PopulateModelVersionInfo(array);
+  return m_service->PopulateModelVersionInfo(Ids(ids));
+}
+
+void VersionServiceTest::WriteSimulatorFile(std::initializer_list<const char*> ids, const std::string& answer,
+                                            const std::string& code) const {
+  WriteReplayFile(m_replayDir.Path(), {RequestBody(ids), code, "OK", answer});
 }
 
 namespace {

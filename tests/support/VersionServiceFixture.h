@@ -20,6 +20,8 @@ QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids);
 QOROmxBaseVector References(std::initializer_list<const char*> ids);
 // The physical ids of identifiers.
 std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids);
+// The suite server's answer for p2 and p4, to replay.
+extern const char* const kAnswerForP2AndP4;
 // The request body that the service sends for these ids (ordinary ids only).
 std::string RequestBody(std::initializer_list<const char*> ids);
 
@@ -31,6 +33,10 @@ class VersionServiceTest : public PlmServerFixture {
   // Populates from `answer` by replay, as if the server answered it with status `code`.
   HRESULT PopulateByReplay(std::initializer_list<const char*> ids, const std::string& answer,
                            const std::string& code = "200");
+  // Makes m_replayDir's simulator file answer `answer`, with status `code`, to the request
+  // for `ids`.
+  void WriteSimulatorFile(std::initializer_list<const char*> ids, const std::string& answer,
+                          const std::string& code = "200") const;
 
   // Query results as physical ids; the code goes to *hr when given.
   std::vector<std::string> AllVersions(const char* id, HRESULT* hr = nullptr);

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -12,6 +14,12 @@
 namespace mockplm {
 
 namespace {
+
+// Compressing a shorter body makes it longer.
+constexpr std::size_t kMinCompressed = 64;
+// Decoded bytes of each piece of an endless answer, and where it ends all the same.
+constexpr std::size_t kEndlessPiece = 256 * 1024;
+constexpr std::size_t kEndlessGuard = std::size_t{2} << 30;
 
 // cpp-httplib would send a body with any status. Clients read none after these, so
 // the bytes would be taken for the start of the next answer on the connection.
@@ -45,13 +53,16 @@ class BodyFeed {
   std::size_t Announced() const { return m_body.size() + m_delivery.overstated; }
 
   bool operator()(std::size_t offset, httplib::DataSink& sink) const {
-    if (offset < m_toSend) {
+    // Chunks are framed here, so cpp-httplib's offset counts their framing too.
+    const std::size_t sent = m_delivery.chunked ? m_sent : offset;
+    if (sent < m_toSend) {
       const bool drip = m_delivery.byteGap.count() > 0;
       // A client that gave up makes the write fail; a stopping server ends a drip too.
       if (drip && !m_pause(m_delivery.byteGap)) return false;
-      const std::size_t length = drip ? 1 : m_toSend - offset;
-      if (!sink.write(m_body.data() + offset, length)) return false;
-      if (offset + length < m_toSend) return true;
+      const std::size_t length = drip ? 1 : m_toSend - sent;
+      if (!Write(sink, m_body.data() + sent, length)) return false;
+      m_sent = sent + length;
+      if (m_sent < m_toSend) return true;
     }
     return End(sink);
   }
@@ -60,6 +71,7 @@ class BodyFeed {
   bool End(httplib::DataSink& sink) const {
     switch (m_delivery.ending) {
       case Delivery::Ending::kComplete:
+        if (m_delivery.chunked && !sink.write("0\r\n\r\n", 5)) return false;
         if (m_delivery.chunked) sink.done();
         return true;
       case Delivery::Ending::kClose:
@@ -73,12 +85,63 @@ class BodyFeed {
     return false;
   }
 
+  // A chunk of its own for each write when the delivery is chunked.
+  bool Write(httplib::DataSink& sink, const char* bytes, std::size_t length) const {
+    if (!m_delivery.chunked) return sink.write(bytes, length);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", length);
+    const std::string chunk = size + std::string(bytes, length) + "\r\n";
+    return sink.write(chunk.data(), chunk.size());
+  }
+
   const std::string m_body;
   const Delivery m_delivery;
   const std::size_t m_toSend;
   const int m_connection;
   const Pause m_pause;
+  // What a chunked delivery has sent of the body.
+  mutable std::size_t m_sent = 0;
 };
+
+// The provider of an endless answer: the head and blanks, a piece at each call, encoded as
+// one stream. When the client gives up, the write fails and the provider ends.
+class EndlessFeed {
+ public:
+  EndlessFeed(std::string head, ContentCoding coding, Pause pause)
+      : m_head(std::move(head)), m_encoder(coding), m_pause(std::move(pause)) {}
+
+  bool operator()(std::size_t, httplib::DataSink& sink) {
+    if (!m_pause(std::chrono::milliseconds(0))) return false;
+    if (m_decoded >= kEndlessGuard) {
+      const std::string end = m_encoder.Encode("", true);
+      if (!sink.write(end.data(), end.size())) return false;
+      sink.done();
+      return true;
+    }
+    const std::string piece = m_encoder.Encode(m_decoded == 0 ? m_head + m_blanks : m_blanks, false);
+    m_decoded += kEndlessPiece;
+    return sink.write(piece.data(), piece.size());
+  }
+
+ private:
+  const std::string m_head;
+  const std::string m_blanks = std::string(kEndlessPiece, ' ');
+  Encoder m_encoder;
+  const Pause m_pause;
+  std::size_t m_decoded = 0;
+};
+
+// Writes the piece at `offset` of a padded answer of `total` bytes: `{"graphs":[],"pad":"`,
+// then padding, then `"}`.
+bool WritePaddedAnswer(std::size_t total, std::size_t offset, httplib::DataSink& sink) {
+  constexpr std::string_view kOpening = R"({"graphs":[],"pad":")";
+  constexpr std::string_view kClosing = R"("})";
+  static const std::string padding(std::size_t{1} << 16, 'x');
+  const std::size_t closingAt = total - kClosing.size();
+  if (offset < kOpening.size()) return sink.write(kOpening.data() + offset, kOpening.size() - offset);
+  if (offset < closingAt) return sink.write(padding.data(), std::min(padding.size(), closingAt - offset));
+  return sink.write(kClosing.data() + (offset - closingAt), total - offset);
+}
 
 }  // namespace
 
@@ -96,23 +159,56 @@ Answer Failure(int status, std::string_view message) {
   return Reply(status, std::move(json).Text());
 }
 
-void WriteAnswer(Answer answer, int connection, Pause pause, httplib::Response& response) {
+Answer Endless(std::string head) {
+  Answer answer = Reply(200, std::move(head));
+  answer.delivery.endless = true;
+  return answer;
+}
+
+ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection, Pause pause,
+                          httplib::Response& response) {
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-  if (!MayHaveBody(answer.status)) return;
+  if (!MayHaveBody(answer.status)) return ContentCoding::kIdentity;
+  // Made as it is written, so it goes as it is.
+  if (answer.paddedTo > 0) {
+    response.set_content_provider(answer.paddedTo, answer.contentType,
+                                  [total = answer.paddedTo](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    return WritePaddedAnswer(total, offset, sink);
+                                  });
+    return ContentCoding::kIdentity;
+  }
+  const bool endless = answer.delivery.endless;
   // A provider of no bytes is never asked for them.
-  if (answer.body.empty()) return response.set_content(answer.body, answer.contentType);
+  if (answer.body.empty() && !endless) {
+    response.set_content(answer.body, answer.contentType);
+    return ContentCoding::kIdentity;
+  }
+  const ContentCoding coding = endless || answer.body.size() >= kMinCompressed ? accepted : ContentCoding::kIdentity;
+  if (coding != ContentCoding::kIdentity) response.set_header("Content-Encoding", std::string(CodingName(coding)));
+  if (endless) {
+    const auto feed = std::make_shared<EndlessFeed>(std::move(answer.body), coding, std::move(pause));
+    response.set_content_provider(answer.contentType,
+                                  [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+    return coding;
+  }
+  if (coding != ContentCoding::kIdentity) answer.body = EncodeWhole(coding, answer.body);
   // Providers may run after this call, and are copied: they share one feed, which keeps
   // the body. Written from where it lies: set_content would copy each large answer once more.
   const auto feed =
       std::make_shared<const BodyFeed>(std::move(answer.body), answer.delivery, connection, std::move(pause));
   if (answer.delivery.chunked) {
-    return response.set_chunked_content_provider(
-        answer.contentType, [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+    // Framed by the feed and read until the connection closes: cpp-httplib compresses the
+    // chunked answers that it frames itself, whatever the server was told.
+    response.set_header("Transfer-Encoding", "chunked");
+    response.set_content_provider(answer.contentType,
+                                  [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+    return coding;
   }
   response.set_content_provider(
       feed->Announced(), answer.contentType,
       [feed](std::size_t offset, std::size_t, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+  return coding;
 }
 
 }  // namespace mockplm

@@ -1,6 +1,7 @@
 // What a route of the mock server answers, and the one writer that puts every answer on
-// the wire: whole, or broken on purpose as its Delivery says (cut short, chunked and cut,
-// reset, dripped, or whole and then closed without notice).
+// the wire, compressed when the client accepts it: whole, or broken on purpose as its
+// Delivery says (cut short, chunked and cut, reset, dripped, whole and then closed without
+// notice, or without end).
 #pragma once
 
 #include <httplib.h>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "ContentCoding.h"
 
 namespace mockplm {
 
@@ -36,6 +39,9 @@ struct Delivery {
   // Non-zero: the body goes a byte at a time, each after this pause.
   std::chrono::milliseconds byteGap{0};
   Ending ending = Ending::kComplete;
+  // After the body, blanks without end (2 GiB at the most, a guard against a client that
+  // never stops), with neither length nor chunks: read until the connection closes.
+  bool endless = false;
 
   // Whether the ending acts on the connection itself, which the writer must then be given.
   bool NeedsConnection() const { return ending == Ending::kReset; }
@@ -47,18 +53,26 @@ struct Answer {
   std::string contentType = kJson;
   httplib::Headers headers;
   Delivery delivery;
+  // Non-zero: instead of `body`, an answer without graphs padded to this many bytes (at least
+  // 32), made as it is written.
+  std::size_t paddedTo = 0;
 };
 
 Answer Reply(int status, std::string body, std::string contentType = kJson);
 // The server's JSON shape of a refusal: {"success":false,"message":...}.
 Answer Failure(int status, std::string_view message);
+// 200 with a body that begins with `head` and never ends.
+Answer Endless(std::string head);
 
 // Waits up to the duration between dripped bytes; false when the answer must stop.
 using Pause = std::function<bool(std::chrono::milliseconds)>;
 
 // Puts `answer` into `response`, whose connection is the accepted socket `connection`
-// (-1 when unknown; only a Delivery that NeedsConnection uses it). An empty body, or one
-// after a status that allows none, goes whole: there is nothing to break.
-void WriteAnswer(Answer answer, int connection, Pause pause, httplib::Response& response);
+// (-1 when unknown; only a Delivery that NeedsConnection uses it), and answers the coding
+// its body went in. That is `accepted` unless the body is shorter than 64 bytes, when
+// compressing would only make it longer. An empty body, or one after a status that allows
+// none, goes whole and as it is: there is nothing to break.
+ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection, Pause pause,
+                          httplib::Response& response);
 
 }  // namespace mockplm

@@ -21,5 +21,8 @@ Fault Fault::RawCsrfBody(std::string body) { return {Kind::kRawCsrfBody, 0, std:
 Fault Fault::CsrfToken(std::string token) { return {Kind::kCsrfToken, 0, std::move(token)}; }
 Fault Fault::CloseAfterCsrf() { return {Kind::kCloseAfterCsrf, 0, {}}; }
 Fault Fault::EchoSession() { return {Kind::kEchoSession, 0, {}}; }
+Fault Fault::EndlessCsrf() { return {Kind::kEndlessCsrf, 0, {}}; }
+Fault Fault::EndlessAnswer() { return {Kind::kEndlessAnswer, 0, {}}; }
+Fault Fault::PaddedAnswer(int bytes) { return {Kind::kPaddedAnswer, std::max(32, bytes), {}}; }
 
 }  // namespace mockplm

@@ -26,6 +26,9 @@ class Fault {
     kCsrfToken,
     kCloseAfterCsrf,
     kEchoSession,
+    kEndlessCsrf,
+    kEndlessAnswer,
+    kPaddedAnswer,
   };
 
   Fault() = default;
@@ -59,9 +62,19 @@ class Fault {
   // The POST answers 200 with no graphs and the request's session id, as a server that
   // echoes what it was sent.
   static Fault EchoSession();
+  // The CSRF GET / the version-graph POST answers 200 with a body that never ends (JSON
+  // that opens, then only blanks) until the client stops reading; as a guard, it ends after
+  // 2 GiB. Compressed, it is a bomb: a few bytes on the wire for each megabyte.
+  static Fault EndlessCsrf();
+  static Fault EndlessAnswer();
+  // The POST answers 200 with an answer of `bytes` bytes (at least 32) that lists no graph and
+  // is padded by a member of its own. It is made as it is written, so the server holds none
+  // of it: an answer of a gigabyte costs the test program nothing.
+  static Fault PaddedAnswer(int bytes);
 
   Kind GetKind() const { return m_kind; }
-  // The number the fault was made with: a status, milliseconds or bytes a second; else 0.
+  // The number the fault was made with: a status, milliseconds, bytes a second or bytes;
+  // else 0.
   int Number() const { return m_number; }
   // The text the fault was made with: a body or a token; else empty.
   const std::string& Text() const { return m_text; }

@@ -18,6 +18,7 @@
 
 #include "AcceptedSockets.h"
 #include "Answer.h"
+#include "ContentCoding.h"
 #include "JsonWriter.h"
 #include "QORHvkWireFormat.h"
 #include "SessionStore.h"
@@ -142,6 +143,7 @@ struct MockPlmServer::Impl {
   const std::vector<Route> routes;
   SessionStore sessions;
   std::atomic<long> accepted{0};
+  std::atomic<long> compressed{0};
   int port = 0;
   std::unique_ptr<httplib::Server> server;
   std::thread serving;
@@ -236,14 +238,18 @@ bool MockPlmServer::Impl::Pause(std::chrono::milliseconds duration) {
 
 void MockPlmServer::Impl::Write(Answer answer, const httplib::Request& request, httplib::Response& response) {
   const int connection = answer.delivery.NeedsConnection() ? ConnectionOf(request, port) : -1;
-  WriteAnswer(std::move(answer), connection, [this](std::chrono::milliseconds gap) { return Pause(gap); },
-              response);
+  const ContentCoding accepted =
+      options.compress ? ChooseCoding(request.get_header_value("Accept-Encoding")) : ContentCoding::kIdentity;
+  const ContentCoding used = WriteAnswer(std::move(answer), accepted, connection,
+                                         [this](std::chrono::milliseconds gap) { return Pause(gap); }, response);
+  if (used != ContentCoding::kIdentity) ++compressed;
 }
 
 Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Fault& current) {
   const Fault::Kind kind = current.GetKind();
   if (kind == Fault::Kind::kCsrfStatus500) return Failure(500, "the CSRF service failed");
   if (kind == Fault::Kind::kRawCsrfBody) return Reply(200, current.Text());
+  if (kind == Fault::Kind::kEndlessCsrf) return Endless(R"({"success":true,)");
   const SessionStore::Grant grant = sessions.Open(SessionIdFromCookies(request.get_header_value("Cookie")));
   JsonWriter json;
   json.BeginObject().Member("success", true);
@@ -284,6 +290,13 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
       return Reply(200, "<html><body>Service unavailable</body></html>", "text/html");
     case Fault::Kind::kEmptyBody:
       return Reply(200, "");
+    case Fault::Kind::kEndlessAnswer:
+      return Endless(R"({"graphs":[)");
+    case Fault::Kind::kPaddedAnswer: {
+      Answer padded = Reply(200, "");
+      padded.paddedTo = static_cast<std::size_t>(current.Number());
+      return padded;
+    }
     case Fault::Kind::kEchoSession: {
       JsonWriter json;
       json.BeginObject().Key("graphs").BeginArray().EndArray();
@@ -314,8 +327,10 @@ int MockPlmServer::Port() const { return m_impl->port; }
 const Options& MockPlmServer::GetOptions() const { return m_impl->options; }
 
 std::string MockPlmServer::Origin() const {
-  return std::string(m_impl->Tls() ? "https" : "http") + "://" + m_impl->options.host + ":" +
-         std::to_string(m_impl->port);
+  const std::string& host = m_impl->options.host;
+  // An IPv6 address goes in brackets, or its colons would be taken for the port's.
+  const std::string authority = host.find(':') == std::string::npos ? host : "[" + host + "]";
+  return std::string(m_impl->Tls() ? "https" : "http") + "://" + authority + ":" + std::to_string(m_impl->port);
 }
 
 std::vector<RecordedRequest> MockPlmServer::Requests() const {
@@ -336,5 +351,7 @@ void MockPlmServer::SetFault(const Fault& fault) {
 std::string MockPlmServer::LastToken() const { return m_impl->sessions.LastToken(); }
 
 long MockPlmServer::ConnectionsAccepted() const { return m_impl->accepted.load(); }
+
+long MockPlmServer::CompressedAnswers() const { return m_impl->compressed.load(); }
 
 }  // namespace mockplm

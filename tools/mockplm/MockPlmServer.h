@@ -5,8 +5,8 @@
 // to it. "POST <uri>" + qorwire::kVersionGraphPath answers 403 unless it carries that
 // session's cookie, its token in the kCsrfTokenHeader header and the configured security
 // context in kSecurityContextHeader; otherwise it answers the version graphs of the
-// requested ids from the dataset. Every request is recorded. A Fault lets a test break
-// the exchange.
+// requested ids from the dataset. Every request is recorded. Answers are compressed when
+// the request accepts it (Options::compress). A Fault lets a test break the exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
@@ -74,6 +74,9 @@ struct Options {
   std::string keyFile;
   // Requests one connection may carry before the server closes it.
   int keepAliveMaxRequests = 100000;
+  // Answer bodies go compressed (Brotli, else gzip) when the request's Accept-Encoding
+  // accepts it; a body shorter than 64 bytes never is, it would only grow.
+  bool compress = true;
 };
 
 class MockPlmServer {
@@ -101,6 +104,8 @@ class MockPlmServer {
   std::string LastToken() const;
   // Connections accepted so far.
   long ConnectionsAccepted() const;
+  // Answers sent compressed so far.
+  long CompressedAnswers() const;
 
  private:
   struct Impl;

@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--cert", options.certFile, "PEM certificate: serve HTTPS (with --key)");
   app.add_option("--key", options.keyFile, "PEM private key of --cert");
+  bool noCompress = false;
+  app.add_flag("--no-compress", noCompress, "Send every answer as it is, whatever the request accepts");
   CLI11_PARSE(app, argc, argv);
+  options.compress = !noCompress;
 
   try {
     options.dataset = dataFile.empty() ? mockplm::SampleDataset() : mockplm::LoadDataset(dataFile);

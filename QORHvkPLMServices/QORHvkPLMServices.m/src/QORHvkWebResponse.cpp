@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "QORNoThrow.h"
+
 HRESULT QORHvkWebResponse::Initialize(QORUnicodeString code, QORUnicodeString statusText,
                                       QORUnicodeString content) {
   m_code = std::move(code);
@@ -14,10 +16,12 @@ HRESULT QORHvkWebResponse::Initialize(QORUnicodeString code, QORUnicodeString st
 HRESULT QORHvkWebResponse::GetData(QORUnicodeString& code, QORUnicodeString& statusText,
                                    QORUnicodeString& content) const& {
   if (!m_initialized) return E_FAIL;
-  code = m_code;
-  statusText = m_statusText;
-  content = m_content;
-  return S_OK;
+  return QORNoThrow([&] {
+    code = m_code;
+    statusText = m_statusText;
+    content = m_content;
+    return S_OK;
+  });
 }
 
 HRESULT QORHvkWebResponse::GetData(QORUnicodeString& code, QORUnicodeString& statusText,

@@ -20,6 +20,7 @@
 #include "QORIPLMNavReference.h"
 #include "QORJsonEscape.h"
 #include "QORMetaClass.h"
+#include "QORNoThrow.h"
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
@@ -103,6 +104,11 @@ constexpr Failure kAllVersionsEmptyTable{kEmptyTable, kFnGetAllVersions};
 constexpr Failure kAllVersionsNotConverted{kObjectNotConverted, kFnGetAllVersions};
 constexpr Failure kAllVersionsEmptyId{kEmptyObjectId, kFnGetAllVersions};
 constexpr Failure kAllVersionsEmptyStoredId{kEmptyStoredId, kFnGetAllVersions};
+
+// Every interface operation runs its body through QORNoThrow: an exception fails it with
+// E_FAIL, the code of the step that failed. The steps whose failure has a trace of its own
+// (converting objects, making the request, parsing the answer) run through it themselves,
+// so that their caller traces them as it traces any failure of theirs.
 
 // Traces `failure` with the line it is called from (both our compilers give the caller's
 // line to a default argument), and gives back the failure's code.
@@ -223,18 +229,21 @@ QORMetaClass* QOREHvkModelVersionService::GetMetaClass() const {
   return QORHvkWebMetaClassOfModelVersionService();
 }
 
-const char* QOREHvkModelVersionService::GetTypeName() const { return GetMetaClass()->GetTypeName(); }
+// The base asks this class's meta-class, and tells "" and 0 when it could not be made.
+const char* QOREHvkModelVersionService::GetTypeName() const { return QORBaseUnknown::GetTypeName(); }
 
 int QOREHvkModelVersionService::IsAKindOf(const char* name) const {
-  return GetMetaClass()->IsAKindOf(name);
+  return QORBaseUnknown::IsAKindOf(name);
 }
 
 HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
-  if (!m_omxFlatTable) return TraceFailure(kClearWithoutTable);
-  // The last row read keeps the texts of the rows about to go.
-  m_rowRead.Clear();
-  if (FAILED(m_omxFlatTable->RemoveAllRows())) return E_FAIL;
-  return S_OK;
+  return QORNoThrow(E_FAIL, [&] {
+    if (!m_omxFlatTable) return TraceFailure(kClearWithoutTable);
+    // The last row read keeps the texts of the rows about to go.
+    m_rowRead.Clear();
+    if (FAILED(m_omxFlatTable->RemoveAllRows())) return E_FAIL;
+    return S_OK;
+  });
 }
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& physicalId) {
@@ -255,16 +264,18 @@ bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalI
 
 HRESULT QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID(
     const QOROmxBaseVector& objects, QOROmxArray<QORUnicodeString>& olistArrayPlmIdString) {
-  const int sizeListAdpID = objects.Size();
-  if (sizeListAdpID <= 0) return E_INVALIDARG;
-  for (int i = 0; i < sizeListAdpID; ++i) {
-    QORUnicodeString usPlmId;
-    if (FAILED(m_ConvertObjectToPhysicalId(objects._GetItem(i), usPlmId))) return E_FAIL;
-    // An id that is not appended shows in the count test below, which traces it.
-    (void)olistArrayPlmIdString.Append(usPlmId);
-  }
-  if (sizeListAdpID != olistArrayPlmIdString.Size()) return TraceFailure(kObjectCountDiffers);
-  return S_OK;
+  return QORNoThrow(E_FAIL, [&] {
+    const int sizeListAdpID = objects.Size();
+    if (sizeListAdpID <= 0) return E_INVALIDARG;
+    for (int i = 0; i < sizeListAdpID; ++i) {
+      QORUnicodeString usPlmId;
+      if (FAILED(m_ConvertObjectToPhysicalId(objects._GetItem(i), usPlmId))) return E_FAIL;
+      // An id that is not appended shows in the count test below, which traces it.
+      (void)olistArrayPlmIdString.Append(usPlmId);
+    }
+    if (sizeListAdpID != olistArrayPlmIdString.Size()) return TraceFailure(kObjectCountDiffers);
+    return S_OK;
+  });
 }
 
 HRESULT QOREHvkModelVersionService::m_ConvertObjectToPhysicalId(QORBaseUnknown* item,
@@ -306,17 +317,21 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(const IdVi
 
 HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(
     const QOROmxArray<QORUnicodeString>& physicalIds) {
-  if (physicalIds.Size() <= 0) return E_INVALIDARG;
-  return m_PopulateAllObjectFromWeb(physicalIds);
+  return QORNoThrow(E_FAIL, [&] {
+    if (physicalIds.Size() <= 0) return E_INVALIDARG;
+    return m_PopulateAllObjectFromWeb(physicalIds);
+  });
 }
 
 HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(const QOROmxBaseVector& objects) {
-  if (objects.Size() <= 0) return E_INVALIDARG;
-  QOROmxArray<QORUnicodeString> listArrayofPlmId;
-  const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
-  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kPopulateNotConverted);
-  QORIHvkModelVersionService* self = this;
-  return self->PopulateModelVersionInfo(listArrayofPlmId);
+  return QORNoThrow(E_FAIL, [&] {
+    if (objects.Size() <= 0) return E_INVALIDARG;
+    QOROmxArray<QORUnicodeString> listArrayofPlmId;
+    const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
+    if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kPopulateNotConverted);
+    QORIHvkModelVersionService* self = this;
+    return self->PopulateModelVersionInfo(listArrayofPlmId);
+  });
 }
 
 QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
@@ -329,7 +344,8 @@ QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
   bool first = true;
   for (int i = 1; i <= count; ++i) {
     const QORUnicodeString& id = physicalIds.GetR(i);
-    if (m_IsIdInVersionTable(id)) continue;
+    // An empty id names nothing; as a text it stands in every body, which leaves it out.
+    if (id.IsEmpty() || m_IsIdInVersionTable(id)) continue;
     if (!appended.Insert(i)) continue;
     if (!first) body.Append(std::string_view(","));
     first = false;
@@ -345,12 +361,14 @@ QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
 // The request for the version graphs of the ids that the table does not hold yet.
 HRESULT QOREHvkModelVersionService::m_MakeVersionGraphRequest(
     const QOROmxArray<QORUnicodeString>& physicalIds, QORHvkWebResource& request) {
-  QORUnicodeString body = m_BuildVersionGraphRequestBody(physicalIds);
-  QOROmxOHMap headers;
-  QOR_RETURN_IF_FAILED(headers.InsertItem("Accept", "application/json", 0, 0));
-  QOR_RETURN_IF_FAILED(headers.InsertItem("Content-Type", "application/json", 0, 0));
-  const QORUnicodeString path(qorwire::VersionGraphRequestPath());
-  return request.Initialize(path, std::move(body), headers, true);
+  return QORNoThrow(E_FAIL, [&] {
+    QORUnicodeString body = m_BuildVersionGraphRequestBody(physicalIds);
+    QOROmxOHMap headers;
+    QOR_RETURN_IF_FAILED(headers.InsertItem("Accept", "application/json", 0, 0));
+    QOR_RETURN_IF_FAILED(headers.InsertItem("Content-Type", "application/json", 0, 0));
+    const QORUnicodeString path(qorwire::VersionGraphRequestPath());
+    return request.Initialize(path, std::move(body), headers, true);
+  });
 }
 
 HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
@@ -386,18 +404,20 @@ struct QOREHvkModelVersionService::AnswerWalk {
 };
 
 HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString body) {
-  QOROmxAny root;
-  // The document keeps its own copies of the texts: the body can go once parsed.
-  if (FAILED(QOROmxJson::parse(QOROmxUTF8String(std::move(body)), root))) return E_FAIL;
-  QOROmxAny graphs;
-  if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
-  AnswerWalk walk;
-  const int graphCount = graphs.Size();
-  for (int g = 1; g <= graphCount; ++g) {
-    if (FAILED(graphs.ArrayGetValue(g, walk.graph))) return E_FAIL;
-    if (FAILED(m_AddGraphRows(walk))) return E_FAIL;
-  }
-  return S_OK;
+  return QORNoThrow(E_FAIL, [&] {
+    QOROmxAny root;
+    // The document keeps its own copies of the texts: the body can go once parsed.
+    if (FAILED(QOROmxJson::parse(QOROmxUTF8String(std::move(body)), root))) return E_FAIL;
+    QOROmxAny graphs;
+    if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
+    AnswerWalk walk;
+    const int graphCount = graphs.Size();
+    for (int g = 1; g <= graphCount; ++g) {
+      if (FAILED(graphs.ArrayGetValue(g, walk.graph))) return E_FAIL;
+      if (FAILED(m_AddGraphRows(walk))) return E_FAIL;
+    }
+    return S_OK;
+  });
 }
 
 // Adds the rows of the walk's graph, one for each version not stored yet.
@@ -485,66 +505,76 @@ HRESULT QOREHvkModelVersionService::m_ReadCell(std::string_view physicalId,
 }
 
 HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {
-  QOR_RETURN_IF_FAILED(m_TestTable(kAllFirstEmptyTable));
-  IdViews ids;
-  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstEmptyStoredId));
-  return m_ConvertListofPlmIdStringToPLMID(ids, out);
+  return QORNoThrow(E_FAIL, [&] {
+    QOR_RETURN_IF_FAILED(m_TestTable(kAllFirstEmptyTable));
+    IdViews ids;
+    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstEmptyStoredId));
+    return m_ConvertListofPlmIdStringToPLMID(ids, out);
+  });
 }
 
 HRESULT QOREHvkModelVersionService::GetAllVersions(QORUnicodeString iusPhysicalID,
                                                    QOROmxArray<QORPLMID>& out) {
-  if (iusPhysicalID.IsEmpty()) return TraceFailure(kAllVersionsNoId);
-  if (!m_omxFlatTable) return TraceFailure(kAllVersionsWithoutTable);
-  std::string_view graphId;
-  QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID.View(), m_keyGraphID, graphId));
-  if (graphId.empty()) return E_FAIL;
-  IdViews ids;
-  QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsEmptyStoredId));
-  return m_ConvertListofPlmIdStringToPLMID(ids, out);
+  return QORNoThrow(E_FAIL, [&] {
+    if (iusPhysicalID.IsEmpty()) return TraceFailure(kAllVersionsNoId);
+    if (!m_omxFlatTable) return TraceFailure(kAllVersionsWithoutTable);
+    std::string_view graphId;
+    QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID.View(), m_keyGraphID, graphId));
+    if (graphId.empty()) return E_FAIL;
+    IdViews ids;
+    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsEmptyStoredId));
+    return m_ConvertListofPlmIdStringToPLMID(ids, out);
+  });
 }
 
 HRESULT QOREHvkModelVersionService::GetAllVersions(QORBaseUnknown* const& object,
                                                    QOROmxArray<QORPLMID>& out) {
-  if (object == nullptr) return E_INVALIDARG;
-  QOR_RETURN_IF_FAILED(m_TestTable(kAllVersionsEmptyTable));
-  QORUnicodeString physicalId;
-  QOR_RETURN_IF_FAILED(
-      m_ConvertSingleObject(object, physicalId, kAllVersionsNotConverted, kAllVersionsEmptyId));
-  QORIHvkModelVersionService* self = this;
-  return self->GetAllVersions(QORUnicodeString(physicalId), out);
+  return QORNoThrow(E_FAIL, [&] {
+    if (object == nullptr) return E_INVALIDARG;
+    QOR_RETURN_IF_FAILED(m_TestTable(kAllVersionsEmptyTable));
+    QORUnicodeString physicalId;
+    QOR_RETURN_IF_FAILED(
+        m_ConvertSingleObject(object, physicalId, kAllVersionsNotConverted, kAllVersionsEmptyId));
+    QORIHvkModelVersionService* self = this;
+    return self->GetAllVersions(QORUnicodeString(physicalId), out);
+  });
 }
 
 HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& objects,
                                                      QOROmxArray<QORPLMID>& out) {
-  if (objects.Size() <= 0) return E_INVALIDARG;
-  QOROmxArray<QORUnicodeString> listArrayofPlmId;
-  const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
-  if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kFirstVersionsNotConverted);
-  QOR_RETURN_IF_FAILED(m_TestTable(kFirstVersionsEmptyTable));
+  return QORNoThrow(E_FAIL, [&] {
+    if (objects.Size() <= 0) return E_INVALIDARG;
+    QOROmxArray<QORUnicodeString> listArrayofPlmId;
+    const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
+    if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kFirstVersionsNotConverted);
+    QOR_RETURN_IF_FAILED(m_TestTable(kFirstVersionsEmptyTable));
 
-  QOROmxArray<QORUnicodeString> graphIds;
-  graphIds.Reserve(listArrayofPlmId.Size());
-  for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
-    std::string_view graphId;
-    if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
-      return E_FAIL;
-    if (FAILED(graphIds.Append(QORUnicodeString(graphId)))) return E_FAIL;
-  }
-  IdViews views;
-  for (int i = 1; i <= graphIds.Size(); ++i) views.push_back(graphIds.GetR(i).View());
-  return m_ConvertListofPlmIdStringToPLMID(views, out);
+    QOROmxArray<QORUnicodeString> graphIds;
+    graphIds.Reserve(listArrayofPlmId.Size());
+    for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
+      std::string_view graphId;
+      if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
+        return E_FAIL;
+      if (FAILED(graphIds.Append(QORUnicodeString(graphId)))) return E_FAIL;
+    }
+    IdViews views;
+    for (int i = 1; i <= graphIds.Size(); ++i) views.push_back(graphIds.GetR(i).View());
+    return m_ConvertListofPlmIdStringToPLMID(views, out);
+  });
 }
 
 HRESULT QOREHvkModelVersionService::IsFirstVersion(QORBaseUnknown* const& object, bool& isFirst) {
-  isFirst = false;
-  if (object == nullptr) return E_INVALIDARG;
-  QOR_RETURN_IF_FAILED(m_TestTable(kIsFirstEmptyTable));
-  QORUnicodeString physicalId;
-  QOR_RETURN_IF_FAILED(
-      m_ConvertSingleObject(object, physicalId, kIsFirstNotConverted, kIsFirstEmptyId));
-  std::string_view ancestor;
-  QOR_RETURN_IF_FAILED(m_ReadCell(physicalId.View(), m_keyAncestorPLMID, ancestor));
-  if (ancestor.empty()) return E_FAIL;
-  isFirst = ancestor == kFirstVersionMark;
-  return S_OK;
+  return QORNoThrow(E_FAIL, [&] {
+    isFirst = false;
+    if (object == nullptr) return E_INVALIDARG;
+    QOR_RETURN_IF_FAILED(m_TestTable(kIsFirstEmptyTable));
+    QORUnicodeString physicalId;
+    QOR_RETURN_IF_FAILED(
+        m_ConvertSingleObject(object, physicalId, kIsFirstNotConverted, kIsFirstEmptyId));
+    std::string_view ancestor;
+    QOR_RETURN_IF_FAILED(m_ReadCell(physicalId.View(), m_keyAncestorPLMID, ancestor));
+    if (ancestor.empty()) return E_FAIL;
+    isFirst = ancestor == kFirstVersionMark;
+    return S_OK;
+  });
 }

@@ -2,8 +2,12 @@
 // its version table (columns id, ancestorPLMID, semantic, GraphID; keyed on id) and
 // answers version queries from it.
 //
-// Each service owns its table until it is cleared or the service goes. One service
-// object is used by one thread at a time.
+// Each service owns its table until it is cleared or the service goes. One service belongs
+// to one thread at a time: it takes no lock, so two threads calling one service at once
+// break its table and may crash the process. Threads that each have a service of their own
+// run side by side; each then also has its own web manager. No exception leaves an operation:
+// one that runs out of memory fails with its failed step's code, and the rows stored before
+// stay.
 #pragma once
 
 #include <string>

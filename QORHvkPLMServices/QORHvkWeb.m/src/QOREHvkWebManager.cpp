@@ -1,19 +1,29 @@
 #include "QOREHvkWebManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "QORGetEnv.h"
 #include "QORHttpClient.h"
+#include "QORHttpSettings.h"
+#include "QORHttpUrl.h"
 #include "QORHvkWebModule.h"
 #include "QORHvkWireFormat.h"
 #include "QORIPLMCompConnection.h"
 #include "QORIPLMCompConnectionService.h"
 #include "QORMetaClass.h"
+#include "QORNoThrow.h"
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
@@ -69,6 +79,51 @@ bool IsSingleLinePiece(const QORUnicodeString& piece) {
   return piece.View().find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// A header that the module sets itself.
+struct OwnHeader {
+  const char* name;
+  const QORUnicodeString* value;
+};
+
+// The caller's headers with the module's own in place of a caller's header of the same name
+// in any letter case, which the client would otherwise join to ours ("forged, ctx-real").
+// A replaced header keeps its place; the others follow the caller's.
+HRESULT WithOwnHeaders(QOROmxOHMap& callerHeaders, const std::vector<OwnHeader>& own, QOROmxOHMap& sent) {
+  std::vector<bool> placed(own.size(), false);
+  QOROmxBaseIterVar<QOROmxMapItem> it = callerHeaders.MapBaseIterator();
+  while (QOROmxMapItem* item = it.nextItem()) {
+    const auto match = std::find_if(own.begin(), own.end(),
+                                    [item](const OwnHeader& h) { return EqualsIgnoringCase(item->key.View(), h.name); });
+    if (match == own.end()) {
+      QOR_RETURN_IF_FAILED(sent.InsertItem(item->key, item->value, 0, 0));
+      continue;
+    }
+    const std::size_t at = static_cast<std::size_t>(match - own.begin());
+    if (!placed[at]) QOR_RETURN_IF_FAILED(sent.InsertItem(match->name, *match->value, 0, 0));
+    placed[at] = true;
+  }
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    if (!placed[i]) QOR_RETURN_IF_FAILED(sent.InsertItem(own[i].name, *own[i].value, 0, 0));
+  }
+  return S_OK;
+}
+
+// The URL must name exactly the server of the parameters: a name or a port that holds "@",
+// "/", "?", "#" or a blank would send the request, or a login, elsewhere.
+bool NamesTheServer(const QORUnicodeString& url, const QORUnicodeString& protocol,
+                    const QORUnicodeString& serverName, const QORUnicodeString& port) {
+  QORHttpUrlParts parts;
+  if (!QORHttpSplitUrl(url.ConvertToChar(), parts)) return false;
+  return EqualsIgnoringCase(parts.scheme, protocol.View()) && parts.host == serverName.View() &&
+         parts.port == port.View();
+}
+
 // One header line per entry, in the map's order; false at the first line refused.
 bool AddHeaderLines(QORHttpClient& client, QOROmxOHMap& headers) {
   QOROmxBaseIterVar<QOROmxMapItem> it = headers.MapBaseIterator();
@@ -114,9 +169,10 @@ QOREHvkWebManager::~QOREHvkWebManager() { m_omxConnectionInfo.RemoveAll(); }
 
 QORMetaClass* QOREHvkWebManager::GetMetaClass() const { return QORHvkWebMetaClassOfWebManager(); }
 
-const char* QOREHvkWebManager::GetTypeName() const { return GetMetaClass()->GetTypeName(); }
+// The base asks this class's meta-class, and tells "" and 0 when it could not be made.
+const char* QOREHvkWebManager::GetTypeName() const { return QORBaseUnknown::GetTypeName(); }
 
-int QOREHvkWebManager::IsAKindOf(const char* name) const { return GetMetaClass()->IsAKindOf(name); }
+int QOREHvkWebManager::IsAKindOf(const char* name) const { return QORBaseUnknown::IsAKindOf(name); }
 
 HRESULT QOREHvkWebManager::ReservedOperation1() { return E_NOTIMPL; }
 HRESULT QOREHvkWebManager::ReservedOperation2() { return E_NOTIMPL; }
@@ -124,44 +180,51 @@ HRESULT QOREHvkWebManager::ReservedOperation3() { return E_NOTIMPL; }
 
 HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
                                           QORHvkWebResponse& response) {
-  if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
-    return m_ReplayFromSimulatorFile(request, response);
+  // A step that throws fails the exchange as a step that fails does; the response is filled
+  // last, so it is then as the caller gave it.
+  return QORNoThrow(E_FAIL, [&] {
+    if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
+      return m_ReplayFromSimulatorFile(request, response);
 
-  QORUnicodeString path;
-  QORUnicodeString body;
-  QOROmxOHMap headers;
-  bool withCSRF = false;
-  if (FAILED(request.GetData(path, body, headers, withCSRF))) return E_FAIL;
-  if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
+    QORUnicodeString path;
+    QORUnicodeString body;
+    QOROmxOHMap headers;
+    bool withCSRF = false;
+    if (FAILED(request.GetData(path, body, headers, withCSRF))) return E_FAIL;
+    if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
 
-  if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
-  if (FAILED(m_AddConnectionHeaders(withCSRF, headers))) return E_FAIL;
+    if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
+    QOROmxOHMap sentHeaders;
+    if (FAILED(m_AddConnectionHeaders(withCSRF, headers, sentHeaders))) return E_FAIL;
 
-  QORHttpClient client(nullptr, 1, 1);
-  if (!AddHeaderLines(client, headers)) return E_FAIL;
-  PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
-  return TakeAnswer(client, response);
+    QORHttpClient client(nullptr, 1, 1);
+    if (!AddHeaderLines(client, sentHeaders)) return E_FAIL;
+    PostBody(client, m_omxConnectionInfo.HMapRequire(kServerUrl) + path, body);
+    return TakeAnswer(client, response);
+  });
 }
 
-// The server's CSRF token when the request carries it, and the security context.
-HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers) {
-  if (withCSRF) {
-    QOR_RETURN_IF_FAILED(
-        headers.InsertItem(qorwire::kCsrfTokenHeader, m_omxConnectionInfo.HMapRequire(kCsrf), 0, 0));
-  }
-  return headers.InsertItem(qorwire::kSecurityContextHeader,
-                            m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT), 0, 0);
+// The caller's headers with the server's CSRF token, when the request carries it, and the
+// security context.
+HRESULT QOREHvkWebManager::m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers,
+                                                  QOROmxOHMap& sent) {
+  std::vector<OwnHeader> own;
+  if (withCSRF) own.push_back({qorwire::kCsrfTokenHeader, &m_omxConnectionInfo.HMapRequire(kCsrf)});
+  own.push_back({qorwire::kSecurityContextHeader, &m_omxConnectionInfo.HMapRequire(SECURITY_CONTEXT)});
+  return WithOwnHeaders(headers, own, sent);
 }
 
 HRESULT QOREHvkWebManager::m_RetrieveConnectionInfo(bool withCSRF) {
   QORUnicodeString values[5];
   if (FAILED(m_ReadConnectionParameters(values))) return E_FAIL;
 
+  const QORUnicodeString serverUrl = values[kProtocol] + "://" + values[kServerName] + ":" +
+                                     values[kPort] + "/" + values[kUri];
+  if (!NamesTheServer(serverUrl, values[kProtocol], values[kServerName], values[kPort])) return E_FAIL;
+
   for (int i = 0; i < 5; ++i) {
     if (FAILED(m_omxConnectionInfo.InsertItem(*kParameterKeys[i], values[i], 0, 0))) return E_FAIL;
   }
-  const QORUnicodeString serverUrl = values[kProtocol] + "://" + values[kServerName] + ":" +
-                                     values[kPort] + "/" + values[kUri];
   if (FAILED(m_omxConnectionInfo.InsertItem(kServerUrl, serverUrl, 0, 0))) return E_FAIL;
   if (!withCSRF) return S_OK;
   return m_FetchCsrfToken(serverUrl);
@@ -195,6 +258,8 @@ HRESULT QOREHvkWebManager::m_ReadConnectionParameters(QORUnicodeString (&values)
 
 HRESULT QOREHvkWebManager::m_FetchCsrfToken(const QORUnicodeString& serverUrl) {
   QORHttpClient client(nullptr, 1, 1);
+  // The answer holds a token: a larger one is not read.
+  client.LimitAnswer(QORHttpSettings::Get().maxCsrfAnswerBytes);
   if (client.AddRequestHeaders("Cache-control: no-cache\r\n",
                                QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA) != 0)
     return E_FAIL;
@@ -315,34 +380,69 @@ bool ReadSimulatorLines(std::string_view text, std::array<LineValue, 4>& values)
   return true;
 }
 
-// The whole file, read straight into the string, with spare bytes behind it so that a JSON
-// body taken from it can be parsed where it lies.
-QORUnicodeString ReadWholeFile(std::ifstream& file) {
-  QORUnicodeString content;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  std::size_t block = size > 0 ? static_cast<std::size_t>(size) : 65536;
-  content.Reserve(block + QOROmxUTF8String::kParsePadding);
-  for (;;) {
-    const std::size_t before = content.GetLengthInByte();
-    file.read(content.Extend(block), static_cast<std::streamsize>(block));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    content.Truncate(before + got);
-    // A file that grows while it is read is read to its end.
-    if (got < block || file.peek() == std::ifstream::traits_type::eof()) break;
-    block = 65536;
+// The largest simulator file read: an answer of the largest size taken, 1 GiB.
+std::uint64_t MaxSimulatorFileBytes() { return std::uint64_t{1} << 30; }
+
+// An open file, closed on every path.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : m_fd(fd) {}
+  ~OpenFile() {
+    // Only read: nothing is lost when the close fails.
+    if (m_fd >= 0) (void)::close(m_fd);
   }
-  return content;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int Fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Reads from `fd` into the bytes of `content` after its text and before its spare bytes,
+// growing it when there is no room; the count read, 0 at the end, negative on an error.
+ssize_t ReadMore(int fd, QORUnicodeString& content) {
+  constexpr std::size_t kSpare = QOROmxUTF8String::kParsePadding;
+  const std::size_t before = content.GetLengthInByte();
+  if (content.Capacity() < before + 1 + kSpare) content.Reserve(2 * (before + 1 + kSpare));
+  const std::size_t room = content.Capacity() - kSpare - before;
+  ssize_t got = 0;
+  char* at = content.Extend(room);
+  do {
+    got = ::read(fd, at, room);
+  } while (got < 0 && errno == EINTR);
+  content.Truncate(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
+  return got;
+}
+
+// The whole simulator file, with spare bytes behind it so that a JSON body taken from it can
+// be parsed where it lies; false when it is no regular file of at most MaxSimulatorFileBytes()
+// or cannot be read. It is opened without blocking and judged by what was opened, so that a
+// FIFO, a device or a directory under that name is refused before a byte is read.
+bool ReadWholeFile(const char* path, QORUnicodeString& content) {
+  const OpenFile file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Fd() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const std::uint64_t limit = MaxSimulatorFileBytes();
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return false;
+  // Room for one byte more than the file holds: the read that finds the end needs no more.
+  content.Reserve(static_cast<std::size_t>(info.st_size) + 1 + QOROmxUTF8String::kParsePadding);
+  for (;;) {
+    const ssize_t got = ReadMore(file.Fd(), content);
+    if (got < 0) return false;
+    // A file that grows while it is read is read to its end, within the limit.
+    if (content.GetLengthInByte() > limit) return false;
+    if (got == 0) return true;
+  }
 }
 
 // Reads the simulator file into the replay table; false when it cannot be read or a line
 // leaves a key empty. The largest value, the answer body as a rule, is joined in place in
 // the file's text, which it then takes over; the others are copied.
 bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
-  std::ifstream file(path.ConvertToChar(), std::ios::in);
-  if (!file.is_open()) return false;
-  QORUnicodeString content = ReadWholeFile(file);
+  QORUnicodeString content;
+  if (!ReadWholeFile(path.ConvertToChar(), content)) return false;
   std::array<LineValue, 4> values;
   if (!ReadSimulatorLines(content.View(), values)) return false;
   const auto largest = static_cast<std::size_t>(

@@ -27,7 +27,7 @@ class QOREHvkWebManager : public QORAHvkWebManager {
  private:
   [[nodiscard]] HRESULT m_RetrieveConnectionInfo(bool withCSRF);
   [[nodiscard]] HRESULT m_ReadConnectionParameters(QORUnicodeString (&values)[5]);
-  [[nodiscard]] HRESULT m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers);
+  [[nodiscard]] HRESULT m_AddConnectionHeaders(bool withCSRF, QOROmxOHMap& headers, QOROmxOHMap& sent);
   [[nodiscard]] HRESULT m_FetchCsrfToken(const QORUnicodeString& serverUrl);
   [[nodiscard]] HRESULT m_StoreCsrfToken(const QORUnicodeString& body);
   [[nodiscard]] HRESULT m_ReplayFromSimulatorFile(const QORHvkWebResource& request,

@@ -10,6 +10,7 @@
 #include "QOREHvkWebManager.h"
 #include "QORFillDictionary.h"
 #include "QORMetaObjectServices.h"
+#include "QORNoThrow.h"
 #include "QOROMModule.h"
 #include "QORToCreateBOA.h"
 
@@ -45,31 +46,29 @@ QOROMModule g_module(QOROMModuleInfo{&g_registrationTable[0], &g_registrationTab
 std::atomic<QORMetaClass*> g_metaModelVersionService{nullptr};
 std::atomic<QORMetaClass*> g_metaWebManager{nullptr};
 
+// Null when the meta-class cannot be made; a later call tries again.
 QORMetaClass* RetrieveMetaClass(std::atomic<QORMetaClass*>& cache, const char* className,
-                                QORMetaClass* interfaceMeta, std::size_t instanceSize) {
+                                QORMetaClass* (*interfaceMeta)(), std::size_t instanceSize) {
   if (QORMetaClass* meta = cache.load(std::memory_order_acquire)) return meta;
-  vzt::internal::om_guard guard;
-  if (cache.load(std::memory_order_relaxed) == nullptr) {
-    cache.store(vzt::internal::fct_RetrieveMetaObject(className, ENUMTypeOfClass_Implementation,
-                                                      interfaceMeta, "QORNull",
-                                                      "QORHvkPLMServices", instanceSize),
-                std::memory_order_release);
-  }
-  return cache.load(std::memory_order_relaxed);
+  return QORNoThrow(nullptr, nullptr, [&] {
+    vzt::internal::om_guard guard;
+    if (cache.load(std::memory_order_relaxed) == nullptr) {
+      cache.store(vzt::internal::fct_RetrieveMetaObject(className, ENUMTypeOfClass_Implementation,
+                                                        interfaceMeta(), "QORNull",
+                                                        "QORHvkPLMServices", instanceSize),
+                  std::memory_order_release);
+    }
+    return cache.load(std::memory_order_relaxed);
+  });
 }
 
 QORBaseUnknown* NullCreation() { return nullptr; }
 
+// The component allocator answers null when it finds no memory, and frees the storage of a
+// constructor that throws; the platform learns of either as a null instance.
 template <class C>
 QORBaseUnknown* CreateInstance() {
-  void* storage = QORBaseUnknown::operator new(sizeof(C));
-  if (storage == nullptr) return nullptr;
-  try {
-    return new (storage) C();
-  } catch (...) {
-    QORBaseUnknown::operator delete(storage);
-    throw;
-  }
+  return QORNoThrow(nullptr, nullptr, []() -> QORBaseUnknown* { return new C(); });
 }
 
 QORBaseUnknown* CreateQOREHvkModelVersionService() {
@@ -109,12 +108,12 @@ QOROMModule* RegisterWebManagerCreation() {
 
 QORMetaClass* QORHvkWebMetaClassOfModelVersionService() {
   return RetrieveMetaClass(g_metaModelVersionService, "QOREHvkModelVersionService",
-                           QORIHvkModelVersionService::MetaObject(),
+                           &QORIHvkModelVersionService::MetaObject,
                            sizeof(QOREHvkModelVersionService));
 }
 
 QORMetaClass* QORHvkWebMetaClassOfWebManager() {
-  return RetrieveMetaClass(g_metaWebManager, "QOREHvkWebManager", QORIHvkWebManager::MetaObject(),
+  return RetrieveMetaClass(g_metaWebManager, "QOREHvkWebManager", &QORIHvkWebManager::MetaObject,
                            sizeof(QOREHvkWebManager));
 }
 

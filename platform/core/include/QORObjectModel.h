@@ -1,7 +1,8 @@
 // QORObjectModel: loading modules and creating components.
 //
 // A component made through CreateComponent* carries one reference for the caller. Safe to
-// use from any thread.
+// use from any thread. No exception leaves these functions: where memory runs out they
+// answer E_OUTOFMEMORY (or nothing, for the name).
 #pragma once
 
 #include <string>

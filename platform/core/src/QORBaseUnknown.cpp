@@ -7,6 +7,7 @@
 
 #include "QORAllocationHooks.h"
 #include "QORMetaClass.h"
+#include "QORNoThrow.h"
 #include "QOROmxSR.h"
 
 namespace {
@@ -42,11 +43,14 @@ QORBaseUnknown::~QORBaseUnknown() {
 HRESULT QORBaseUnknown::QueryInterface(const IID& iid, void** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
-  const QORMetaClass* meta = GetMetaClass();
-  if (meta == nullptr || !meta->IsAKindOf(iid)) return E_NOINTERFACE;
-  AddRef();
-  *out = this;
-  return S_OK;
+  // A meta-class is made on first use, which may find no memory; a later call tries again.
+  return QORNoThrow([&] {
+    const QORMetaClass* meta = GetMetaClass();
+    if (meta == nullptr || !meta->IsAKindOf(iid)) return E_NOINTERFACE;
+    AddRef();
+    *out = this;
+    return S_OK;
+  });
 }
 
 uint32_t QORBaseUnknown::AddRef() { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -79,16 +83,22 @@ QORBaseUnknown* QORBaseUnknown::QueryInterface(const char* interfaceName) {
   return this;
 }
 
-QORMetaClass* QORBaseUnknown::GetMetaClass() const { return MetaObject(); }
+QORMetaClass* QORBaseUnknown::GetMetaClass() const {
+  return QORNoThrow(nullptr, nullptr, [] { return MetaObject(); });
+}
 
 const char* QORBaseUnknown::GetTypeName() const {
-  const QORMetaClass* meta = GetMetaClass();
-  return meta ? meta->GetTypeName() : "";
+  return QORNoThrow("", "", [this] {
+    const QORMetaClass* meta = GetMetaClass();
+    return meta ? meta->GetTypeName() : "";
+  });
 }
 
 int QORBaseUnknown::IsAKindOf(const char* name) const {
-  const QORMetaClass* meta = GetMetaClass();
-  return meta ? meta->IsAKindOf(name) : 0;
+  return QORNoThrow(0, 0, [&] {
+    const QORMetaClass* meta = GetMetaClass();
+    return meta ? meta->IsAKindOf(name) : 0;
+  });
 }
 
 void* QORBaseUnknown::GetImpl() { return this; }

@@ -12,6 +12,7 @@
 #include "QORMetaObjectServices.h"
 #include "QORModuleLoader.h"
 #include "QORNoDestructor.h"
+#include "QORNoThrow.h"
 #include "QOROMModule.h"
 #include "QOROmxSR.h"
 #include "QORToCreateBOA.h"
@@ -37,17 +38,13 @@ std::atomic<long> g_retrieveMetaObjectCalls{0};
 
 // Turns a new object, which has no reference yet, into its interface `iid`. The object
 // is deleted when that fails, so nothing half-made stays behind.
-HRESULT GiveInterface(QORBaseUnknown* object, const QORDictionaryEntry& entry, const IID& iid,
-                      void** out) {
-  if (entry.condition != nullptr && !entry.condition(object)) {
-    delete object;
-    return E_FAIL;
-  }
-  QOROmxSR<IUnknown> itf = QOROmxSR<IUnknown>::Adopt(entry.interfaceFunction(object, nullptr));
-  if (!itf) {
-    delete object;
-    return E_FAIL;
-  }
+HRESULT GiveInterface(std::unique_ptr<QORBaseUnknown> object, const QORDictionaryEntry& entry,
+                      const IID& iid, void** out) {
+  if (entry.condition != nullptr && !entry.condition(object.get())) return E_FAIL;
+  QOROmxSR<IUnknown> itf = QOROmxSR<IUnknown>::Adopt(entry.interfaceFunction(object.get(), nullptr));
+  if (!itf) return E_FAIL;
+  // The interface carries the object's first reference, which owns it from now on.
+  (void)object.release();
   // Asking again gives the pointer that really is `iid`, and its own reference.
   return SUCCEEDED(itf->QueryInterface(iid, out)) ? S_OK : E_FAIL;
 }
@@ -65,13 +62,15 @@ QORMetaClass* fct_RetrieveMetaObject(const char* className, int, QORMetaClass* p
                                      std::size_t instanceSize) {
   g_retrieveMetaObjectCalls.fetch_add(1, std::memory_order_relaxed);
   if (className == nullptr) return nullptr;
-  om_guard guard;
-  // The kind and the null name tell nothing a meta-class keeps: interfaces carry their
-  // identifier and make their meta-classes themselves.
-  auto& metas = MadeMetaClasses();
-  metas.push_back(
-      std::make_unique<QORMetaClass>(className, parent, nullptr, framework, instanceSize));
-  return metas.back().get();
+  return QORNoThrow(nullptr, nullptr, [&]() -> QORMetaClass* {
+    om_guard guard;
+    // The kind and the null name tell nothing a meta-class keeps: interfaces carry their
+    // identifier and make their meta-classes themselves.
+    auto made = std::make_unique<QORMetaClass>(className, parent, nullptr, framework, instanceSize);
+    auto& metas = MadeMetaClasses();
+    metas.push_back(std::move(made));
+    return metas.back().get();
+  });
 }
 
 }  // namespace vzt::internal
@@ -85,72 +84,88 @@ HRESULT QORFillDictionary::Register(QORMetaClass* implementation, QORMetaClass* 
                                     QORConditionFunction condition, int flag) {
   if (implementation == nullptr || interfaceMeta == nullptr || interfaceFunction == nullptr)
     return E_INVALIDARG;
-  QORDictionary::Instance().Add({implementation, interfaceMeta, interfaceFunction, condition, flag});
-  return S_OK;
+  return QORNoThrow([&] {
+    QORDictionary::Instance().Add({implementation, interfaceMeta, interfaceFunction, condition, flag});
+    return S_OK;
+  });
 }
 
 HRESULT QORFillDictionary::RegisterFunctionCreation(const char* className,
                                                     QORCreationFunction create) {
   if (className == nullptr || *className == '\0' || create == nullptr) return E_INVALIDARG;
-  QORDictionary::Instance().AddCreation(className, create);
-  return S_OK;
+  return QORNoThrow([&] {
+    QORDictionary::Instance().AddCreation(className, create);
+    return S_OK;
+  });
 }
 
 QOROMModule::QOROMModule(const QOROMModuleInfo& info) : m_info(info) {
-  qor::internal::QORModuleLoader::Instance().Announce(this);
+  // Made while its library loads, where an exception would end the process: a module that
+  // could not be announced is one the loader finds none in, and says so.
+  (void)QORNoThrow(false, false, [this] {
+    qor::internal::QORModuleLoader::Instance().Announce(this);
+    return true;
+  });
 }
 
 IUnknown* ToCreateBOA(QORBaseUnknown* object, QORBaseUnknown*, QORMetaClass*, const IID& iid,
                       QORCreationFunction create) {
-  const bool made = object == nullptr;
-  if (made) {
-    if (create == nullptr) return nullptr;
-    object = create();
-    if (object == nullptr) return nullptr;
-  }
-  const QORMetaClass* meta = object->GetMetaClass();
-  if (meta == nullptr || !meta->IsAKindOf(iid)) {
-    // Made here without a reference: nobody else can free it.
-    if (made) delete object;
-    return nullptr;
-  }
-  object->AddRef();
-  return object;
+  return QORNoThrow(nullptr, nullptr, [&]() -> IUnknown* {
+    // One made here has no reference yet: nobody else can free it unless it is handed out.
+    std::unique_ptr<QORBaseUnknown> made;
+    if (object == nullptr) {
+      if (create == nullptr) return nullptr;
+      made.reset(create());
+      object = made.get();
+      if (object == nullptr) return nullptr;
+    }
+    const QORMetaClass* meta = object->GetMetaClass();
+    if (meta == nullptr || !meta->IsAKindOf(iid)) return nullptr;
+    object->AddRef();
+    (void)made.release();
+    return object;
+  });
 }
 
 namespace QORObjectModel {
 
 HRESULT LoadModule(const char* libraryPath, std::string* error) {
-  return qor::internal::QORModuleLoader::Instance().Load(libraryPath, error);
+  return QORNoThrow([&] { return qor::internal::QORModuleLoader::Instance().Load(libraryPath, error); });
 }
 
 HRESULT CreateComponent(const char* className, const IID& iid, void** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (className == nullptr) return E_FAIL;
-  const QORDictionary& dictionary = QORDictionary::Instance();
-  const QORCreationFunction create = dictionary.FindCreation(className);
-  if (create == nullptr) return E_FAIL;
-  const std::optional<QORDictionaryEntry> entry = dictionary.FindImplementation(className, iid);
-  if (!entry) return E_FAIL;
-  QORBaseUnknown* object = create();
-  if (object == nullptr) return E_OUTOFMEMORY;
-  return GiveInterface(object, *entry, iid, out);
+  return QORNoThrow([&] {
+    const QORDictionary& dictionary = QORDictionary::Instance();
+    const QORCreationFunction create = dictionary.FindCreation(className);
+    if (create == nullptr) return E_FAIL;
+    const std::optional<QORDictionaryEntry> entry = dictionary.FindImplementation(className, iid);
+    if (!entry) return E_FAIL;
+    std::unique_ptr<QORBaseUnknown> object(create());
+    if (!object) return E_OUTOFMEMORY;
+    return GiveInterface(std::move(object), *entry, iid, out);
+  });
 }
 
 HRESULT CreateComponentForInterface(const IID& iid, void** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
-  const std::optional<QORDictionaryEntry> entry =
-      QORDictionary::Instance().FindFirstImplementation(iid);
-  if (!entry) return E_FAIL;
-  return CreateComponent(entry->implementation->GetTypeName(), iid, out);
+  return QORNoThrow([&] {
+    const std::optional<QORDictionaryEntry> entry =
+        QORDictionary::Instance().FindFirstImplementation(iid);
+    if (!entry) return E_FAIL;
+    return CreateComponent(entry->implementation->GetTypeName(), iid, out);
+  });
 }
 
 std::string ClassNameForInterface(const IID& iid) {
-  const std::optional<QORDictionaryEntry> entry =
-      QORDictionary::Instance().FindFirstImplementation(iid);
-  return entry ? entry->implementation->GetTypeName() : std::string();
+  return QORNoThrow(std::string(), std::string(), [&] {
+    const std::optional<QORDictionaryEntry> entry =
+        QORDictionary::Instance().FindFirstImplementation(iid);
+    return entry ? std::string(entry->implementation->GetTypeName()) : std::string();
+  });
 }
 
 }  // namespace QORObjectModel

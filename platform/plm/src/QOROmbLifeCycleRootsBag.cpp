@@ -2,10 +2,14 @@
 
 #include <utility>
 
+#include "QORNoThrow.h"
+
 HRESULT QOROmbLifeCycleRootsBag::Add(QORBaseUnknown* root) {
   if (root == nullptr) return E_INVALIDARG;
-  m_roots.emplace_back(root);
-  return S_OK;
+  return QORNoThrow([&] {
+    m_roots.emplace_back(root);
+    return S_OK;
+  });
 }
 
 HRESULT QOROmbLifeCycleRootsBag::RemoveAll() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "QORIAdpPLMIdentificator.h"
+#include "QORNoThrow.h"
 #include "QORPLMID_Any.h"
 
 namespace {
@@ -49,8 +50,10 @@ bool IsPhysicalIdText(std::string_view bytes) {
 
 HRESULT QORPLMID_Any::FromString(std::string_view text) {
   if (text.empty() || !IsPhysicalIdText(text)) return E_INVALIDARG;
-  m_text.Assign(text);
-  return S_OK;
+  return QORNoThrow([&] {
+    m_text.Assign(text);
+    return S_OK;
+  });
 }
 
 HRESULT QORPLMID::GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator,

@@ -12,6 +12,7 @@
 #include "QORIPLMNavInstance.h"
 #include "QORIPLMNavOccurrence.h"
 #include "QORIPLMNavReference.h"
+#include "QORNoThrow.h"
 #include "QOROmxSR.h"
 #include "QORPLMTestObjects.h"
 
@@ -25,8 +26,10 @@ class Identificator final : public QORIAdpPLMIdentificator {
   QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   HRESULT GetPhysicalIdText(QORUnicodeString& out) const override {
     if (m_fails) return E_FAIL;
-    out = m_physicalId;
-    return S_OK;
+    return QORNoThrow([&] {
+      out = m_physicalId;
+      return S_OK;
+    });
   }
 
  private:
@@ -194,7 +197,10 @@ QOROmxSR<QORBaseUnknown> BuildReference(bool isComponent,
 
 QOROmxSR<QORBaseUnknown> BuildReferenceWithIdentificator(const QORUnicodeString& physicalId,
                                                          bool fails) {
-  QOROmxSR<QORIAdpPLMIdentificator> identificator(new Identificator(physicalId, fails));
+  using Held = QOROmxSR<QORIAdpPLMIdentificator>;
+  // The identificator keeps a copy of the id, which may find no memory.
+  Held identificator =
+      QORNoThrow(Held(), Held(), [&] { return Held(new Identificator(physicalId, fails)); });
   if (!identificator) return {};
   return BuildReference(true, std::move(identificator));
 }

@@ -1,4 +1,5 @@
-// VZTSysPath: a file-system path.
+// VZTSysPath: a file-system path. An operation that runs out of memory answers E_OUTOFMEMORY
+// and leaves the path as it was.
 #pragma once
 
 #include "QORPlatformExport.h"
@@ -15,7 +16,8 @@ class QOR_PLATFORM_API VZTSysPath {
   // Adds an extension given with its dot, such as ".txt". E_FAIL on an empty path or an
   // extension that does not start with a dot.
   [[nodiscard]] HRESULT AddExtension(const QORUnicodeString& extension);
-  // The path text; `result` is E_FAIL for an empty path, else 0.
+  // The path text; `result` is E_FAIL for an empty path, E_OUTOFMEMORY (and the text empty)
+  // when memory runs out, else 0.
   QORUnicodeString ToString(HRESULT& result) const;
 
  private:

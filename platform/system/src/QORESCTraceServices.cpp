@@ -8,6 +8,7 @@
 
 #include "QORGetEnv.h"
 #include "QORNoDestructor.h"
+#include "QORNoThrow.h"
 
 namespace {
 
@@ -32,13 +33,18 @@ void WriteToStderr(const QORTrace& trace) {
 
 void QORESCTraceServices::DumpUnexpectedError(const char* prefix, const char* condition, int line,
                                               const char* function, const char* file) {
-  QORTrace trace{Text(prefix), Text(condition), line, Text(function), Text(file)};
-  if (QORGetEnv("QOR_TRACE_STDERR") != nullptr) WriteToStderr(trace);
-  TraceStore& store = Store();
-  std::lock_guard lock(store.mutex);
-  // A process that runs for days must not grow with every failure it meets.
-  if (store.traces.size() >= QORESCTraceServices::kMaxKeptTraces) store.traces.pop_front();
-  store.traces.push_back(std::move(trace));
+  // Traces are written on failure paths, often because memory ran out: a trace that finds
+  // none is lost, and the failure goes on to its caller.
+  (void)QORNoThrow(false, false, [&] {
+    QORTrace trace{Text(prefix), Text(condition), line, Text(function), Text(file)};
+    if (QORGetEnv("QOR_TRACE_STDERR") != nullptr) WriteToStderr(trace);
+    TraceStore& store = Store();
+    std::lock_guard lock(store.mutex);
+    // A process that runs for days must not grow with every failure it meets.
+    if (store.traces.size() >= QORESCTraceServices::kMaxKeptTraces) store.traces.pop_front();
+    store.traces.push_back(std::move(trace));
+    return true;
+  });
 }
 
 std::vector<QORTrace> QORESCTraceServices::Traces() {

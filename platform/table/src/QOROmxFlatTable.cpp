@@ -1,6 +1,7 @@
 #include "QORCharArena.h"
 #include "QORColumnIndex.h"
 #include "QORIOmxFlatTable.h"
+#include "QORNoThrow.h"
 #include "QOROmxAny.h"
 #include "QOROmxKeyString.h"
 #include "QOROmxKeyValueBlock.h"
@@ -160,11 +161,13 @@ class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
 
   QOROmxKeyValueBlock* Next() override {
     if (m_done || m_table->Generation() != m_generation) return nullptr;
-    try {
-      // Texts never move and the walk ends when the rows are removed, so the row the walk
-      // hands out views them.
+    // Texts never move and the walk ends when the rows are removed, so the row the walk
+    // hands out views them. A row that cannot be filled ends the walk.
+    const bool filled = QORNoThrow(false, false, [this] {
       m_table->FillRow(m_row, m_block, false);
-    } catch (const std::bad_alloc&) {
+      return true;
+    });
+    if (!filled) {
       m_done = true;
       return nullptr;
     }
@@ -228,15 +231,13 @@ const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
 HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
   // An unset value is never stored, so no key equals it.
   if (key.IsUnset()) return E_NOTFOUND;
-  try {
+  return QORNoThrow([&] {
     std::string scratch;
     const uint32_t found = RowOfKey(TextOf(key, scratch));
     if (found == kNone) return E_NOTFOUND;
     FillRow(found, row, true);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column,
@@ -244,7 +245,8 @@ QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyS
   const int c = ColumnOf(column);
   if (c < 0 || value.IsUnset()) return RowIterator();
   const auto walked = static_cast<std::size_t>(c);
-  try {
+  // A walk that cannot be made is an empty one.
+  return QORNoThrow(RowIterator(), RowIterator(), [&] {
     std::string scratch;
     const std::string_view text = TextOf(value, scratch);
     uint32_t first = kNone;
@@ -264,17 +266,11 @@ QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyS
       walk = std::make_unique<QORRowWalk>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
     }
     return RowIterator(std::move(walk));
-  } catch (const std::bad_alloc&) {
-    return RowIterator();
-  }
+  });
 }
 
 HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
-  try {
-    return Insert(row);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return QORNoThrow([&] { return Insert(row); });
 }
 
 HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
@@ -407,7 +403,7 @@ QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescriptio
   if (!description) return {};
   const int key = description->IndexOf(keyColumn);
   if (key < 0) return {};
-  try {
+  return QORNoThrow(QOROmxSR<QORIOmxFlatTable>(), QOROmxSR<QORIOmxFlatTable>(), [&] {
     std::vector<QOROmxKeyString> columns;
     columns.reserve(description->Attributes().size());
     for (const QOROmxStructDescription::Attribute& attribute : description->Attributes()) {
@@ -416,7 +412,5 @@ QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescriptio
     // The component allocator answers null instead of throwing.
     auto* table = new QOREOmxFlatTable(std::move(columns), static_cast<std::size_t>(key));
     return QOROmxSR<QORIOmxFlatTable>(table);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  });
 }

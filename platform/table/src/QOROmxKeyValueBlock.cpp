@@ -5,6 +5,7 @@
 
 #include "QOROmxAny.h"
 #include "QOROmxKeyString.h"
+#include "QORNoThrow.h"
 #include "QORSameText.h"
 
 std::size_t QOROmxKeyValueBlock::IndexOf(std::string_view key) const {
@@ -34,7 +35,7 @@ const QOROmxAny* QOROmxKeyValueBlock::Find(std::string_view key) const {
 
 HRESULT QOROmxKeyValueBlock::SetValue(const QOROmxKeyString& key, const QOROmxAny& value) {
   if (key.IsEmpty()) return E_INVALIDARG;
-  try {
+  return QORNoThrow([&] {
     if (const std::size_t i = IndexOf(key.View()); i < m_cells.size()) {
       m_cells[i].value = value;
       return S_OK;
@@ -42,9 +43,7 @@ HRESULT QOROmxKeyValueBlock::SetValue(const QOROmxKeyString& key, const QOROmxAn
     m_cells.push_back(Cell{key, value});
     m_lastFound = m_cells.size() - 1;
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT QOROmxKeyValueBlock::GetValue(const QOROmxKeyString& key, QOROmxAny& value) const {
@@ -53,8 +52,11 @@ HRESULT QOROmxKeyValueBlock::GetValue(const QOROmxKeyString& key, QOROmxAny& val
     value = QOROmxAny();
     return S_FALSE;
   }
-  value = *found;
-  return S_OK;
+  // A borrowed text is copied into the value read.
+  return QORNoThrow([&] {
+    value = *found;
+    return S_OK;
+  });
 }
 
 bool QOROmxKeyValueBlock::GetText(const QOROmxKeyString& key, std::string& out) const {

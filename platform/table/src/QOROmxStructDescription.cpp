@@ -3,6 +3,7 @@
 #include "QOROmxStructDescription.h"
 
 #include "QOROmxKeyString.h"
+#include "QORNoThrow.h"
 #include "QOROmxSR.h"
 #include "QOROmxStructDescriptionAttributeBuilder.h"
 #include "QOROmxStructDescriptionBuilder.h"
@@ -28,20 +29,16 @@ HRESULT QOROmxStructDescriptionBuilder::AddAttribute(
   for (const QOROmxStructDescription::Attribute& known : m_attributes) {
     if (known.key == added.key) return E_INVALIDARG;
   }
-  try {
+  return QORNoThrow([&] {
     m_attributes.push_back(added);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 QOROmxSR<QOROmxStructDescription> QOROmxStructDescriptionBuilder::BuildDescription() const {
-  try {
+  using Made = QOROmxSR<QOROmxStructDescription>;
+  return QORNoThrow(Made(), Made(), [this] {
     // The component allocator answers null instead of throwing.
-    auto* description = new QOROmxStructDescription(m_attributes);
-    return QOROmxSR<QOROmxStructDescription>(description);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+    return Made(new QOROmxStructDescription(m_attributes));
+  });
 }

@@ -20,10 +20,19 @@ struct QOROmxMapItem {
 
 class QOR_PLATFORM_API QOROmxOHMap {
  public:
-  // Inserts or replaces; both options are reserved and passed as 0.
+  QOROmxOHMap() = default;
+  QOROmxOHMap(const QOROmxOHMap&) = default;
+  QOROmxOHMap(QOROmxOHMap&&) noexcept = default;
+  // The copy is made whole first: a map that cannot be copied to stays as it was.
+  QOROmxOHMap& operator=(const QOROmxOHMap& other) { return *this = QOROmxOHMap(other); }
+  QOROmxOHMap& operator=(QOROmxOHMap&&) noexcept = default;
+
+  // Inserts or replaces; both options are reserved and passed as 0. E_OUTOFMEMORY, with the
+  // map as it was, when memory runs out.
   [[nodiscard]] HRESULT InsertItem(const QORUnicodeString& key, const QORUnicodeString& value, int option1 = 0,
                                    int option2 = 0);
-  // The value slot of `key`, made empty when the key is absent.
+  // The value slot of `key`, made empty when the key is absent. Throws std::bad_alloc when
+  // memory runs out, leaving the map as it was.
   QORUnicodeString& HMapRequire(const QORUnicodeString& key);
   // The value of `key`, or null.
   const QORUnicodeString* Find(const QORUnicodeString& key) const;

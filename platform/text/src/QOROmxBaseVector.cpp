@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "QORNoThrow.h"
+
 namespace {
 
 void ReleaseAll(std::vector<QORBaseUnknown*>& items) {
@@ -28,9 +30,11 @@ QOROmxBaseVector& QOROmxBaseVector::operator=(const QOROmxBaseVector& other) {
 QOROmxBaseVector::~QOROmxBaseVector() { ReleaseAll(m_items); }
 
 HRESULT QOROmxBaseVector::_Append(QORBaseUnknown* item) {
-  m_items.push_back(item);
-  if (item != nullptr) item->AddRef();
-  return S_OK;
+  return QORNoThrow([&] {
+    m_items.push_back(item);
+    if (item != nullptr) item->AddRef();
+    return S_OK;
+  });
 }
 
 QORBaseUnknown* QOROmxBaseVector::_GetItem(int i) const {

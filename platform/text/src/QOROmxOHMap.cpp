@@ -1,7 +1,10 @@
 // QOROmxOHMap: items in insertion order, found through a hash index of their positions.
 #include "QOROmxOHMap.h"
 
+#include <algorithm>
 #include <memory>
+
+#include "QORNoThrow.h"
 
 namespace {
 
@@ -21,14 +24,22 @@ class MapCursor final : public QOROmxBaseIterVar<QOROmxMapItem>::Cursor {
 
 HRESULT QOROmxOHMap::InsertItem(const QORUnicodeString& key, const QORUnicodeString& value, int,
                                 int) {
-  HMapRequire(key) = value;
-  return S_OK;
+  return QORNoThrow([&] {
+    // The copy first: the value held stays when it cannot be made.
+    QORUnicodeString copy(value);
+    HMapRequire(key) = std::move(copy);
+    return S_OK;
+  });
 }
 
 QORUnicodeString& QOROmxOHMap::HMapRequire(const QORUnicodeString& key) {
-  const auto [slot, inserted] = m_index.try_emplace(key, m_items.size());
-  if (inserted) m_items.push_back({key, QORUnicodeString()});
-  return m_items[slot->second].value;
+  if (const auto found = m_index.find(key); found != m_index.end()) return m_items[found->second].value;
+  // Everything that may fail comes first, so a map that runs out of memory stays whole.
+  QOROmxMapItem item{key, QORUnicodeString()};
+  if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<std::size_t>(4, 2 * m_items.size()));
+  m_index.emplace(key, m_items.size());
+  m_items.push_back(std::move(item));
+  return m_items.back().value;
 }
 
 const QORUnicodeString* QOROmxOHMap::Find(const QORUnicodeString& key) const {

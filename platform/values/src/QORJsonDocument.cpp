@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "QORNoThrow.h"
+
 namespace qor::json {
 
 namespace {
@@ -66,7 +68,7 @@ HRESULT Document::Parse(std::string_view text, bool padded,
                                std::shared_ptr<const Document>& out) noexcept {
   out.reset();
   if (text.empty()) return E_FAIL;
-  try {
+  return QORNoThrow([&] {
     std::unique_ptr<Document> doc = NewOrSpareDocument();
     simdjson::dom::element root;
     auto parse = [&](simdjson::dom::parser& parser) {
@@ -81,14 +83,12 @@ HRESULT Document::Parse(std::string_view text, bool padded,
     }
     if (error) {
       Recycler()(doc.release());
-      return E_FAIL;
+      return error == simdjson::MEMALLOC ? E_OUTOFMEMORY : E_FAIL;
     }
     // The holder calls the recycler itself should it fail to be made.
     out = std::shared_ptr<const Document>(doc.release(), Recycler());
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 const Document::Elements& Document::ElementsOf(

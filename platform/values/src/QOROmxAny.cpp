@@ -79,9 +79,7 @@ QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void*
 QOROmxAny::Kind QOROmxAny::GetKind() const { return m_kind; }
 
 void QOROmxAny::CopyFrom(const QOROmxAny& other) {
-  m_kind = other.m_kind;
-  m_doc = other.m_doc;
-  std::memcpy(m_element, other.m_element, sizeof m_element);
+  // The text first: it alone may not find memory, and the value then stays as it was.
   if (other.m_borrowed) {
     m_text.Assign(other.Borrowed());
   } else if (other.m_text.IsEmpty()) {
@@ -90,6 +88,9 @@ void QOROmxAny::CopyFrom(const QOROmxAny& other) {
   } else {
     m_text = other.m_text;
   }
+  m_kind = other.m_kind;
+  m_doc = other.m_doc;
+  std::memcpy(m_element, other.m_element, sizeof m_element);
   m_borrowed = false;
 }
 

@@ -1,17 +1,21 @@
 // QORHttpClient: one HTTP(S) exchange, over libcurl.
 //
 // Every operation answers 0 for success and non-zero for failure (the opposite sense
-// from result codes). Flags and information levels are those of WinINet.
+// from result codes), also when memory runs out; none throws. Flags and information levels
+// are those of WinINet.
 //
 // The clients of one thread share one session: cookies, live connections, DNS and TLS
 // sessions. So a session cookie set by one exchange goes with the next, and keep-alive
 // reuses the connection. TLS peers and host names are verified; every exchange is bounded
-// by the connect and total timeouts and the low-speed limit of QORHttpSettings. Proxies
-// come from the usual environment variables. A client is used by one thread.
+// by the connect and total timeouts and the low-speed limit of QORHttpSettings, and every
+// answer body by its size limit. The client asks for every content coding it can decode and
+// hands on the decoded body. Proxies come from the usual environment variables, except for
+// loopback hosts, which are always reached directly. A client is used by one thread.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "QORHttpExchange.h"
 #include "QORHttpFlags.h"
@@ -53,6 +57,13 @@ class QOR_PLATFORM_API QORHttpClient {
   // from the connection, a second call answers the empty body.
   [[nodiscard]] int Download(unsigned long* length, char** data);
 
+  // Holds this client's answer bodies (decoded) to `bytes`, or to the settings'
+  // maxAnswerBytes when that is smaller.
+  void LimitAnswer(std::size_t bytes);
+  // Why the last exchange brought no whole answer, as the transport tells it; empty after a
+  // whole answer or before any exchange.
+  const std::string& ErrorText() const;
+
   // Sees every exchange of every thread once it ended (for recording); null to stop.
   // Header lines are only shown to an observer that asks for them.
   static void SetObserver(QORHttpObserver observer,
@@ -63,5 +74,9 @@ class QOR_PLATFORM_API QORHttpClient {
 
  private:
   struct Impl;
+  // Runs an operation on the client's state: non-zero when there is none or it throws.
+  template <class Operation>
+  int Run(Operation&& operation);
+
   std::unique_ptr<Impl> m_impl;
 };

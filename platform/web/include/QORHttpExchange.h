@@ -13,8 +13,14 @@ struct QORHttpExchange {
   std::string requestBody;
   long statusCode = 0;
   std::string statusText;
+  // Empty when the answer did not arrive whole.
   std::string responseBody;
   bool completed = false;
+  // Why no whole answer arrived, as the transport tells it ("Connection refused", "Operation
+  // timed out after 1000 milliseconds"); empty when it did. It names no header value.
+  std::string error;
+  // The answer passed the client's limit on answer bodies.
+  bool answerTooLarge = false;
   // The body bytes that went each way on the wire, and the exchange's duration.
   long long bytesSent = 0;
   long long bytesReceived = 0;

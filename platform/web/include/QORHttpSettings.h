@@ -1,6 +1,7 @@
 // QORHttpSettings: the process-wide settings of the HTTP client.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "QORPlatformExport.h"
@@ -12,6 +13,12 @@ struct QOR_PLATFORM_API QORHttpSettings {
   // An exchange slower than lowSpeedBytes per second for lowSpeedSeconds is ended.
   long lowSpeedBytes = 1;
   long lowSpeedSeconds = 30;
+  // The largest answer body an exchange takes, counted after decoding. Reading stops as soon
+  // as an answer passes it, and the exchange fails.
+  std::size_t maxAnswerBytes = std::size_t{1} << 30;
+  // The limit for an answer that only carries a token, such as the CSRF GET's; a caller asks
+  // for it with QORHttpClient::LimitAnswer. It never exceeds maxAnswerBytes.
+  std::size_t maxCsrfAnswerBytes = std::size_t{1} << 20;
   // A CA bundle for TLS peers; empty means the system's.
   std::string caBundle;
   // A Netscape-format cookie file loaded into every thread's session.

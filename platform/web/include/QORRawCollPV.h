@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // A list of counted pointers, positions 1 to Count(). Each element carries one reference
@@ -16,3 +17,16 @@ class QORRawCollPV {
  private:
   std::vector<T*> m_items;
 };
+
+// Owns a list as its owner must: releases its elements, then deletes it.
+template <class T>
+struct QORRawCollPVReleaser {
+  void operator()(QORRawCollPV<T>* list) const {
+    for (int i = 1; i <= list->Count(); ++i) {
+      if (T* item = (*list)[i]) item->Release();
+    }
+    delete list;
+  }
+};
+template <class T>
+using QORRawCollPVHolder = std::unique_ptr<QORRawCollPV<T>, QORRawCollPVReleaser<T>>;

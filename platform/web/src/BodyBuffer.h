@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,8 +46,12 @@ class BodyBuffer {
     return true;
   }
 
-  [[nodiscard]] bool Append(const char* bytes, std::size_t count) {
-    if (m_size + count > m_capacity && !Reserve(std::max(m_size + count, 2 * m_capacity))) return false;
+  // Appends `count` bytes; growing, it doubles its room but stays within `ceiling` bytes
+  // where the bytes fit in it.
+  [[nodiscard]] bool Append(const char* bytes, std::size_t count, std::size_t ceiling = SIZE_MAX) {
+    if (m_size + count > m_capacity &&
+        !Reserve(std::max(m_size + count, std::min(2 * m_capacity, ceiling))))
+      return false;
     std::memcpy(m_data + m_size, bytes, count);
     m_size += count;
     m_data[m_size] = '\0';

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CurlHandles.h"
+#include "QORNoThrow.h"
 
 namespace qor::http {
 
@@ -68,7 +69,8 @@ void ExchangeWatch::KeepHeaderLines(curl_infotype type, const char* data, std::s
       type == CURLINFO_HEADER_OUT ? m_result.sentHeaderLines : m_result.receivedHeaderLines;
   // A request's header block comes whole, an answer's a line at a time.
   std::string_view text(data, size);
-  try {
+  // Out of memory, the watcher sees fewer lines; the exchange goes on.
+  (void)QORNoThrow(false, false, [&] {
     while (!text.empty()) {
       const std::size_t end = std::min(text.find('\n'), text.size());
       std::string_view line = text.substr(0, end);
@@ -76,18 +78,17 @@ void ExchangeWatch::KeepHeaderLines(curl_infotype type, const char* data, std::s
       if (!line.empty()) lines.emplace_back(line);
       text.remove_prefix(std::min(end + 1, text.size()));
     }
-  } catch (...) {
-    // Out of memory: the watcher sees fewer lines; the exchange goes on.
-  }
+    return true;
+  });
 }
 
 void ExchangeWatch::Report(const QORHttpProgress& progress) const {
   if (m_request.progress == nullptr || !*m_request.progress) return;
-  try {
+  // The hook only watches; its failure must not reach libcurl.
+  (void)QORNoThrow(false, false, [&] {
     (*m_request.progress)(progress);
-  } catch (...) {
-    // The hook only watches; its failure must not reach libcurl.
-  }
+    return true;
+  });
 }
 
 double ExchangeWatch::Seconds() const {

@@ -1,6 +1,8 @@
 // One HTTP/1.1 exchange over libcurl, in the calling thread's session.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct ExchangeRequest {
   const RequestHeaders& headers;
   // Null for a request without a body.
   const std::string* body = nullptr;
+  // The largest answer body taken, counted after decoding.
+  std::size_t maxAnswerBytes = SIZE_MAX;
   // Keep the header lines as they go over the wire, both ways.
   bool withHeaderLines = false;
   // Null: no progress is reported.
@@ -33,6 +37,11 @@ struct ExchangeResult {
   BodyBuffer body;
   // The whole answer arrived (libcurl reported no error).
   bool completed = false;
+  // Why it did not, as the transport tells it.
+  std::string error;
+  // Reading stopped because the body passed this limit.
+  std::size_t answerLimit = SIZE_MAX;
+  bool answerTooLarge = false;
   // Body bytes on the wire each way, and the duration.
   long long bytesSent = 0;
   long long bytesReceived = 0;

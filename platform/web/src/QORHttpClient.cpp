@@ -1,9 +1,12 @@
 #include "QORHttpClient.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include "CurlSession.h"
@@ -13,6 +16,7 @@
 #include "QORHttpSessionTesting.h"
 #include "QORHttpSettings.h"
 #include "QORNoDestructor.h"
+#include "QORNoThrow.h"
 
 using qor::http::ExchangeResult;
 using qor::internal::QORNoDestructor;
@@ -112,17 +116,21 @@ struct QORHttpClient::Impl {
   std::size_t announced = 0;
   std::string body;
   bool performed = false;
+  // Lowered by LimitAnswer; the settings' limit applies when it is smaller.
+  std::size_t answerLimit = SIZE_MAX;
   ExchangeResult response;
 
   [[nodiscard]] int Perform(const std::string* requestBody) {
+    const QORHttpSettings settings = QORHttpSettings::Get();
     const Watchers atStart = CurrentWatchers();
     response = qor::http::PerformExchange({.method = verb,
                                            .url = url,
                                            .headers = headers,
                                            .body = requestBody,
+                                           .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes),
                                            .withHeaderLines = atStart.WantsHeaders(),
                                            .progress = atStart.progress ? &atStart.progress : nullptr},
-                                          QORHttpSettings::Get());
+                                          settings);
     performed = true;
     // Called unlocked, on a copy, so an observer may replace itself.
     if (const Watchers atEnd = CurrentWatchers(); atEnd.observer) atEnd.observer(Observed(requestBody, atEnd));
@@ -142,6 +150,8 @@ struct QORHttpClient::Impl {
             .statusText = response.statusText,
             .responseBody = std::string(response.body.View()),
             .completed = response.completed,
+            .error = response.error,
+            .answerTooLarge = response.answerTooLarge,
             .bytesSent = response.bytesSent,
             .bytesReceived = response.bytesReceived,
             .seconds = response.seconds,
@@ -151,65 +161,82 @@ struct QORHttpClient::Impl {
   }
 };
 
-QORHttpClient::QORHttpClient(void*, int, int) : m_impl(std::make_unique<Impl>()) {}
+// A client whose state finds no memory refuses every operation.
+QORHttpClient::QORHttpClient(void*, int, int) : m_impl(new (std::nothrow) Impl()) {}
 
 QORHttpClient::~QORHttpClient() = default;
+
+template <class Operation>
+int QORHttpClient::Run(Operation&& operation) {
+  if (!m_impl) return kFailed;
+  return QORNoThrow(kFailed, kFailed, [&] { return operation(*m_impl); });
+}
 
 int QORHttpClient::AddRequestHeaders(const char* lines, unsigned modifiers) {
   if (lines == nullptr) return kFailed;
   const bool coalesce = (modifiers & QOR_HTTP_ADDREQ_FLAG_COALESCE_WITH_COMMA) != 0;
-  return m_impl->headers.AddLines(lines, coalesce) ? kOk : kFailed;
+  return Run([&](Impl& impl) { return impl.headers.AddLines(lines, coalesce) ? kOk : kFailed; });
 }
 
 int QORHttpClient::OpenRequest(const char* verb, const char* url, unsigned, const char**) {
-  // Keep-alive is always on and the Accept header comes from the caller's lines, so the
-  // flags and accept types change nothing.
-  m_impl->opened = false;
-  if (url == nullptr) return kFailed;
-  const std::string method = verb != nullptr ? verb : "GET";
-  if (!qor::http::IsToken(method)) return kFailed;
-  std::string_view target(url);
-  constexpr std::string_view kVersionSuffix = " HTTP/1.1";
-  if (target.ends_with(kVersionSuffix)) target.remove_suffix(kVersionSuffix.size());
-  if (!IsSendableUrl(target)) return kFailed;
-  m_impl->verb = method;
-  m_impl->url = target;
-  m_impl->opened = true;
-  return kOk;
+  return Run([&](Impl& impl) {
+    // Keep-alive is always on and the Accept header comes from the caller's lines, so the
+    // flags and accept types change nothing.
+    impl.opened = false;
+    if (url == nullptr) return kFailed;
+    const std::string method = verb != nullptr ? verb : "GET";
+    if (!qor::http::IsToken(method)) return kFailed;
+    std::string_view target(url);
+    constexpr std::string_view kVersionSuffix = " HTTP/1.1";
+    if (target.ends_with(kVersionSuffix)) target.remove_suffix(kVersionSuffix.size());
+    if (!IsSendableUrl(target)) return kFailed;
+    impl.verb = method;
+    impl.url = target;
+    impl.opened = true;
+    return kOk;
+  });
 }
 
 int QORHttpClient::BeginSendRequest(int, std::size_t totalLength) {
-  if (!m_impl->opened) return kFailed;
-  m_impl->collecting = true;
-  m_impl->announced = totalLength;
-  m_impl->body.clear();
-  if (totalLength <= kMaxReserve) m_impl->body.reserve(totalLength);
-  return kOk;
+  return Run([&](Impl& impl) {
+    if (!impl.opened) return kFailed;
+    impl.collecting = true;
+    impl.announced = totalLength;
+    impl.body.clear();
+    if (totalLength <= kMaxReserve) impl.body.reserve(totalLength);
+    return kOk;
+  });
 }
 
 int QORHttpClient::SendRawData(const char* data, std::size_t length) {
-  if (!m_impl->collecting) return kFailed;
-  if (length == 0) return kOk;
-  if (data == nullptr) return kFailed;
-  if (length > m_impl->announced - m_impl->body.size()) return kFailed;
-  m_impl->body.append(data, length);
-  return kOk;
+  return Run([&](Impl& impl) {
+    if (!impl.collecting) return kFailed;
+    if (length == 0) return kOk;
+    if (data == nullptr) return kFailed;
+    if (length > impl.announced - impl.body.size()) return kFailed;
+    impl.body.append(data, length);
+    return kOk;
+  });
 }
 
 int QORHttpClient::CloseRequest() {
-  if (!m_impl->collecting) return kFailed;
-  m_impl->collecting = false;
-  // The length was announced; a body that falls short of it is not sent.
-  if (m_impl->body.size() != m_impl->announced) return kFailed;
-  return m_impl->Perform(&m_impl->body);
+  return Run([](Impl& impl) {
+    if (!impl.collecting) return kFailed;
+    impl.collecting = false;
+    // The length was announced; a body that falls short of it is not sent.
+    if (impl.body.size() != impl.announced) return kFailed;
+    return impl.Perform(&impl.body);
+  });
 }
 
 int QORHttpClient::SendRequest(const char* extraHeaders, std::size_t length) {
-  if (!m_impl->opened) return kFailed;
-  if (extraHeaders != nullptr && length > 0 && !m_impl->headers.AddLines({extraHeaders, length}, false)) {
-    return kFailed;
-  }
-  return m_impl->Perform(nullptr);
+  return Run([&](Impl& impl) {
+    if (!impl.opened) return kFailed;
+    if (extraHeaders != nullptr && length > 0 && !impl.headers.AddLines({extraHeaders, length}, false)) {
+      return kFailed;
+    }
+    return impl.Perform(nullptr);
+  });
 }
 
 int QORHttpClient::GetResponseHeaders(char** buffer, unsigned long* length, unsigned long*, unsigned infoLevel,
@@ -217,32 +244,47 @@ int QORHttpClient::GetResponseHeaders(char** buffer, unsigned long* length, unsi
   if (buffer == nullptr || length == nullptr) return kFailed;
   *buffer = nullptr;
   *length = 0;
-  const ExchangeResult& response = m_impl->response;
-  if (!m_impl->performed || response.statusCode == 0) return kFailed;
-  switch (infoLevel) {
-    case QOR_HTTP_QUERY_STATUS_CODE:
-      return CopyOut(std::to_string(response.statusCode), buffer, length);
-    case QOR_HTTP_QUERY_STATUS_TEXT:
-      return CopyOut(response.statusText, buffer, length);
-    case QOR_HTTP_QUERY_RAW_HEADERS_CRLF:
-      return CopyOut(RawHeaders(response), buffer, length);
-    default:
-      return kFailed;
-  }
+  return Run([&](Impl& impl) {
+    const ExchangeResult& response = impl.response;
+    if (!impl.performed || response.statusCode == 0) return kFailed;
+    switch (infoLevel) {
+      case QOR_HTTP_QUERY_STATUS_CODE:
+        return CopyOut(std::to_string(response.statusCode), buffer, length);
+      case QOR_HTTP_QUERY_STATUS_TEXT:
+        return CopyOut(response.statusText, buffer, length);
+      case QOR_HTTP_QUERY_RAW_HEADERS_CRLF:
+        return CopyOut(RawHeaders(response), buffer, length);
+      default:
+        return kFailed;
+    }
+  });
 }
 
 int QORHttpClient::Download(unsigned long* length, char** data) {
   if (length == nullptr || data == nullptr) return kFailed;
   *length = 0;
   *data = nullptr;
-  if (!m_impl->performed || !m_impl->response.completed) return kFailed;
-  // The body is handed over, not copied: like a read from the connection, the download
-  // consumes it, and a second one answers the empty body.
-  std::size_t size = 0;
-  *data = m_impl->response.body.Release(size);
-  if (*data == nullptr) return kFailed;
-  *length = static_cast<unsigned long>(size);
-  return kOk;
+  return Run([&](Impl& impl) {
+    if (!impl.performed || !impl.response.completed) return kFailed;
+    // The body is handed over, not copied: like a read from the connection, the download
+    // consumes it, and a second one answers the empty body.
+    std::size_t size = 0;
+    *data = impl.response.body.Release(size);
+    if (*data == nullptr) return kFailed;
+    *length = static_cast<unsigned long>(size);
+    return kOk;
+  });
+}
+
+void QORHttpClient::LimitAnswer(std::size_t bytes) {
+  // A client made without memory has no exchange to limit.
+  if (m_impl) m_impl->answerLimit = bytes;
+}
+
+const std::string& QORHttpClient::ErrorText() const {
+  // Short enough to need no heap, which is what the client lacked.
+  static const std::string kNoClient = "out of memory";
+  return m_impl ? m_impl->response.error : kNoClient;
 }
 
 void QORHttpClient::SetObserver(QORHttpObserver observer, QORHttpObserverView view) {

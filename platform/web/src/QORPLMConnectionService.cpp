@@ -5,6 +5,7 @@
 #include "QORIPLMCompConnectionService.h"
 #include "QORInterfaceMeta.h"
 #include "QORNoDestructor.h"
+#include "QORNoThrow.h"
 #include "QOROmxSR.h"
 #include "QORPLMComponentServices.h"
 #include "QORPLMConnectionKeys.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,12 +72,6 @@ QORIPLMCompConnection* NewConnection(const ConnectionData& data) {
       .detach();
 }
 
-void ReleaseList(QORRawCollPV<QORIPLMCompConnection>* list) {
-  for (int i = 1; i <= list->Count(); ++i) {
-    if (QORIPLMCompConnection* connection = (*list)[i]) connection->Release();
-  }
-  delete list;
-}
 
 class ConnectionService final : public QORIPLMCompConnectionService {
  public:
@@ -91,28 +87,36 @@ class ConnectionService final : public QORIPLMCompConnectionService {
                                       QORRawCollPV<QORIPLMCompConnection>** list) override {
     if (list == nullptr) return E_INVALIDARG;
     *list = nullptr;
-    std::optional<ConnectionList> connections = Connections(repository);
-    if (!connections) return E_FAIL;
-    return MakeList(*connections, list);
+    return QORNoThrow([&] {
+      std::optional<ConnectionList> connections = Connections(repository);
+      if (!connections) return E_FAIL;
+      return MakeList(*connections, list);
+    });
   }
 
   HRESULT RegisterRepository(const QORPLMRepositoryName& repository) override {
-    std::lock_guard lock(m_mutex);
-    m_repositories.try_emplace(repository.Name().Str());
-    return S_OK;
+    return QORNoThrow([&] {
+      std::lock_guard lock(m_mutex);
+      m_repositories.try_emplace(repository.Name().Str());
+      return S_OK;
+    });
   }
 
   HRESULT RegisterConnection(const QORPLMRepositoryName& repository, int status,
                              const QOROmxOHMap* parameters) override {
-    ConnectionData data{status, std::nullopt};
-    if (parameters != nullptr) data.parameters = *parameters;
-    Add(repository, std::move(data));
-    return S_OK;
+    return QORNoThrow([&] {
+      ConnectionData data{status, std::nullopt};
+      if (parameters != nullptr) data.parameters = *parameters;
+      Add(repository, std::move(data));
+      return S_OK;
+    });
   }
 
   HRESULT RegisterNullConnection(const QORPLMRepositoryName& repository) override {
-    Add(repository, std::nullopt);
-    return S_OK;
+    return QORNoThrow([&] {
+      Add(repository, std::nullopt);
+      return S_OK;
+    });
   }
 
   HRESULT RemoveAllConnections() override {
@@ -137,16 +141,19 @@ class ConnectionService final : public QORIPLMCompConnectionService {
 
   static HRESULT MakeList(const ConnectionList& connections,
                           QORRawCollPV<QORIPLMCompConnection>** out) {
-    auto* list = new QORRawCollPV<QORIPLMCompConnection>();
+    // Its connections are released with it unless it is handed out.
+    QORRawCollPVHolder<QORIPLMCompConnection> list(new QORRawCollPV<QORIPLMCompConnection>());
     for (const std::optional<ConnectionData>& data : connections) {
-      QORIPLMCompConnection* connection = data ? NewConnection(*data) : nullptr;
-      if (data && connection == nullptr) {
-        ReleaseList(list);
-        return E_OUTOFMEMORY;
+      QOROmxSR<QORIPLMCompConnection> connection;
+      if (data) {
+        connection = QOROmxSR<QORIPLMCompConnection>::Adopt(NewConnection(*data));
+        if (!connection) return E_OUTOFMEMORY;
       }
-      list->Append(connection);
+      list->Append(connection.get());
+      // The list holds the reference from here on.
+      (void)connection.detach();
     }
-    *out = list;
+    *out = list.release();
     return S_OK;
   }
 
@@ -168,8 +175,10 @@ HRESULT QORPLMConnectionParameters::GetParameterValue(const QORUnicodeString& ke
                                                       QORUnicodeString& value) const {
   const QORUnicodeString* found = m_values.Find(key);
   if (found == nullptr) return E_FAIL;
-  value = *found;
-  return S_OK;
+  return QORNoThrow([&] {
+    value = *found;
+    return S_OK;
+  });
 }
 
 namespace QORPLMComponentServices {

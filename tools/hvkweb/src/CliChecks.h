@@ -14,6 +14,10 @@ CLI::Validator ExistingFileCheck();
 CLI::Validator ReadableFileCheck();
 // A finite number of seconds above zero and at most a day.
 CLI::Validator TimeoutSecondsCheck();
+// A text that one header line can carry: no CR, LF or NUL.
+CLI::Validator HeaderValueCheck();
+// A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes.
+CLI::Validator ByteSizeTransform();
 
 // Adds --format: one of the names of `choices` (the first is the default), stored in
 // `format` as that name's value.

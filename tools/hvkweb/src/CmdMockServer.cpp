@@ -16,9 +16,11 @@ namespace {
 struct MockServerOptions {
   mockplm::Options server;
   std::string dataFile;
+  bool noCompress = false;
 };
 
 int Serve(MockServerOptions& options) {
+  options.server.compress = !options.noCompress;
   try {
     options.server.dataset =
         options.dataFile.empty() ? mockplm::SampleDataset() : mockplm::LoadDataset(options.dataFile);
@@ -71,6 +73,7 @@ Command AddMockServerCommand(CLI::App& app) {
   command->add_option("--key", server.keyFile, "PEM private key of --cert")
       ->check(ExistingFileCheck())
       ->type_name("FILE");
+  command->add_flag("--no-compress", options->noCompress, "Send every answer as it is, whatever the request accepts");
   return {command, [options] { return Serve(*options); }};
 }
 

@@ -23,12 +23,20 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       });
   command.add_option("--security-context", options.securityContext, "The SecurityContext header's value")
       ->envname("HVKWEB_SECURITY_CONTEXT")
+      ->check(HeaderValueCheck())
       ->type_name("TEXT");
   command
       .add_option("--timeout", options.timeoutSeconds,
                   "Bound on each HTTP exchange, in seconds (at most 86400)")
       ->check(TimeoutSecondsCheck())
       ->type_name("SECONDS")
+      ->capture_default_str();
+  command
+      .add_option("--max-answer", options.maxAnswerBytes,
+                  "Largest answer body taken, decoded: bytes, or with K, M or G (powers of 1024); "
+                  "the CSRF answer never takes more than 1M")
+      ->transform(ByteSizeTransform())
+      ->type_name("SIZE")
       ->capture_default_str();
   command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
       ->check(ReadableFileCheck())

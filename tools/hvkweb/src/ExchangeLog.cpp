@@ -44,7 +44,11 @@ std::string ExchangeLog::DescribeLast() const {
   // The URL holds the server address and path only (the secrets travel in headers);
   // its query adds nothing for a person.
   const std::string request = last.method + " " + last.url.substr(0, last.url.find('?'));
-  if (!last.completed) return "no complete answer to " + request;
+  if (!last.completed) {
+    const std::string incomplete = "no complete answer to " + request;
+    if (last.error.empty()) return incomplete;
+    return incomplete + ": " + last.error + (last.answerTooLarge ? " (--max-answer)" : "");
+  }
   const std::string status =
       std::to_string(last.statusCode) + (last.statusText.empty() ? "" : " " + last.statusText);
   if (last.statusCode != 200) return "the server answered " + status + " to " + request;

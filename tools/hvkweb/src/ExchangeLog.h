@@ -27,7 +27,8 @@ class ExchangeLog {
 
   std::vector<QORHttpExchange> Exchanges() const;
   // Why the last exchange brought no usable answer, for an error line ("the server
-  // answered 500 Internal Server Error"); empty when there was no exchange.
+  // answered 500 Internal Server Error", "no complete answer to GET ...: <the transport's
+  // cause>"); empty when there was no exchange.
   std::string DescribeLast() const;
   // In a replay: the one line that tells which simulator file answered (and that
   // `server`, when given, was not used), or under -v that it did not answer.

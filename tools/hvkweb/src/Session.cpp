@@ -28,6 +28,7 @@ void ApplyHttpSettings(const ConnectionOptions& options) {
   settings.connectTimeoutMs = std::min(kMaxConnectTimeoutMs, settings.totalTimeoutMs);
   settings.caBundle = options.caBundle;
   settings.cookieFile = options.cookieFile;
+  settings.maxAnswerBytes = static_cast<std::size_t>(options.maxAnswerBytes);
   QORHttpSettings::Set(settings);
 }
 
