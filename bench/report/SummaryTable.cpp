@@ -1,5 +1,6 @@
 #include "SummaryTable.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace qorreport {
@@ -200,9 +201,11 @@ void RequestBodyRows(Builder& table) {
                       {Goal::AtMost, 1.5});
   table.PerItemGrowth("Request body and presence tests, ns per id, 1,000,000 / 1,000 ids", "RequestBody",
                       "Module", 1000, 1000000, {Goal::AtMost, 2.5});
-  // The limit grows too, as its sets outgrow the caches.
-  table.PerItemGrowth("Request body (proof): the limit's ns per id, 1,000,000 / 1,000 ids", "RequestBody",
-                      "ProbedConcatenation", 1000, 1000000, kReference);
+  // The limit grows too, as its sets and its body outgrow the caches.
+  table.PerItemGrowth("Request body (proof): the limit's ns per id", "RequestBody", "ProbedConcatenation", 1000,
+                      100000, kReference);
+  table.PerItemGrowth("Request body (proof): the limit's ns per id", "RequestBody", "ProbedConcatenation", 1000,
+                      1000000, kReference);
   // The presence test as the platform table answers it, alone, against the limit.
   table.TimeRatios("Request body (proof): presence tests alone, platform table / limit", "RequestBody",
                    kBodySizes, "PresenceTests", "ProbedConcatenation", kReference);
@@ -291,7 +294,9 @@ std::string Value(const SummaryRow& row) {
 
 std::string Target(const SummaryRow& row) {
   if (row.goal == Goal::Reference) return "";
-  const std::string number = row.unit == "x"    ? Printed("%.1fx", row.target)
+  // One decimal unless the target has two, such as 1.05x.
+  const bool tenths = std::abs(row.target * 10 - std::round(row.target * 10)) < 1e-9;
+  const std::string number = row.unit == "x"    ? Printed(tenths ? "%.1fx" : "%.2fx", row.target)
                              : row.unit.empty() ? Printed("%g", row.target)
                                                 : Printed("%.0f", row.target) + row.unit;
   return (row.goal == Goal::AtMost ? "<= " : ">= ") + number;
