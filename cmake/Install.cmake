@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix: the platform and the sibling library
 # (exported as QORHvkWeb::qorplatform and QORHvkWeb::QORHvkPLMServices), the module, their
-# public headers in include/QORHvkWeb, the hvkweb program, a CMake package and a
-# pkg-config file.
+# public headers in include/QORHvkWeb, the hvkweb program with its manual page and
+# completion scripts, a CMake package and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QORHvkWeb)
@@ -13,6 +13,9 @@ install(TARGETS qorplatform QORHvkPLMServices EXPORT QORHvkWebTargets
 # The module is loaded with dlopen, never linked, so it stays out of the exported targets.
 install(TARGETS QORHvkWeb LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS hvkweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${HVKWEB_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${HVKWEB_BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${HVKWEB_ZSH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 # Only the layers' include/ folders: their internal/ and testing/ headers stay in the tree.
 foreach(dir IN LISTS QOR_PLATFORM_INCLUDE_DIRS ITEMS ${PROJECT_SOURCE_DIR}/QORHvkPLMServices/PublicInterfaces)
   install(DIRECTORY ${dir}/ DESTINATION ${QOR_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")

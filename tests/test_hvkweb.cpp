@@ -677,6 +677,7 @@ TEST(HvkwebProgram, DemoAnswersTheSampleVersions) {
   }
   EXPECT_THAT(run.out, HasSubstr("--format json"));
   EXPECT_THAT(run.out, HasSubstr("--format dot"));
+  EXPECT_THAT(run.out, HasSubstr("--format svg"));
 }
 
 TEST(HvkwebProgram, VersionAndHelp) {

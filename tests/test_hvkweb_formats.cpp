@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include "AncestorLinks.h"
+#include "DotToSvg.h"
 #include "TerminalText.h"
 #include "VersionFormats.h"
 
+namespace hvkweb {
+
+void PrintTo(const AncestorLink& link, std::ostream* out) {
+  *out << link.ancestor << " -> " << link.version << " (" << link.semantic << ")";
+}
+
+}  // namespace hvkweb
+
 namespace {
 
+using hvkweb::AncestorLink;
 using hvkweb::Answer;
 using hvkweb::IdAnswers;
 using hvkweb::VersionReport;
@@ -59,6 +70,62 @@ TEST(VersionFormats, DotQuotesIdsAndKeepsEachStatementOnOneLine) {
   EXPECT_THAT(dot, testing::HasSubstr("    \"back\\\\slash\" [peripheries=2];\n"));
   EXPECT_THAT(dot, testing::HasSubstr("    \"line feed\" [peripheries=2];\n"));
   EXPECT_THAT(dot, testing::HasSubstr("    \"plain\";\n"));
+}
+
+TEST(VersionFormats, DotDrawsTheEdgesOfDrawnVersionsOnly) {
+  VersionReport report;
+  IdAnswers answers;
+  answers.id = "p2";
+  answers.versions = {S_OK, {"p1", "p2"}};
+  answers.firstVersionOfGraph = {S_OK, "g1"};
+  report.ids.push_back(answers);
+  report.ancestors = {{"p1", "p2", ""}, {"p0", "p1", "quote\"d"}, {"p1", "elsewhere", "Revision"}};
+  const std::string dot = hvkweb::FormatVersionsDot(report);
+  EXPECT_THAT(dot, testing::HasSubstr("\n  \"p1\" -> \"p2\";\n"));
+  EXPECT_THAT(dot, testing::HasSubstr("\n  \"p0\" -> \"p1\" [label=\"quote\\\"d\"];\n"));
+  EXPECT_THAT(dot, testing::Not(testing::HasSubstr("elsewhere")));
+}
+
+TEST(AncestorLinks, ReadsTheAncestorsOfEachVersionAndSkipsOtherShapes) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::vector<AncestorLink> links;
+  };
+  const Case cases[] = {
+      {"two graphs",
+       R"({"graphs":[{"versions":[{"id":"a1"},{"id":"a2","ancestors":[{"id":"a1","semantic":"Revision"}]}]},)"
+       R"({"versions":[{"id":"b2","ancestors":[{"id":"b1","semantic":"Duplicate"},{"id":"a2","semantic":"Copy"}]}]}]})",
+       {{"a1", "a2", "Revision"}, {"b1", "b2", "Duplicate"}, {"a2", "b2", "Copy"}}},
+      {"a graph listed twice",
+       R"({"graphs":[{"versions":[{"id":"a2","ancestors":[{"id":"a1","semantic":"R"}]}]},)"
+       R"({"versions":[{"id":"a2","ancestors":[{"id":"a1","semantic":"R"}]}]}]})",
+       {{"a1", "a2", "R"}}},
+      {"no semantic, no ids",
+       R"({"graphs":[{"versions":[{"id":"a2","ancestors":[{"id":"a1"},{"semantic":"R"},{"id":7}]},)"
+       R"({"ancestors":[{"id":"a0"}]},{"id":"a3","ancestors":{"id":"a2"}}]}]})",
+       {{"a1", "a2", ""}}},
+      {"no graphs", R"({"graphs":{}})", {}},
+      {"not JSON", R"({"graphs":[{"versions":[{"id":"a2","ancestors":[{"id":"a1")", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT(hvkweb::AncestorLinks(c.answer), testing::ElementsAreArray(c.links));
+  }
+}
+
+TEST(DotToSvg, DrawsAGraphAndTellsWhyItCannot) {
+  std::string svg;
+  std::string error;
+  ASSERT_TRUE(hvkweb::DotToSvg("digraph { \"a\" -> \"b\"; }", svg, error)) << error;
+  EXPECT_THAT(svg, testing::HasSubstr(">a</text>"));
+  EXPECT_EQ(error, "");
+
+  svg.clear();
+  EXPECT_FALSE(hvkweb::DotToSvg("digraph { a -> ; }", svg, error));
+  EXPECT_THAT(error, testing::StartsWith("Graphviz could not read the graph: "));
+  EXPECT_THAT(error, testing::HasSubstr("syntax error"));
+  EXPECT_EQ(svg, "");
 }
 
 // An id no graph holds reads "not found"; other failures show their codes.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "TestEnv.h"
@@ -49,7 +50,8 @@ TEST_F(InstallTest, PutsEveryPartUnderThePrefix) {
         "include/QORHvkWeb/QORObjectModel.h", "include/QORHvkWeb/QORIHvkWebManager.h",
         "include/QORHvkWeb/QORIHvkModelVersionService.h", "lib/cmake/QORHvkWeb/QORHvkWebConfig.cmake",
         "lib/cmake/QORHvkWeb/QORHvkWebConfigVersion.cmake", "lib/cmake/QORHvkWeb/QORHvkWebTargets.cmake",
-        "lib/pkgconfig/qorhvkweb.pc"}) {
+        "lib/pkgconfig/qorhvkweb.pc", "share/man/man1/hvkweb.1", "share/bash-completion/completions/hvkweb",
+        "share/zsh/site-functions/_hvkweb"}) {
     EXPECT_TRUE(std::filesystem::exists(Prefix() + "/" + file)) << file;
   }
   // Nothing of the build's private parts.
@@ -124,6 +126,33 @@ TEST_F(InstallTest, ConsumerBuiltWithPkgConfigLoadsTheModule) {
   const ProcessResult run = RunProgram({Work() + "/pc-consumer"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kCreated);
+}
+
+// The manual page and the completion scripts are the installed program's own.
+TEST_F(InstallTest, ManPageAndCompletionsDescribeTheInstalledProgram) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"share/man/man1/hvkweb.1", {"man"}},
+      {"share/bash-completion/completions/hvkweb", {"completion", "bash"}},
+      {"share/zsh/site-functions/_hvkweb", {"completion", "zsh"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> argv = {Prefix() + "/bin/hvkweb"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProcessResult printed = RunProgram(argv);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_FALSE(printed.out.empty());
+    EXPECT_EQ(ReadFile(Prefix() + "/" + c.file), printed.out);
+  }
+  // man finds the page under the prefix.
+  const ProcessResult man = RunProgram({"/usr/bin/man", "-M", Prefix() + "/share/man", "-P", "cat", "hvkweb"},
+                                       {{"MANWIDTH", "80"}});
+  EXPECT_EQ(man.exitCode, 0) << man.err;
+  EXPECT_THAT(man.out, HasSubstr("hvkweb versions [OPTIONS]"));
 }
 
 TEST_F(InstallTest, InstalledProgramFindsTheInstalledModule) {

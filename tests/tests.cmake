@@ -42,7 +42,7 @@ qor_add_test(test_hvkweb_recorder test_hvkweb_recorder.cpp LIBS hvkwebcli)
 add_dependencies(test_hvkweb_recorder QORHvkWeb)
 qor_add_test(test_wire_format test_wire_format.cpp)
 qor_add_test(test_install test_install.cpp)
-add_dependencies(test_install hvkweb QORHvkWeb)
+add_dependencies(test_install hvkweb hvkweb_share QORHvkWeb)
 target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CMAKE_COMMAND="${CMAKE_COMMAND}"
   QOR_PLATFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/platform" QOR_NM_COMMAND="${CMAKE_NM}"
   QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}")
@@ -54,3 +54,16 @@ qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LA
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver)
 add_dependencies(test_hvkweb_verbose hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_graph test_hvkweb_graph.cpp LIBS qortestserver)
+add_dependencies(test_hvkweb_graph hvkweb)
+qor_add_test(test_hvkweb_completion test_hvkweb_completion.cpp)
+add_dependencies(test_hvkweb_completion hvkweb)
+target_compile_definitions(test_hvkweb_completion PRIVATE
+  QOR_ZSH_COMPLETER="${CMAKE_CURRENT_SOURCE_DIR}/support/complete_with_zsh.zsh")
+# The JSON Schemas are checked with Debian's python3-jsonschema, so Debian's interpreter.
+find_program(QOR_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(QOR_PYTHON3 NAMES python3)
+qor_add_test(test_hvkweb_schema test_hvkweb_schema.cpp LIBS qortestserver)
+add_dependencies(test_hvkweb_schema hvkweb)
+target_compile_definitions(test_hvkweb_schema PRIVATE QOR_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
+  QOR_PYTHON3="${QOR_PYTHON3}" QOR_SCHEMA_CHECKER="${CMAKE_CURRENT_SOURCE_DIR}/support/check_json_schema.py")

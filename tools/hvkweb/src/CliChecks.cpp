@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -29,6 +30,9 @@ std::string WhyNotReadableFile(const std::string& path) {
   close(fd);
   return regular ? std::string() : "\"" + path + "\" is not a regular file";
 }
+
+// Names the validator, so that ChoicesOf finds it again.
+constexpr const char* kChoiceCheckName = "choices";
 
 }  // namespace
 
@@ -70,6 +74,37 @@ CLI::Validator ByteSizeTransform() {
         return text != "0" ? std::string() : "a size of 0 bytes takes no answer";
       },
       "");
+}
+
+CLI::Validator ChoiceCheck(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ",") + name;
+  return CLI::Validator(
+      [names, list](std::string& text) {
+        const bool known = std::find(names.begin(), names.end(), text) != names.end();
+        return known ? std::string() : text + " not in {" + list + "}";
+      },
+      "{" + list + "}", kChoiceCheckName);
+}
+
+std::vector<std::string> ChoicesOf(CLI::Option& option) {
+  const CLI::Validator* check = nullptr;
+  try {
+    check = option.get_validator(kChoiceCheckName);
+  } catch (const CLI::OptionNotFound&) {
+    return {};
+  }
+  // The description is "{a,b,c}", as ChoiceCheck made it.
+  const std::string list = check->get_description();
+  std::vector<std::string> names;
+  if (list.size() <= 2) return names;
+  std::size_t start = 1;
+  while (start < list.size()) {
+    const std::size_t end = std::min(list.find(',', start), list.size() - 1);
+    names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
 }
 
 }  // namespace hvkweb

@@ -18,6 +18,10 @@ CLI::Validator TimeoutSecondsCheck();
 CLI::Validator HeaderValueCheck();
 // A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes.
 CLI::Validator ByteSizeTransform();
+// One of `names`; the help shows them as {a,b,c}.
+CLI::Validator ChoiceCheck(const std::vector<std::string>& names);
+// The names of the option's ChoiceCheck; empty when it has none.
+std::vector<std::string> ChoicesOf(CLI::Option& option);
 
 // Adds --format: one of the names of `choices` (the first is the default), stored in
 // `format` as that name's value.
@@ -39,7 +43,7 @@ void AddFormatOption(CLI::App& command, T& format, const std::vector<std::pair<s
             }
           },
           help)
-      ->check(CLI::IsMember(names))
+      ->check(ChoiceCheck(names))
       ->type_name("FORMAT");
 }
 

@@ -39,7 +39,8 @@ void PrintNextSteps(const std::string& program, const std::string& securityConte
   std::cout << "\nThe server is gone with the demo. To ask one that stays, start it and ask again:\n"
             << "  " << program << " mock-server --port 8080 &\n"
             << ask << " --format json" << Joined(ids) << "\n"
-            << ask << " --format dot" << Joined(ids) << " | dot -Tsvg -o versions.svg\n";
+            << ask << " --format svg" << Joined(ids) << " > versions.svg\n"
+            << ask << " --format dot" << Joined(ids) << " | dot -Tpng -o versions.png\n";
 }
 
 int RunDemo(const Verbosity& verbosity) {

@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -29,13 +28,6 @@ struct RecordOptions {
 // up in nearly any answer.
 constexpr std::size_t kShortestCookieSecret = 4;
 
-// The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
-const QORHttpExchange* VersionGraphExchange(const std::vector<QORHttpExchange>& exchanges) {
-  const auto post = std::find_if(exchanges.rbegin(), exchanges.rend(),
-                                 [](const QORHttpExchange& e) { return e.method == "POST"; });
-  return post == exchanges.rend() ? nullptr : &*post;
-}
-
 // What must not reach the file: the security context, the tokens handed out, and the
 // session's cookies, the server's and those of the cookie file (a browser's login).
 bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& exchanges,
@@ -63,8 +55,9 @@ std::string ReplayCommand(const RecordOptions& options) {
 
 int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
   const std::vector<QORHttpExchange> exchanges = log.Exchanges();
-  const QORHttpExchange* post = VersionGraphExchange(exchanges);
-  if (post == nullptr || !post->completed)
+  // The version-graph POST is the exchange to replay; the CSRF GET is not replayed.
+  const std::optional<QORHttpExchange> post = log.Last("POST");
+  if (!post || !post->completed)
     return ReportError(kExitFailed, "no version-graph answer to record; nothing was written", E_FAIL);
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "IdList.h"
+#include "ReceivedAnswer.h"
 #include "ReplayExplanation.h"
 #include "Session.h"
 
@@ -40,7 +41,11 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
   log.NoteReplay(SUCCEEDED(report.populate), server);
-  std::cout << FormatVersions(report, format) << std::flush;
+  report.ancestors = AncestorLinks(ReceivedAnswer(log));
+  std::string text;
+  std::string error;
+  if (!FormatVersions(report, format, text, error)) return ReportError(kExitFailed, error, E_FAIL);
+  std::cout << text << std::flush;
   if (FAILED(report.populate)) return ReportError(kExitFailed, PopulateFailure(report, log), report.populate);
   return kExitOk;
 }
@@ -53,7 +58,10 @@ Command AddVersionsCommand(CLI::App& app) {
   AddConnectionOptions(*command, options->connection);
   AddFormatOption<VersionFormat>(
       *command, options->format,
-      {{"table", VersionFormat::kTable}, {"json", VersionFormat::kJson}, {"dot", VersionFormat::kDot}});
+      {{"table", VersionFormat::kTable},
+       {"json", VersionFormat::kJson},
+       {"dot", VersionFormat::kDot},
+       {"svg", VersionFormat::kSvg}});
   AddIdsOptions(*command, options->ids);
   return {command, [options] {
             std::vector<std::string> ids;

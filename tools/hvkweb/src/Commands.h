@@ -30,6 +30,9 @@ Command AddVersionsCommand(CLI::App& app);
 Command AddRequestCommand(CLI::App& app);
 Command AddRecordCommand(CLI::App& app);
 Command AddMockServerCommand(CLI::App& app);
+// These two describe `app` as it is when they run: add them last.
+Command AddCompletionCommand(CLI::App& app);
+Command AddManCommand(CLI::App& app);
 
 // Shared by the commands that ask about versions.
 // Asks about `ids`, prints the answers and reports a failed population (explained by

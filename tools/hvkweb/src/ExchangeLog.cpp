@@ -1,5 +1,6 @@
 #include "ExchangeLog.h"
 
+#include <algorithm>
 #include <iostream>
 #include <mutex>
 
@@ -35,6 +36,15 @@ ExchangeLog::~ExchangeLog() { QORHttpClient::SetObserver(nullptr); }
 std::vector<QORHttpExchange> ExchangeLog::Exchanges() const {
   std::lock_guard lock(m_state->mutex);
   return m_state->exchanges;
+}
+
+std::optional<QORHttpExchange> ExchangeLog::Last(std::string_view method) const {
+  std::lock_guard lock(m_state->mutex);
+  const auto& exchanges = m_state->exchanges;
+  const auto last = std::find_if(exchanges.rbegin(), exchanges.rend(),
+                                 [method](const QORHttpExchange& e) { return e.method == method; });
+  if (last == exchanges.rend()) return std::nullopt;
+  return *last;
 }
 
 std::string ExchangeLog::DescribeLast() const {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProgressLine.h"
@@ -26,6 +28,8 @@ class ExchangeLog {
   ExchangeLog& operator=(const ExchangeLog&) = delete;
 
   std::vector<QORHttpExchange> Exchanges() const;
+  // The last exchange whose method is `method`; nullopt when there was none.
+  std::optional<QORHttpExchange> Last(std::string_view method) const;
   // Why the last exchange brought no usable answer, for an error line ("the server
   // answered 500 Internal Server Error", "no complete answer to GET ...: <the transport's
   // cause>"); empty when there was no exchange.

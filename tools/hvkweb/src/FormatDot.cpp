@@ -57,6 +57,20 @@ std::set<std::string> FirstVersions(const VersionReport& report) {
   return first;
 }
 
+// From ancestor to version, for the versions drawn in a cluster; an ancestor outside
+// them is drawn on its own.
+std::string Edges(const VersionReport& report, const std::vector<Cluster>& clusters) {
+  std::set<std::string> drawn;
+  for (const Cluster& cluster : clusters) drawn.insert(cluster.versions.begin(), cluster.versions.end());
+  std::string edges;
+  for (const AncestorLink& link : report.ancestors) {
+    if (!drawn.contains(link.version)) continue;
+    edges += "  " + DotQuote(link.ancestor) + " -> " + DotQuote(link.version) +
+             (link.semantic.empty() ? "" : " [label=" + DotQuote(link.semantic) + "]") + ";\n";
+  }
+  return edges;
+}
+
 }  // namespace
 
 std::string FormatVersionsDot(const VersionReport& report) {
@@ -65,8 +79,10 @@ std::string FormatVersionsDot(const VersionReport& report) {
   Gather(report, clusters, lone);
   const std::set<std::string> first = FirstVersions(report);
 
-  std::string dot = "digraph versions {\n  node [shape=box, fontname=\"monospace\"];\n";
-  dot += "  // double border: a first version (no ancestor); dashed: an id without answers\n";
+  std::string dot = "digraph versions {\n  graph [fontname=\"monospace\"];\n";
+  dot += "  node [shape=box, fontname=\"monospace\"];\n  edge [fontname=\"monospace\", fontsize=11];\n";
+  dot += "  // double border: a first version (no ancestor); dashed: an id without answers;\n";
+  dot += "  // an arrow: from a version's ancestor to the version, labelled with how it came\n";
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const Cluster& cluster = clusters[i];
     dot += "  subgraph cluster_" + std::to_string(i + 1) + " {\n";
@@ -77,7 +93,7 @@ std::string FormatVersionsDot(const VersionReport& report) {
     dot += "  }\n";
   }
   for (const std::string& id : lone) dot += "  " + DotQuote(id) + " [style=dashed];\n";
-  return dot + "}\n";
+  return dot + Edges(report, clusters) + "}\n";
 }
 
 }  // namespace hvkweb

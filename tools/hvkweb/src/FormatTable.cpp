@@ -1,3 +1,4 @@
+#include "DotToSvg.h"
 #include "Errors.h"
 #include "TerminalText.h"
 #include "TextTable.h"
@@ -41,16 +42,21 @@ std::string FormatVersionsTable(const VersionReport& report) {
   return text + "\n";
 }
 
-std::string FormatVersions(const VersionReport& report, VersionFormat format) {
+bool FormatVersions(const VersionReport& report, VersionFormat format, std::string& text, std::string& error) {
   switch (format) {
     case VersionFormat::kJson:
-      return FormatVersionsJson(report);
+      text = FormatVersionsJson(report);
+      return true;
     case VersionFormat::kDot:
-      return FormatVersionsDot(report);
+      text = FormatVersionsDot(report);
+      return true;
+    case VersionFormat::kSvg:
+      return DotToSvg(FormatVersionsDot(report), text, error);
     case VersionFormat::kTable:
       break;
   }
-  return FormatVersionsTable(report);
+  text = FormatVersionsTable(report);
+  return true;
 }
 
 }  // namespace hvkweb

@@ -31,8 +31,10 @@ int RunHvkweb(int argc, char** argv) {
   // Subcommands copy the failure message when they are added, so it comes first.
   app.failure_message(UsageFailure);
   app.require_subcommand(1);
-  const std::vector<Command> commands = {AddDemoCommand(app), AddVersionsCommand(app), AddRequestCommand(app),
-                                         AddRecordCommand(app), AddMockServerCommand(app)};
+  const std::vector<Command> commands = {AddDemoCommand(app),       AddVersionsCommand(app),
+                                         AddRequestCommand(app),    AddRecordCommand(app),
+                                         AddMockServerCommand(app), AddCompletionCommand(app),
+                                         AddManCommand(app)};
   // Asked for nothing, hvkweb shows what it can do.
   if (argc <= 1) {
     std::cout << app.help();

@@ -186,4 +186,10 @@ std::string ExplainRequestReplay(const std::string& body) {
   return where + " differs from the body sent from its byte " + std::to_string(same + 1) + " on";
 }
 
+std::string RecordedAnswer() {
+  Recording recording;
+  if (!ReadRecording(recording).empty()) return {};
+  return recording.values[kOutputContent];
+}
+
 }  // namespace hvkweb

@@ -1,6 +1,6 @@
 // The simulator file that a replay answers from (RBK_ODT_REC/simulator.txt), read the way
-// the web manager reads it: to name the file that answered, and to say why a replay gave
-// no answer from what the file holds. The explanations name the file, never its values
+// the web manager reads it: to name the file that answered, to say why a replay gave no
+// answer from what the file holds, and to hand over the answer it records. The explanations name the file, never its values
 // beyond the ids and status it records.
 #pragma once
 
@@ -20,5 +20,8 @@ std::string ExplainVersionsReplay(const std::vector<std::string>& askedIds);
 
 // Why the replay gave no answer to a request with `body`.
 std::string ExplainRequestReplay(const std::string& body);
+
+// The answer body that the file records; empty when it cannot be read or records none.
+std::string RecordedAnswer();
 
 }  // namespace hvkweb

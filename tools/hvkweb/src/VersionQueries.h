@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "AncestorLinks.h"
 #include "QORResult.h"
 
 namespace hvkweb {
@@ -34,6 +35,8 @@ struct VersionReport {
   std::vector<IdAnswers> ids;
   // GetAllFirstVersions: every stored version without ancestor.
   Answer<std::vector<std::string>> allFirstVersions;
+  // From the answer that the population received; no query tells them.
+  std::vector<AncestorLink> ancestors;
 };
 
 // Why `id` cannot be asked about (it would break the request body, which carries ids

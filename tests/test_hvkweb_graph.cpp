@@ -1,0 +1,98 @@
+// The pictures of `versions`: DOT with an edge from each version's ancestor, taken from
+// the answer the module received, and the same graph as SVG drawn by Graphviz in-process.
+// The built program against the suite's mock server (g1 = p1 <- p2 <- p3, g2 = p4 <- p5).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HvkwebFixture.h"
+#include "TestEnv.h"
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+int Count(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+using HvkwebGraphTest = HvkwebFixture;
+
+TEST_F(HvkwebGraphTest, DotDrawsAnEdgeFromEachAncestorInTheAnswer) {
+  struct Case {
+    const char* name;
+    mockplm::Fault answer;
+    int exitCode;
+    std::vector<std::string> edges;
+  };
+  const Case cases[] = {
+      {"the example graphs", {}, 0,
+       {R"("p1" -> "p2" [label="S1"];)", R"("p2" -> "p3" [label="S2"];)", R"("p4" -> "p5" [label="S4"];)"}},
+      {"no version has ancestors",
+       mockplm::Fault::ForcedStatus(200, R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5"}]}]})"),
+       0,
+       {}},
+      {"an ancestor outside the graphs",
+       mockplm::Fault::ForcedStatus(200, R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},)"
+                                         R"({"id":"p5","ancestors":[{"id":"p9","semantic":"Copy"}]}]}]})"),
+       0,
+       {R"("p9" -> "p5" [label="Copy"];)"}},
+      {"the answer is refused",
+       mockplm::Fault::ForcedStatus(500, R"({"graphs":[{"versions":[{"id":"p5","ancestors":[{"id":"p4"}]}]}]})"),
+       1,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.answer);
+    const ProcessResult run = RunHvkweb(Live({"versions", "--format", "dot", "p3", "p5"}));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_THAT(run.out, StartsWith("digraph versions {\n"));
+    EXPECT_EQ(Count(run.out, " -> "), static_cast<int>(c.edges.size())) << run.out;
+    for (const std::string& edge : c.edges) EXPECT_THAT(run.out, HasSubstr("\n  " + edge + "\n"));
+  }
+}
+
+TEST_F(HvkwebGraphTest, ReplayedDotHasTheEdgesOfTheRecordedAnswer) {
+  TempDir dir;
+  const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p3", "p5"}));
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  const ProcessResult live = RunHvkweb(Live({"versions", "--format", "dot", "p3", "p5"}));
+  Server().ClearRequests();
+
+  const ProcessResult replayed =
+      RunHvkweb({"versions", "--format", "dot", "p3", "p5"}, Replay(dir.Path()));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(replayed.out, live.out);
+  EXPECT_EQ(Count(replayed.out, " -> "), 3);
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebGraphTest, SvgIsOneDocumentThatNamesEveryVersion) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "svg", "p3", "p5", "p9"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string& svg = run.out;
+  EXPECT_THAT(svg, StartsWith("<?xml"));
+  EXPECT_EQ(Count(svg, "<svg"), 1);
+  EXPECT_EQ(Count(svg, "</svg>"), 1);
+  EXPECT_THAT(svg.substr(svg.find("</svg>")), testing::MatchesRegex("</svg>\\s*"));
+  // Each id drawn once as its node's text: the versions, and the id the server does not know.
+  for (const char* id : {"p1", "p2", "p3", "p4", "p5", "p9"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Count(svg, std::string(">") + id + "</text>"), 1);
+  }
+  for (const char* label : {">graph g1</text>", ">graph g2</text>", ">S1</text>", ">S4</text>"})
+    EXPECT_THAT(svg, HasSubstr(label));
+  // Graphviz names each edge by its ends.
+  for (const char* edge : {"p1&#45;&gt;p2", "p2&#45;&gt;p3", "p4&#45;&gt;p5"}) EXPECT_THAT(svg, HasSubstr(edge));
+  EXPECT_THAT(svg, Not(HasSubstr("digraph")));
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The JSON that hvkweb prints is what docs/json-output.md says: the real output of the
+// built program in its outcomes, and the examples of the document, against the JSON
+// Schemas in docs/schema (checked with python3-jsonschema).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ClosedPort.h"
+#include "HvkwebFixture.h"
+#include "TestEnv.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+const std::string kVersionsSchema = QOR_DOCS_DIR "/schema/versions.json";
+const std::string kRequestSchema = QOR_DOCS_DIR "/schema/request.json";
+
+// Runs the checker on `documents`; answers its exit code, its lines in `report`.
+int CheckAgainst(const std::string& schema, const std::vector<std::string>& documents, std::string& report) {
+  std::vector<std::string> argv = {QOR_PYTHON3, QOR_SCHEMA_CHECKER, schema};
+  argv.insert(argv.end(), documents.begin(), documents.end());
+  const ProcessResult run = RunProgram(argv);
+  report = run.out + run.err;
+  return run.exitCode;
+}
+
+using HvkwebSchemaTest = HvkwebFixture;
+
+TEST_F(HvkwebSchemaTest, EveryOutcomeMatchesItsSchema) {
+  struct Case {
+    const char* name;
+    const std::string& schema;
+    std::vector<std::string> args;
+    mockplm::Fault fault;
+    int exitCode;
+  };
+  const ClosedPort port;
+  const std::string closed = port.Url("/plm");
+  const Case cases[] = {
+      {"versions answered", kVersionsSchema, Live({"versions", "--format", "json", "p2", "p5"}), {}, 0},
+      {"versions of an unknown id", kVersionsSchema, Live({"versions", "--format", "json", "p4", "p9", "p4"}), {},
+       0},
+      {"versions refused", kVersionsSchema, Live({"versions", "--format", "json", "p2"}),
+       mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})"), 1},
+      {"versions without a server", kVersionsSchema, {"versions", "--format", "json", "--server", closed, "p2"},
+       {}, 1},
+      {"request answered", kRequestSchema,
+       Live({"request", "--csrf", "--format", "json", "/resources/v1/kvrt/versiongraph",
+             R"({ "graphRequests":[{"id": "p1"}] })"}),
+       {}, 0},
+      {"request forbidden", kRequestSchema,
+       Live({"request", "--format", "json", "/resources/v1/kvrt/versiongraph", "{}"}), {}, 0},
+      {"request without a server", kRequestSchema,
+       {"request", "--format", "json", "--server", closed, "/resources/v1/kvrt/versiongraph", "{}"}, {}, 1},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    const ProcessResult run = RunHvkweb(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    ASSERT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+    std::string report;
+    EXPECT_EQ(CheckAgainst(c.schema, {dir.Write("output.json", run.out)}, report), 0) << report << run.out;
+  }
+}
+
+// Without this the test above could pass on a checker that accepts everything.
+TEST_F(HvkwebSchemaTest, DocumentsThatBreakTheSchemaAreRefused) {
+  struct Case {
+    const char* name;
+    const std::string& schema;
+    std::string document;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a code as a number", kVersionsSchema,
+       R"({"populate": 0, "versions": {}, "firstVersionOfGraph": {}, "isFirstVersion": {},)"
+       R"( "allFirstVersions": [], "errors": {}})",
+       "/populate"},
+      {"a member missing", kVersionsSchema,
+       R"({"populate": "0x00000000", "versions": {}, "firstVersionOfGraph": {}, "isFirstVersion": {},)"
+       R"( "allFirstVersions": []})",
+       "'errors' is a required property"},
+      {"an error that succeeded", kVersionsSchema,
+       R"({"populate": "0x00000000", "versions": {"p1": null}, "firstVersionOfGraph": {}, "isFirstVersion": {},)"
+       R"( "allFirstVersions": [], "errors": {"GetAllVersions:p1": "0x00000000"}})",
+       "/errors/GetAllVersions:p1"},
+      {"a member more", kRequestSchema, R"({"result": "0x00000000", "code": "", "status": "", "body": "", "x": 1})",
+       "Additional properties"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string report;
+    EXPECT_EQ(CheckAgainst(c.schema, {dir.Write("broken.json", c.document)}, report), 1) << report;
+    EXPECT_THAT(report, HasSubstr(c.why));
+  }
+}
+
+// Each JSON block of the document, under its "<!-- schema: NAME -->" line.
+struct Example {
+  std::string schema;
+  std::string json;
+};
+
+std::vector<Example> DocumentExamples(const std::string& markdown) {
+  const std::string marker = "<!-- schema: ";
+  const std::string open = "```json\n";
+  std::vector<Example> examples;
+  for (auto at = markdown.find(marker); at != std::string::npos; at = markdown.find(marker, at + 1)) {
+    const auto nameEnd = markdown.find(" -->\n", at);
+    const auto block = nameEnd + 5;
+    if (nameEnd == std::string::npos || markdown.compare(block, open.size(), open) != 0) {
+      ADD_FAILURE() << "no JSON block under " << markdown.substr(at, 40);
+      continue;
+    }
+    const auto end = markdown.find("```", block + open.size());
+    examples.push_back({markdown.substr(at + marker.size(), nameEnd - at - marker.size()),
+                        markdown.substr(block + open.size(), end - block - open.size())});
+  }
+  return examples;
+}
+
+TEST(HvkwebJsonDocument, ExamplesMatchTheirSchemas) {
+  const std::vector<Example> examples = DocumentExamples(ReadFile(QOR_DOCS_DIR "/json-output.md"));
+  ASSERT_FALSE(examples.empty());
+  TempDir dir;
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    SCOPED_TRACE(examples[i].json);
+    std::string report;
+    EXPECT_EQ(CheckAgainst(QOR_DOCS_DIR "/schema/" + examples[i].schema,
+                           {dir.Write("example.json", examples[i].json)}, report),
+              0)
+        << report;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The ancestor links of a version-graph answer: which version each version came from.
+//
+// The version service answers no question about them, so hvkweb reads them from the
+// answer body that the module received (see ReceivedAnswer.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hvkweb {
+
+struct AncestorLink {
+  std::string ancestor;
+  std::string version;
+  // How the version came from its ancestor, such as "Revision"; may be empty.
+  std::string semantic;
+
+  bool operator==(const AncestorLink&) const = default;
+};
+
+// One link per entry of each version's "ancestors" in `{"graphs":[{"versions":[{"id":..,
+// "ancestors":[{"id":..,"semantic":..}]}]}]}`, in the answer's order, repeats left out.
+// Whatever is not of that shape gives no link; a body that is no JSON gives none at all.
+std::vector<AncestorLink> AncestorLinks(std::string_view answer);
+
+}  // namespace hvkweb
