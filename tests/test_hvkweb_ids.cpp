@@ -3,9 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "HvkwebFixture.h"
+#include "Replay.h"
 #include "TestEnv.h"
 #include "WithoutRepeats.h"
-#include "HvkwebFixture.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -125,11 +126,8 @@ TEST_F(HvkwebIdsTest, AMillionIdsAreAskedOnceEachInOneRequest) {
     for (const std::string& id : ids) lines += "# again\n" + id + "\n";
   }
   const std::string idsFile = m_dir.Write("ids.txt", lines);
-  m_dir.Write(
-      "simulator.txt",
-      "JsonInputContent=" + VersionGraphBody(ids) +
-          "\nJsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent={\"graphs\":[{\"item\":{\"vid\":"
-          "\"g\"},\"versions\":[{\"id\":\"m7\"}]}]}\n");
+  WriteReplayFile(m_dir.Path(),
+                  {VersionGraphBody(ids), "200", "OK", R"({"graphs":[{"item":{"vid":"g"},"versions":[{"id":"m7"}]}]})"});
 
   const ProcessResult run = RunHvkweb({"versions", "--ids-from", idsFile}, Replay(m_dir.Path()));
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);

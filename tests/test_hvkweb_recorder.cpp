@@ -32,7 +32,7 @@ class RecorderTest : public testing::Test {
   bool RecordAndReplay(const RecordedExchange& exchange, RecordedExchange& replayed, std::string& error) {
     std::string text;
     if (!hvkweb::SimulatorText(exchange, {}, text, error)) return false;
-    EXPECT_TRUE(qorwire::WriteSimulatorFile(m_dir.Path() + "/sub", text, error)) << error;
+    WriteReplayFile(m_dir.Path() + "/sub", text);
     const ScopedReplay replay(m_dir.Path() + "/sub");
     QORHvkWebResource request;
     EXPECT_EQ(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), exchange.requestBody.c_str(),

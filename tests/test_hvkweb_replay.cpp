@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "TestEnv.h"
 #include "HvkwebFixture.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
+#include "Replay.h"
+#include "TestEnv.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -17,13 +23,10 @@ namespace {
 constexpr const char* kAnswer =
     R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
 
-// A simulator file's text: the request for `ids`, then the answer's lines.
-std::string Recording(const std::vector<std::string>& ids, const std::string& answerLines) {
-  return "JsonInputContent=" + VersionGraphBody(ids) + "\n" + answerLines;
-}
-
-std::string Answer200(const std::string& body) {
-  return "JsonOutputCode=200\nJsonOutputStatus=OK\nJsonOutputContent=" + body + "\n";
+// The request for `ids` and an answer to it, by default kAnswer with 200 OK.
+qorwire::SimulatorExchange Recording(const std::vector<std::string>& ids, std::string code = "200",
+                                     std::string statusText = "OK", std::string body = kAnswer) {
+  return {VersionGraphBody(ids), std::move(code), std::move(statusText), std::move(body)};
 }
 
 using HvkwebReplayTest = HvkwebFixture;
@@ -49,9 +52,9 @@ std::vector<PathCase> PathCases(const TempDir& dir) {
 
 TEST_F(HvkwebReplayTest, AReplayedRunSaysSoOnStderr) {
   TempDir dir;
-  dir.Write("simulator.txt", Recording({"p5"}, Answer200(kAnswer)));
-  const std::string note = "hvkweb: answered by replay from " + dir.Path() +
-                           "/simulator.txt (RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set)";
+  WriteReplayFile(dir.Path(), Recording({"p5"}));
+  const std::string note = "hvkweb: answered by replay from " + qorwire::SimulatorFilePath(dir.Path()) +
+                           " (RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set)";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -83,7 +86,7 @@ TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
     // Where RBK_ODT_REC points, below the case's folder; unset when null.
     const char* folder = "";
   };
-  const std::string ok = Answer200(kAnswer);
+  const std::string fileName = qorwire::SimulatorFileName();
   const Case cases[] = {
       {"no folder named",
        std::nullopt,
@@ -97,62 +100,67 @@ TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
        "gone"},
       {"no file", std::nullopt, {"p5"}, "the replay looks for %f, which does not exist"},
       {"a file for a folder",
-       Recording({"p5"}, ok),
+       ReplayFileText(Recording({"p5"})),
        {"p5"},
        "the replay looks for simulator.txt in the folder %f (RBK_ODT_REC), which is no folder",
-       "simulator.txt"},
+       fileName.c_str()},
       {"a key left empty",
-       Recording({"p5"}, "JsonOutputCode=\n"),
+       ReplayFileText(Recording({"p5"}, "", "", "")) + qorwire::SimulatorLine(qorwire::kOutputCodeKey, ""),
        {"p5"},
        "%f:2 leaves JsonOutputCode empty, so the replay refuses the file"},
-      {"no request", std::string(ok), {"p5"}, "%f records no request (it has no JsonInputContent line)"},
+      {"no request",
+       ReplayFileText({"", "200", "OK", kAnswer}),
+       {"p5"},
+       "%f records no request (it has no JsonInputContent line)"},
       {"not a version-graph request",
-       "JsonInputContent={\"items\":[]}\n" + ok,
+       ReplayFileText({R"({"items":[]})", "200", "OK", kAnswer}),
        {"p5"},
        "the request recorded in %f asks for no version graphs"},
       {"other ids",
-       Recording({"p1", "p2", "p3"}, ok),
+       ReplayFileText(Recording({"p1", "p2", "p3"})),
        {"p2", "p4"},
        "the request recorded in %f differs from the one sent: ids recorded but not asked: p1, p3; asked but "
        "not "
        "recorded: p4"},
       {"many other ids",
-       Recording({"q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8"}, ok),
+       ReplayFileText(Recording({"q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8"})),
        {"p2"},
        "the request recorded in %f differs from the one sent: ids recorded but not asked: q1, q2, q3, q4, q5 "
        "and 3 "
        "more; asked but not recorded: p2"},
       {"fewer ids",
-       Recording({"p2"}, ok),
+       ReplayFileText(Recording({"p2"})),
        {"p2", "p5"},
        "differs from the one sent: asked but not recorded: p5"},
       {"another order",
-       Recording({"p5", "p2"}, ok),
+       ReplayFileText(Recording({"p5", "p2"})),
        {"p2", "p5"},
        "the request recorded in %f differs from the one sent: it asks the same ids in another order"},
       {"status 500",
-       Recording({"p5"},
-                 "JsonOutputCode=500\nJsonOutputStatus=Internal Server Error\nJsonOutputContent={}\n"),
+       ReplayFileText(Recording({"p5"}, "500", "Internal Server Error", "{}")),
        {"p5"},
        "the answer recorded in %f has the status 500 Internal Server Error; only 200 serves"},
       {"no status",
-       Recording({"p5"}, ""),
+       ReplayFileText(Recording({"p5"}, "", "", "")),
        {"p5"},
        "the answer recorded in %f has no status; only 200 serves"},
-      {"not JSON", Recording({"p5"}, Answer200("oops")), {"p5"}, "the answer recorded in %f is not JSON"},
+      {"not JSON",
+       ReplayFileText(Recording({"p5"}, "200", "OK", "oops")),
+       {"p5"},
+       "the answer recorded in %f is not JSON"},
       {"no graphs",
-       Recording({"p5"}, Answer200("{\"items\":[]}")),
+       ReplayFileText(Recording({"p5"}, "200", "OK", R"({"items":[]})")),
        {"p5"},
        "the answer recorded in %f holds no version graphs"},
       {"other spelling",
-       "JsonInputContent={\"graphRequests\":[{\"id\":\"p5\"}]}\n" + ok,
+       ReplayFileText({R"({"graphRequests":[{"id":"p5"}]})", "200", "OK", kAnswer}),
        {"p5"},
        "the request recorded in %f asks the same ids in the same order but not in the same text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    if (c.file) dir.Write("simulator.txt", *c.file);
+    if (c.file) WriteReplayFile(dir.Path(), *c.file);
     EnvChanges env = Replay(dir.Path() + (c.folder && *c.folder ? std::string("/") + c.folder : ""));
     if (c.folder == nullptr) env.back().second = std::nullopt;
     std::vector<std::string> args = {"versions", "--format", "json"};
@@ -161,7 +169,7 @@ TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
 
     std::string why = c.why;
     for (const auto& [mark, text] :
-         {std::pair<std::string, std::string>{"%f", dir.Path() + "/simulator.txt"}, {"%d", dir.Path()}}) {
+         {std::pair<std::string, std::string>{"%f", qorwire::SimulatorFilePath(dir.Path())}, {"%d", dir.Path()}}) {
       if (const auto at = why.find(mark); at != std::string::npos) why.replace(at, mark.size(), text);
     }
     EXPECT_EQ(run.exitCode, 1);
@@ -175,8 +183,8 @@ TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
 
 TEST_F(HvkwebReplayTest, AFailedRequestReplaySaysWhereTheBodiesPart) {
   TempDir dir;
-  dir.Write("simulator.txt", Recording({"p5"}, Answer200(kAnswer)));
-  const std::string file = dir.Path() + "/simulator.txt";
+  WriteReplayFile(dir.Path(), Recording({"p5"}));
+  const std::string file = qorwire::SimulatorFilePath(dir.Path());
   struct Case {
     const char* name;
     std::string body;
@@ -222,12 +230,12 @@ TEST_F(HvkwebReplayTest, RecordPrintsAReplayCommandToPaste) {
         RunProgram({"/bin/sh", "-c", command}, {{"PATH", c.path},
                                                 {"HVKWEB_SERVER", std::nullopt},
                                                 {"HVKWEB_SECURITY_CONTEXT", std::nullopt},
-                                                {"RBK_ODT_IN", std::nullopt},
-                                                {"TST_WEBMANAGER_CREATEFORODT", std::nullopt},
-                                                {"RBK_ODT_REC", std::nullopt}});
+                                                {qorwire::kReplayInputVariable, std::nullopt},
+                                                {qorwire::kReplayCreateVariable, std::nullopt},
+                                                {qorwire::kReplayFolderVariable, std::nullopt}});
     EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
     EXPECT_EQ(replayed.out, recorded.out.substr(0, recorded.out.find("\nrecorded in ")));
-    EXPECT_THAT(replayed.err, StartsWith("hvkweb: answered by replay from " + out + "/simulator.txt"));
+    EXPECT_THAT(replayed.err, StartsWith("hvkweb: answered by replay from " + qorwire::SimulatorFilePath(out)));
     EXPECT_TRUE(Server().Requests().empty());
   }
 }

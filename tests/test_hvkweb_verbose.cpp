@@ -7,6 +7,7 @@
 #include "HvkwebRun.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 using testing::EndsWith;
@@ -110,11 +111,9 @@ TEST_F(HvkwebVerboseTest, CallersCredentialsAreRedactedInAnyCase) {
 
 TEST_F(HvkwebVerboseTest, ReplayNamesTheSimulatorFile) {
   TempDir dir;
-  const std::string file = dir.Write(qorwire::SimulatorFileName(),
-                                     "JsonInputContent={ \"graphRequests\":[{\"id\": \"p4\"}] }\n"
-                                     "JsonOutputCode=200\nJsonOutputStatus=OK\n"
-                                     "JsonOutputContent={\"graphs\":[{\"item\":{\"vid\":\"g2\"},"
-                                     "\"versions\":[{\"id\":\"p4\"}]}]}\n");
+  WriteReplayFile(dir.Path(),
+                  {VersionGraphBody({"p4"}), "200", "OK", R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"}]}]})"});
+  const std::string file = qorwire::SimulatorFilePath(dir.Path());
   const EnvChanges replay = Replay(dir.Path());
   struct Case {
     const char* name;
@@ -130,7 +129,7 @@ TEST_F(HvkwebVerboseTest, ReplayNamesTheSimulatorFile) {
       {"versions answered", {"versions", "-v", "p4"}, 0, answered},
       {"versions not answered", {"versions", "-v", "p5"}, 1, unanswered + "hvkweb: error: "},
       {"request answered",
-       {"request", "-v", "/x", R"({ "graphRequests":[{"id": "p4"}] })"},
+       {"request", "-v", "/x", VersionGraphBody({"p4"})},
        0,
        "200 OK\n" + answered},
       {"request not answered", {"request", "-v", "/x", "{}"}, 1, unanswered + "hvkweb: error: "},

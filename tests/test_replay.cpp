@@ -52,8 +52,7 @@ class ReplayTest : public PlmServerFixture {
 
   // Replays one request from a simulator file holding exactly `file`, odd as it may be.
   Outcome Replay(const std::string& file, const std::string& body = kBody) {
-    std::string error;
-    EXPECT_TRUE(qorwire::WriteSimulatorFile(m_dir.Path(), file, error)) << error;
+    WriteReplayFile(m_dir.Path(), file);
     return ReplayFrom(m_dir.Path(), body);
   }
 
@@ -74,10 +73,7 @@ class ReplayTest : public PlmServerFixture {
 
   // The file of an exchange of kBody, through the writer.
   static std::string Exchange(const std::string& code, const std::string& content) {
-    std::string text;
-    std::string error;
-    EXPECT_TRUE(qorwire::SimulatorFileText({kBody, code, "OK", content}, text, error)) << error;
-    return text;
+    return ReplayFileText({kBody, code, "OK", content});
   }
 
   QOROmxSR<QORIHvkWebManager> m_webManager;

@@ -16,3 +16,15 @@ void WriteReplayFile(const std::string& dir, const qorwire::SimulatorExchange& e
   ASSERT_TRUE(qorwire::WriteSimulatorFile(dir, exchange, error)) << error;
 }
 
+std::string ReplayFileText(const qorwire::SimulatorExchange& exchange) {
+  std::string text;
+  std::string error;
+  EXPECT_TRUE(qorwire::SimulatorFileText(exchange, text, error)) << error;
+  return text;
+}
+
+void WriteReplayFile(const std::string& dir, std::string_view text) {
+  std::string error;
+  ASSERT_TRUE(qorwire::WriteSimulatorFile(dir, text, error)) << error;
+}
+

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "QORHvkSimulatorFile.h"
 #include "TestEnv.h"
@@ -23,3 +24,9 @@ class ScopedReplay {
 // Writes `exchange` as the simulator file in `dir` through the one writer; a value that it
 // refuses fails the test.
 void WriteReplayFile(const std::string& dir, const qorwire::SimulatorExchange& exchange);
+// The text of the simulator file of `exchange`, through the one writer; a value that it
+// refuses fails the test.
+std::string ReplayFileText(const qorwire::SimulatorExchange& exchange);
+// Writes `text` as the simulator file in `dir`, as it is: for a file made odd on purpose
+// from SimulatorLine and SimulatorFileText. A file that cannot be written fails the test.
+void WriteReplayFile(const std::string& dir, std::string_view text);

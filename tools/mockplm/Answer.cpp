@@ -75,14 +75,12 @@ class BodyFeed {
         if (m_delivery.chunked) sink.done();
         return true;
       case Delivery::Ending::kClose:
+        // Ends the keep-alive loop too: a request that the client sent on before it saw
+        // the close is neither read nor recorded, as with a server that closed for good.
         return false;
       case Delivery::Ending::kReset:
         ResetConnection(m_connection);
         return false;
-      case Delivery::Ending::kDrop:
-        // The bytes are with the kernel already; the FIN follows them.
-        if (m_connection >= 0) shutdown(m_connection, SHUT_RDWR);
-        return true;
     }
     return false;
   }

@@ -1,7 +1,7 @@
 // What a route of the mock server answers, and the one writer that puts every answer on
 // the wire, compressed when the client accepts it: whole, or broken on purpose as its
-// Delivery says (cut short, chunked and cut, reset, dripped, followed by a dropped
-// connection, or without end).
+// Delivery says (cut short, chunked and cut, reset, dripped, whole and then closed without
+// notice, or without end).
 #pragma once
 
 #include <httplib.h>
@@ -24,12 +24,11 @@ struct Delivery {
   enum class Ending {
     // The answer is whole; the connection stays open.
     kComplete,
-    // The connection closes where the body stops.
+    // The connection closes where the body stops, after a whole body too, though the
+    // answer promised to keep it open. Nothing more is read from it.
     kClose,
     // The connection is reset (TCP RST) where the body stops.
     kReset,
-    // The answer is whole, then the connection is dropped without notice.
-    kDrop,
   };
   // Chunked transfer coding instead of a Content-Length.
   bool chunked = false;
@@ -45,7 +44,7 @@ struct Delivery {
   bool endless = false;
 
   // Whether the ending acts on the connection itself, which the writer must then be given.
-  bool NeedsConnection() const { return ending == Ending::kReset || ending == Ending::kDrop; }
+  bool NeedsConnection() const { return ending == Ending::kReset; }
 };
 
 struct Answer {

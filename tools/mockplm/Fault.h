@@ -56,7 +56,8 @@ class Fault {
   // The CSRF answer names `token` (JSON-escaped) instead of the session's, which stays
   // the only one the POST accepts.
   static Fault CsrfToken(std::string token);
-  // Once the CSRF answer is sent, the server drops its connection without a word.
+  // Once the CSRF answer is sent, the server closes its connection without a word and
+  // reads nothing more from it.
   static Fault CloseAfterCsrf();
   // The POST answers 200 with no graphs and the request's session id, as a server that
   // echoes what it was sent.

@@ -260,7 +260,7 @@ Answer MockPlmServer::Impl::OnCsrf(const httplib::Request& request, const Fault&
   json.EndObject();
   Answer answer = Reply(200, std::move(json).Text());
   answer.headers.emplace("Set-Cookie", std::string(kSessionCookie) + "=" + grant.sessionId + "; Path=/; HttpOnly");
-  if (kind == Fault::Kind::kCloseAfterCsrf) answer.delivery.ending = Delivery::Ending::kDrop;
+  if (kind == Fault::Kind::kCloseAfterCsrf) answer.delivery.ending = Delivery::Ending::kClose;
   return answer;
 }
 
