@@ -3,8 +3,11 @@
 // Module: PopulateModelVersionInfo for every version id of graphs holding n versions, the
 // live road: CSRF GET, POST, answer, rows. Clearing the table between runs is not timed.
 // Limit: bare libcurl (one handle, connection and cookie reused) doing the same GET and a
-// POST of the same body bytes, then a simdjson DOM parse of the answer.
-// The server writes the answer anew for each POST; that work is on both sides.
+// POST of the same body bytes, then a simdjson DOM parse of the answer. BareCurlFresh (proof):
+// the same with the answer's buffer and the parser made anew each run.
+// The server writes the answer anew for each POST, with the writer that makes the answers of
+// the other benchmarks; that work is on both sides. The report runs each side in a process of
+// its own.
 #include "BareExchange.h"
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
@@ -20,24 +23,8 @@ namespace {
 
 using qorbench::PerSize;
 
-const std::vector<std::size_t> kSizes = {1000, 10000};
+const std::vector<std::size_t> kSizes = {1000, 10000, 100000};
 constexpr const char* kSecurityContext = "ctx-bench";
-
-mockplm::Dataset ToDataset(const qorbench::GenGraphs& graphs) {
-  mockplm::Dataset dataset;
-  for (const qorbench::GenGraph& graph : graphs.graphs) {
-    mockplm::Graph served{graph.vid, {}};
-    for (const qorbench::GenVersion& version : graph.versions) {
-      mockplm::Version listed{version.id, {}};
-      if (!version.ancestorId.empty()) listed.ancestors.push_back({version.ancestorId, version.semantic});
-      if (!version.secondAncestorId.empty())
-        listed.ancestors.push_back({version.secondAncestorId, "Derivation"});
-      served.versions.push_back(std::move(listed));
-    }
-    dataset.graphs.push_back(std::move(served));
-  }
-  return dataset;
-}
 
 // A server of its own per size; the connection "PLM1" names the one in use.
 struct Site {
@@ -51,7 +38,7 @@ Site MakeSite(std::size_t versions) {
   mockplm::Options options;
   options.uri = "/plm";
   options.securityContext = kSecurityContext;
-  options.dataset = ToDataset(graphs);
+  options.dataset = qorbench::ToDataset(graphs);
   // The bare exchange asks for no coding: both sides get the answers as they are.
   options.compress = false;
   Site site{std::make_unique<mockplm::MockPlmServer>(options), qorbench::AllVersionIds(graphs), {}};
@@ -107,7 +94,7 @@ void Module(benchmark::State& state, std::size_t versions) {
   }
 }
 
-void BareCurl(benchmark::State& state, std::size_t versions) {
+void Bare(benchmark::State& state, std::size_t versions, bool freshMemory) {
   const Site* site = SiteFor(state, versions);
   if (!site) return;
   qorbench::BareExchange exchange(site->server->Origin() + "/plm", kSecurityContext);
@@ -119,15 +106,21 @@ void BareCurl(benchmark::State& state, std::size_t versions) {
     state.PauseTiming();
     site->server->ClearRequests();
     state.ResumeTiming();
-    if (!exchange.Run(site->body)) return state.SkipWithError("the bare exchange failed");
+    if (!exchange.Run(site->body, freshMemory)) return state.SkipWithError("the bare exchange failed");
   }
   state.counters["answer_bytes"] = static_cast<double>(exchange.Answer().size());
+  state.counters["answer_bytes_per_version"] =
+      static_cast<double>(exchange.Answer().size()) / static_cast<double>(versions);
 }
+
+void BareCurl(benchmark::State& state, std::size_t versions) { Bare(state, versions, false); }
+void BareCurlFresh(benchmark::State& state, std::size_t versions) { Bare(state, versions, true); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qorbench::RegisterSizes("EndToEnd", "Module", kSizes, Module);
   qorbench::RegisterSizes("EndToEnd", "BareCurl", kSizes, BareCurl);
+  qorbench::RegisterSizes("EndToEnd", "BareCurlFresh", kSizes, BareCurlFresh);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -7,7 +7,16 @@
 // way the module fills it; its own MemoryUsage() (the module keeps its table private).
 // Peer: the same answers loaded into the peer's containers.
 // Free heap pages go back to the system before each reading, on every side alike.
+//
+// PeakRss: the peak resident memory (ru_maxrss) of a whole process that populates one answer
+// of n versions by replay, one id per graph, measured by the launcher: the module alone
+// (`bench_child populate`), and hvkweb versions with the same ids from a file. For proof,
+// simdjson's DOM parse alone of the same answer, read from a file, in a process of its own.
+#include <fstream>
+#include <memory>
+
 #include "BenchSupport.h"
+#include "ChildRun.h"
 #include "GeneratedGraphs.h"
 #include "HeapCounter.h"
 #include "ModuleHarness.h"
@@ -18,6 +27,7 @@
 namespace {
 
 const std::vector<std::size_t> kSizes = {1000, 100000, 1000000};
+const std::vector<std::size_t> kPeakSizes = {1000, 1000000};
 constexpr std::size_t kVersionsPerAnswer = 10000;
 
 // The answers of about kVersionsPerAnswer versions each that fill a table of all `graphs`.
@@ -139,12 +149,86 @@ void Table(benchmark::State& state, std::size_t versions) {
   }
 }
 
+// The files of one answer: the simulator file that replays it, the ids that request it, and
+// the answer alone.
+struct PeakInput {
+  std::unique_ptr<qorbench::ReplayFolder> folder;
+  std::string idsFile;
+  std::string answerFile;
+  double answerBytes = 0;
+};
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  return static_cast<bool>(file.flush());
+}
+
+PeakInput MakePeakInput(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 7000 + versions);
+  const std::vector<std::string> ids = qorbench::LatestVersionIds(graphs);
+  PeakInput input{std::make_unique<qorbench::ReplayFolder>(), {}, {}, 0};
+  input.idsFile = input.folder->Path() + "/ids.txt";
+  input.answerFile = input.folder->Path() + "/answer.json";
+  std::string idLines;
+  for (const std::string& id : ids) idLines += id + "\n";
+  const std::string answer = qorbench::AnswerJson(graphs);
+  input.answerBytes = static_cast<double>(answer.size());
+  input.folder->Answer(qorbench::RequestBody(ids), answer);
+  if (!WriteFile(input.idsFile, idLines) || !WriteFile(input.answerFile, answer)) input.folder.reset();
+  return input;
+}
+
+// Runs the program that `argv` gives for the input of `versions` under the launcher, in the
+// replay of that input, and reports its peak against the answer's size.
+template <class Argv>
+void Peak(benchmark::State& state, std::size_t versions, Argv argv) {
+  const PeakInput& input = qorbench::PerSize<PeakInput>(versions, MakePeakInput);
+  if (!input.folder) return state.SkipWithError("cannot write the input files");
+  for (auto _ : state) {
+    const std::optional<qorbench::ChildOutcome> run =
+        qorbench::MeasuredRun(argv(input), input.folder->Environment());
+    if (!run || run->exitCode != 0) return state.SkipWithError("the program failed");
+    state.counters["peak_rss_bytes"] = run->maxRssBytes;
+    state.counters["answer_bytes"] = input.answerBytes;
+    state.counters["peak_rss_per_answer_byte"] = run->maxRssBytes / input.answerBytes;
+  }
+}
+
+void PeakModule(benchmark::State& state, std::size_t versions) {
+  Peak(state, versions, [](const PeakInput& input) {
+    return std::vector<std::string>{qorbench::ProgramBeside("bench_child"), "populate", input.idsFile};
+  });
+}
+
+void PeakHvkweb(benchmark::State& state, std::size_t versions) {
+  Peak(state, versions, [](const PeakInput& input) {
+    return std::vector<std::string>{qorbench::ProgramBeside("hvkweb"), "versions", "--ids-from",
+                                    input.idsFile};
+  });
+}
+
+void PeakSimdjson(benchmark::State& state, std::size_t versions) {
+  Peak(state, versions, [](const PeakInput& input) {
+    return std::vector<std::string>{qorbench::ProgramBeside("bench_child"), "parse", input.answerFile};
+  });
+}
+
 }  // namespace
 
 // The figures are counts, the same on every run: the report runs this program once.
 int main(int argc, char** argv) {
-  qorbench::RegisterSizes("Memory", "Module", kSizes, Module);
-  qorbench::RegisterSizes("Memory", "Table", kSizes, Table);
-  qorbench::RegisterSizes("Memory", "Peer", kSizes, Peer);
+  // Counts, not times: one run each.
+  const auto add = [](const char* figure, const char* side, const std::vector<std::size_t>& sizes,
+                      qorbench::SizedBenchmark run) {
+    for (benchmark::internal::Benchmark* count : qorbench::RegisterSizes(figure, side, sizes, run))
+      count->Iterations(1);
+  };
+  add("Memory", "Module", kSizes, Module);
+  add("Memory", "Table", kSizes, Table);
+  add("Memory", "Peer", kSizes, Peer);
+  add("PeakRss", "Module", kPeakSizes, PeakModule);
+  add("PeakRss", "Hvkweb", kPeakSizes, PeakHvkweb);
+  add("PeakRss", "SimdjsonParse", kPeakSizes, PeakSimdjson);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -5,10 +5,13 @@
 // them; the answers come back as PLM identifiers. The table was filled by replayed
 // populate calls of about 10,000 versions each.
 // Peer: the same lookups on the peer's containers, answering ids as std::string.
+// Plain (GetAllVersions only): a plain hash-table design, a std::unordered_map from each id to
+// its graph's number and the graph's ids in a vector, answering the same ids as std::string.
 // Floor: only the steps every object query must take before it looks anything up, the
 // object's physical id through the platform's navigation interfaces, made by the bench
 // itself with the calls the module makes.
 #include <algorithm>
+#include <unordered_map>
 
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
@@ -29,9 +32,35 @@ const std::vector<std::size_t> kSizes = {1000, 10000, 100000, 1000000};
 constexpr std::size_t kVersionsPerAnswer = 10000;
 constexpr std::size_t kMaxAsked = 65536;
 
+// The plain design: what the question needs and nothing else.
+class PlainVersionTable {
+ public:
+  void Add(const qorbench::GenGraph& graph) {
+    const auto number = static_cast<uint32_t>(m_versions.size());
+    std::vector<std::string>& ids = m_versions.emplace_back();
+    for (const qorbench::GenVersion& version : graph.versions) {
+      // The first listing of an id wins, as in the module.
+      if (m_graphOf.emplace(version.id, Entry{number}).second) ids.push_back(version.id);
+    }
+  }
+  std::vector<std::string> AllVersions(const std::string& id) const {
+    const auto found = m_graphOf.find(id);
+    if (found == m_graphOf.end()) return {};
+    return m_versions[found->second.graph];
+  }
+
+ private:
+  struct Entry {
+    uint32_t graph;
+  };
+  std::unordered_map<std::string, Entry> m_graphOf;
+  std::vector<std::vector<std::string>> m_versions;
+};
+
 struct QueryTables {
   QOROmxSR<QORIHvkModelVersionService> service;
   qorpeer::PeerVersionTable peer;
+  PlainVersionTable plain;
   // The asked versions, in the order they are asked, in the forms each side takes.
   std::vector<std::string> ids;
   std::vector<std::vector<std::string>> idLists;
@@ -55,6 +84,7 @@ bool Fill(QueryTables& tables, const qorbench::GenGraphs& graphs) {
     if (FAILED(tables.service->PopulateModelVersionInfo(qorbench::ToArray(ids)))) return false;
     if (!tables.peer.Load(answer)) return false;
   }
+  for (const qorbench::GenGraph& graph : graphs.graphs) tables.plain.Add(graph);
   return true;
 }
 
@@ -133,6 +163,12 @@ void AllVersionsPeer(benchmark::State& state, std::size_t versions) {
   });
 }
 
+void AllVersionsPlain(benchmark::State& state, std::size_t versions) {
+  TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
+    return tables.plain.AllVersions(tables.ids[i]).size() == 3;
+  });
+}
+
 void IsFirstVersionModule(benchmark::State& state, std::size_t versions) {
   TimeQuestions(state, versions, "wrong answer", [](const QueryTables& tables, std::size_t i) {
     QORBaseUnknown* const object = tables.objects[i].get();
@@ -194,6 +230,7 @@ int main(int argc, char** argv) {
   constexpr auto ns = benchmark::kNanosecond;
   qorbench::RegisterSizes("GetAllVersions", "Module", kSizes, AllVersionsModule, ns);
   qorbench::RegisterSizes("GetAllVersions", "Peer", kSizes, AllVersionsPeer, ns);
+  qorbench::RegisterSizes("GetAllVersions", "Plain", kSizes, AllVersionsPlain, ns);
   qorbench::RegisterSizes("IsFirstVersion", "Module", kSizes, IsFirstVersionModule, ns);
   qorbench::RegisterSizes("IsFirstVersion", "Peer", kSizes, IsFirstVersionPeer, ns);
   qorbench::RegisterSizes("GetFirstVersions", "Module", kSizes, FirstVersionsModule, ns);

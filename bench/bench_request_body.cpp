@@ -7,9 +7,13 @@
 // the request record, the web manager, and the short answer handed back and parsed.
 // ModuleReplay: the same call answered by replay, which adds reading the simulator file
 // (it holds the expected body, about 45 bytes per id) and comparing it with the body sent.
-// Limit: the pieces of the same body joined with memcpy into a buffer allocated once.
-// Floor: only the presence test that every id needs, FindRowsByValue on the key of a
-// platform table holding the same known rows, with no body at all.
+// Limit (ProbedConcatenation): the same tests done the least costly way, one hash per id and
+// one probe of a bare hash set of the known ids, then one of a set of the ids taken so far,
+// and the body's pieces joined with memcpy into a buffer allocated once.
+// Concatenation: only the joining of the same body's pieces, no tests.
+// PresenceTests: only the presence test that every id needs, as the module makes it (the id
+// cell of the key's row, GetCellByKey) in a platform table holding the same known rows, with
+// no body at all.
 // HashProbe: one probe per id in a bare hash set of the known ids, no body: what the presence
 // test that no body can skip costs at the least.
 #include <cstring>
@@ -22,13 +26,14 @@
 #include "GeneratedGraphs.h"
 #include "InProcessExchange.h"
 #include "ModuleHarness.h"
+#include "OpenIdSet.h"
 #include "VersionTable.h"
 
 namespace {
 
 using qorbench::PerSize;
 
-const std::vector<std::size_t> kSizes = {1000, 10000, 100000};
+const std::vector<std::size_t> kSizes = {1000, 10000, 100000, 1000000};
 
 struct BodyInput {
   // Versions stored before the runs; their ids are a tenth of the request.
@@ -83,32 +88,106 @@ void Module(benchmark::State& state, std::size_t n) {
   Describe(state, n);
 }
 
+// The body's pieces, joined into a buffer allocated once per run.
+class BodyBuffer {
+ public:
+  static constexpr std::string_view kOpen = "{ \"graphRequests\":[";
+  static constexpr std::string_view kItemStart = "{\"id\": \"";
+  static constexpr std::string_view kItemEnd = "\"},";
+  static constexpr std::string_view kClose = "] }";
+
+  // Room for the ids of the request, or more.
+  static std::size_t SizeFor(const std::vector<std::string>& ids) {
+    std::size_t size = kOpen.size() + kClose.size();
+    for (const std::string& id : ids) size += kItemStart.size() + id.size() + kItemEnd.size();
+    return size;
+  }
+
+  explicit BodyBuffer(std::size_t size)
+      : m_body(std::make_unique_for_overwrite<char[]>(size)), m_out(m_body.get()) {
+    Put(kOpen);
+  }
+  void Item(std::string_view id) {
+    Put(kItemStart);
+    Put(id);
+    Put(kItemEnd);
+    m_items = true;
+  }
+  // The body, done: the last item's comma gives way to the closing text.
+  const char* Close() {
+    if (m_items) --m_out;
+    Put(kClose);
+    return m_body.get();
+  }
+
+ private:
+  void Put(std::string_view piece) {
+    std::memcpy(m_out, piece.data(), piece.size());
+    m_out += piece.size();
+  }
+  std::unique_ptr<char[]> m_body;
+  char* m_out;
+  bool m_items = false;
+};
+
 void Concatenation(benchmark::State& state, std::size_t n) {
   const BodyInput& input = Input(n);
-  constexpr std::string_view kOpen = "{ \"graphRequests\":[";
-  constexpr std::string_view kItemStart = "{\"id\": \"";
-  constexpr std::string_view kItemEnd = "\"},";
-  constexpr std::string_view kClose = "] }";
-  std::size_t size = kOpen.size() + kClose.size();
-  for (const std::string& id : input.fresh) size += kItemStart.size() + id.size() + kItemEnd.size();
+  const std::size_t size = BodyBuffer::SizeFor(input.fresh);
   for (auto _ : state) {
-    const auto body = std::make_unique_for_overwrite<char[]>(size);
-    char* out = body.get();
-    const auto put = [&out](std::string_view piece) {
-      std::memcpy(out, piece.data(), piece.size());
-      out += piece.size();
-    };
-    put(kOpen);
-    for (const std::string& id : input.fresh) {
-      put(kItemStart);
-      put(id);
-      put(kItemEnd);
-    }
-    // The last item's comma gives way to the closing text.
-    if (!input.fresh.empty()) --out;
-    put(kClose);
-    benchmark::DoNotOptimize(body.get());
+    BodyBuffer body(size);
+    for (const std::string& id : input.fresh) body.Item(id);
+    benchmark::DoNotOptimize(body.Close());
     benchmark::ClobberMemory();
+  }
+  Describe(state, n);
+}
+
+auto TextsOf(const std::vector<std::string>& ids) {
+  return [&ids](uint32_t index) { return std::string_view(ids[index]); };
+}
+auto TextsOf(const QOROmxArray<QORUnicodeString>& ids) {
+  return [&ids](uint32_t index) { return ids.GetR(static_cast<int>(index) + 1).View(); };
+}
+
+// The known ids in a bare hash set, as the request's probes find them.
+template <class Ids>
+auto KnownSet(const Ids& known) {
+  qorbench::OpenIdSet set(known.size(), TextsOf(known));
+  for (uint32_t i = 0; i < known.size(); ++i) (void)set.Insert(i, set.Hash(TextsOf(known)(i)));
+  return set;
+}
+
+struct ProbeInput {
+  QOROmxArray<QORUnicodeString> request;
+  std::vector<std::string> knownIds;
+};
+
+ProbeInput MakeProbeInput(std::size_t n) {
+  const BodyInput& input = Input(n);
+  return {qorbench::ToArray(input.request), qorbench::AllVersionIds(input.known)};
+}
+
+// The limit: the presence and repeat tests of every id of the request as the module gets it,
+// one hash each, and the body of the ids that pass.
+void ProbedConcatenation(benchmark::State& state, std::size_t n) {
+  const ProbeInput& probe = PerSize<ProbeInput>(n, MakeProbeInput);
+  const auto known = KnownSet(probe.knownIds);
+  const QOROmxArray<QORUnicodeString>& request = probe.request;
+  const std::size_t size = BodyBuffer::SizeFor(Input(n).request);
+  for (auto _ : state) {
+    BodyBuffer body(size);
+    qorbench::OpenIdSet taken(n, TextsOf(request));
+    std::size_t items = 0;
+    for (int i = 1; i <= request.Size(); ++i) {
+      const std::string_view id = request.GetR(i).View();
+      const uint32_t hash = known.Hash(id);
+      if (known.Contains(id, hash) || !taken.Insert(static_cast<uint32_t>(i - 1), hash)) continue;
+      body.Item(id);
+      ++items;
+    }
+    benchmark::DoNotOptimize(body.Close());
+    benchmark::ClobberMemory();
+    if (items != Input(n).fresh.size()) return state.SkipWithError("wrong ids");
   }
   Describe(state, n);
 }
@@ -133,66 +212,25 @@ void PresenceTests(benchmark::State& state, std::size_t n) {
   for (auto _ : state) {
     std::size_t known = 0;
     for (const QOROmxAny& lookup : presence.lookups) {
-      QORIOmxFlatTable::RowIterator rows = presence.table->FindRowsByValue(id, lookup);
-      known += rows.nextItem() != nullptr ? 1 : 0;
+      std::string_view stored;
+      known += presence.table->GetCellByKey(lookup, id, stored) == S_OK ? 1 : 0;
     }
     if (known != n / 10) return state.SkipWithError("wrong rows");
   }
   Describe(state, n);
 }
 
-// A bare open-addressing set of distinct, non-empty strings: linear probing in a power-of-two table at
-// most half full, measured faster here than std::unordered_set<std::string_view>. A slot keeps
-// the hash of its text, so a probe that meets another text mostly stops at the hash.
-class OpenIdSet {
- public:
-  explicit OpenIdSet(const std::vector<std::string>& ids) {
-    std::size_t slots = 16;
-    while (slots < 2 * ids.size()) slots *= 2;
-    m_slots.resize(slots);
-    m_mask = slots - 1;
-    // The texts side by side in one buffer, which the slots view.
-    for (const std::string& id : ids) m_texts += id;
-    std::size_t offset = 0;
-    for (const std::string& id : ids) {
-      const std::string_view text(m_texts.data() + offset, id.size());
-      offset += id.size();
-      const std::size_t hash = Hash(text);
-      std::size_t at = hash & m_mask;
-      while (!m_slots[at].text.empty()) at = (at + 1) & m_mask;
-      m_slots[at] = {hash, text};
-    }
-  }
-
-  bool contains(std::string_view id) const {
-    const std::size_t hash = Hash(id);
-    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-      const Slot& slot = m_slots[at];
-      if (slot.text.empty()) return false;
-      if (slot.hash == hash && slot.text == id) return true;
-    }
-  }
-
- private:
-  struct Slot {
-    std::size_t hash = 0;
-    std::string_view text;
-  };
-  static std::size_t Hash(std::string_view id) { return std::hash<std::string_view>()(id); }
-
-  std::string m_texts;
-  std::vector<Slot> m_slots;
-  std::size_t m_mask = 0;
-};
-
 // The ids as the module gets them, probed in the order of the request.
 void HashProbe(benchmark::State& state, std::size_t n) {
-  const BodyInput& input = Input(n);
-  const QOROmxArray<QORUnicodeString> request = qorbench::ToArray(input.request);
-  const OpenIdSet known(qorbench::AllVersionIds(input.known));
+  const ProbeInput& probe = PerSize<ProbeInput>(n, MakeProbeInput);
+  const auto known = KnownSet(probe.knownIds);
+  const QOROmxArray<QORUnicodeString>& request = probe.request;
   for (auto _ : state) {
     std::size_t found = 0;
-    for (int i = 1; i <= request.Size(); ++i) found += known.contains(request.GetR(i).View()) ? 1 : 0;
+    for (int i = 1; i <= request.Size(); ++i) {
+      const std::string_view id = request.GetR(i).View();
+      found += known.Contains(id, known.Hash(id)) ? 1 : 0;
+    }
     if (found != n / 10) return state.SkipWithError("wrong ids");
   }
   Describe(state, n);
@@ -205,6 +243,8 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("RequestBody", "Module", kSizes, Module<qorbench::InProcessSession>,
                           benchmark::kMicrosecond);
   qorbench::RegisterSizes("RequestBody", "ModuleReplay", kSizes, Module<qorbench::ReplaySession>,
+                          benchmark::kMicrosecond);
+  qorbench::RegisterSizes("RequestBody", "ProbedConcatenation", kSizes, ProbedConcatenation,
                           benchmark::kMicrosecond);
   qorbench::RegisterSizes("RequestBody", "Concatenation", kSizes, Concatenation, benchmark::kMicrosecond);
   qorbench::RegisterSizes("RequestBody", "PresenceTests", kSizes, PresenceTests, benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,23 +85,52 @@ class FlatTableTest : public testing::Test {
     return m_table->AddRow(row);
   }
 
-  // The ids of the rows that FindRowsByValue yields, in its order.
+  // The ids of the rows that FindRowsByValue yields, in its order. The walk of one cell per
+  // row must yield the same rows' cells, in the same order.
   std::vector<std::string> Find(const char* column, const QOROmxAny& value) {
     std::vector<std::string> ids;
+    std::map<std::string, std::vector<std::string>> cells;
     QORIOmxFlatTable::RowIterator rows = m_table->FindRowsByValue(column, value);
-    while (QOROmxKeyValueBlock* row = rows.nextItem()) ids.push_back(Text(*row, "id"));
+    while (QOROmxKeyValueBlock* row = rows.nextItem()) {
+      ids.push_back(Text(*row, "id"));
+      for (const char* cellColumn : kColumns) {
+        std::string text;
+        (void)row->GetText(cellColumn, text);
+        cells[cellColumn].push_back(text);
+      }
+    }
+    for (const char* cellColumn : kColumns) {
+      SCOPED_TRACE(cellColumn);
+      EXPECT_EQ(FindCells(column, value, cellColumn), cells[cellColumn]);
+    }
     return ids;
   }
 
-  // The cells of the row with key `key`, or nullopt when GetRowByKey fails.
+  // The texts that FindCellsByValue yields, in its order.
+  std::vector<std::string> FindCells(const char* column, const QOROmxAny& value,
+                                     const char* cellColumn) {
+    std::vector<std::string> texts;
+    QORIOmxFlatTable::CellIterator cells = m_table->FindCellsByValue(column, value, cellColumn);
+    while (const std::string_view* text = cells.nextItem()) texts.emplace_back(*text);
+    return texts;
+  }
+
+  // The cells of the row with key `key`, or nullopt when GetRowByKey fails. The key's cells
+  // read one by one must be the row's, and fail alike.
   std::optional<Cells> Get(const QOROmxAny& key) {
     QOROmxKeyValueBlock row;
-    if (FAILED(m_table->GetRowByKey(key, row))) return std::nullopt;
+    const HRESULT found = m_table->GetRowByKey(key, row);
     Cells cells;
     for (const char* column : kColumns) {
       std::string text;
-      if (row.GetText(column, text)) cells[column] = text;
+      const bool present = SUCCEEDED(found) && row.GetText(column, text);
+      if (present) cells[column] = text;
+      std::string_view cell = "stale";
+      const HRESULT read = m_table->GetCellByKey(key, column, cell);
+      EXPECT_EQ(read, FAILED(found) ? found : present ? S_OK : S_FALSE) << column;
+      EXPECT_EQ(cell, text) << column;
     }
+    if (FAILED(found)) return std::nullopt;
     EXPECT_EQ(row.CellCount(), static_cast<int>(cells.size()));
     return cells;
   }
@@ -265,6 +295,27 @@ TEST_F(FlatTableTest, RemoveAllRowsEmptiesRowsAndIndexes) {
   EXPECT_EQ(Find("GraphID", "g1"), Ids{});
 }
 
+TEST_F(FlatTableTest, CellReadsOfAnUnknownColumnFindNothing) {
+  AddVersionGraphs();
+  std::string_view text = "stale";
+  EXPECT_EQ(m_table->GetCellByKey("p2", "colour", text), S_FALSE);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(m_table->GetCellByKey("p9", "colour", text), E_NOTFOUND);
+  EXPECT_EQ(FindCells("GraphID", "g1", "colour"), Ids{});
+  EXPECT_EQ(FindCells("colour", "g1", "id"), Ids{});
+  EXPECT_EQ(FindCells("GraphID", QOROmxAny(), "id"), Ids{});
+}
+
+TEST_F(FlatTableTest, RemovingTheRowsEndsAWalkOfCells) {
+  AddVersionGraphs();
+  QORIOmxFlatTable::CellIterator open = m_table->FindCellsByValue("GraphID", "g1", "id");
+  const std::string_view* first = open.nextItem();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(*first, "p1");
+  ASSERT_EQ(m_table->RemoveAllRows(), S_OK);
+  EXPECT_EQ(open.nextItem(), nullptr);
+}
+
 TEST_F(FlatTableTest, AWalkKeepsItsTableAlive) {
   AddVersionGraphs();
   QORIOmxFlatTable::RowIterator rows = m_table->FindRowsByValue("GraphID", "g2");
@@ -277,6 +328,17 @@ TEST_F(FlatTableTest, AWalkKeepsItsTableAlive) {
   EXPECT_EQ(Text(*row, "id"), "p5");
   EXPECT_EQ(rows.nextItem(), nullptr);
   EXPECT_EQ(rows.nextItem(), nullptr);
+}
+
+TEST_F(FlatTableTest, AWalkOfCellsKeepsItsTableAlive) {
+  AddVersionGraphs();
+  QORIOmxFlatTable::CellIterator cells =
+      m_table->FindCellsByValue("GraphID", "g2", "ancestorPLMID");
+  m_table.Reset();
+  Ids texts;
+  while (const std::string_view* text = cells.nextItem()) texts.emplace_back(*text);
+  EXPECT_EQ(texts, (Ids{"NA", "p4"}));
+  EXPECT_EQ(cells.nextItem(), nullptr);
 }
 
 // A row from the key lookup views the table's texts; it must read the same after the rows

@@ -88,8 +88,12 @@ bool BareExchange::Post(const std::string& body, const std::string& token) {
   return Perform();
 }
 
-bool BareExchange::Run(const std::string& body) {
+bool BareExchange::Run(const std::string& body, bool freshMemory) {
   if (m_curl == nullptr) return false;
+  if (freshMemory) {
+    std::string().swap(m_answer);
+    m_parser = simdjson::dom::parser();
+  }
   std::string token;
   if (!FetchToken(token) || !Post(body, token)) return false;
   simdjson::dom::element root;

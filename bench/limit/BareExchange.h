@@ -25,8 +25,9 @@ class BareExchange {
   // answers decoded.
   void AcceptEveryCoding();
   // Fetches a token, posts `body` and parses the answer; false unless the answer is a 200
-  // whose body is JSON.
-  bool Run(const std::string& body);
+  // whose body is JSON. With `freshMemory` the answer's buffer and the parser are made anew,
+  // as an exchange must that keeps nothing between calls.
+  bool Run(const std::string& body, bool freshMemory = false);
   // The answer of the last run.
   const std::string& Answer() const { return m_answer; }
 

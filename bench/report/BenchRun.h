@@ -1,4 +1,4 @@
-// Runs one benchmark program and keeps the median of each of its benchmarks.
+// Runs one benchmark program and keeps what each of its benchmarks measured.
 #pragma once
 
 #include <map>
@@ -8,19 +8,28 @@
 namespace qorreport {
 
 struct Measurement {
-  // Median wall-clock time of one iteration, in nanoseconds.
+  // Wall-clock time of one iteration, in nanoseconds.
   double realTimeNs = 0;
-  // The benchmark's own counters (medians too).
+  // The benchmark's own counters.
   std::map<std::string, double> counters;
 };
 
-// By benchmark name, such as "Load/Module/1000".
+// By benchmark name, such as "Load/Module/1000": one measurement per run of the program that
+// ran it (the median of the repetitions of that run where there were several).
+using Samples = std::map<std::string, std::vector<Measurement>>;
+// By benchmark name: the median of its samples, counter by counter.
 using Results = std::map<std::string, Measurement>;
 
-// Runs `program` with `arguments` (it must write JSON to its standard output) and adds its
-// results. A benchmark that reported an error is left out and named in `errors`. False
-// when the program could not run or its output is not a benchmark report.
+// Runs `program` with `arguments` (it must write JSON to its standard output) and adds one
+// sample per benchmark it ran. A benchmark that reported an error is left out and named in
+// `errors`. False when the program could not run or its output is not a benchmark report.
 bool RunBenchmarkProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         Results& results, std::vector<std::string>& errors);
+                         Samples& samples, std::vector<std::string>& errors);
+
+// The names of the benchmarks that `program` would run with `arguments`, in its order.
+bool ListBenchmarks(const std::string& program, const std::vector<std::string>& arguments,
+                    std::vector<std::string>& names);
+
+Results Medians(const Samples& samples);
 
 }  // namespace qorreport

@@ -1,5 +1,6 @@
 #include "SummaryTable.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace qorreport {
@@ -7,9 +8,12 @@ namespace qorreport {
 namespace {
 
 const std::vector<std::size_t> kLoadSizes = {1000, 10000, 100000};
+const std::vector<std::size_t> kBodySizes = {1000, 10000, 100000, 1000000};
 const std::vector<std::size_t> kQuerySizes = {1000, 10000, 100000, 1000000};
 const char* const kQueries[] = {"GetAllVersions", "IsFirstVersion", "GetFirstVersions"};
 constexpr std::size_t kMemorySize = 1000000;
+const std::vector<std::size_t> kEndToEndSizes = {1000, 10000, 100000};
+const std::vector<std::size_t> kCliSizes = {1000, 100000};
 
 std::string Printed(const char* format, double value) {
   char text[64];
@@ -23,6 +27,8 @@ std::string Grouped(std::size_t n) {
     digits.insert(static_cast<std::size_t>(at), ",");
   return digits;
 }
+
+std::string Megabytes(double bytes) { return Printed("%.0f MB", bytes / 1e6); }
 
 std::string Duration(double ns) {
   if (ns < 1e3) return Printed("%.0f ns", ns);
@@ -52,7 +58,13 @@ std::optional<double> Counter(const Results& results, const std::string& name, c
 struct Rule {
   Goal goal;
   double target;
+  // Below this size the figure is shown without a target.
+  std::size_t judgedFrom = 0;
+
+  Rule At(std::size_t n) const { return n >= judgedFrom ? *this : Rule{Goal::Reference, 0}; }
 };
+
+constexpr Rule kReference{Goal::Reference, 0};
 
 class Builder {
  public:
@@ -72,6 +84,12 @@ class Builder {
       row.basis = Duration(*top) + " / " + Duration(*bottom);
     }
     m_rows.push_back(row);
+  }
+
+  // TimeRatio at each of `sizes`.
+  void TimeRatios(const std::string& figure, const std::string& name, const std::vector<std::size_t>& sizes,
+                  const std::string& numerator, const std::string& denominator, Rule rule) {
+    for (const std::size_t n : sizes) TimeRatio(figure, name, n, numerator, denominator, rule.At(n));
   }
 
   // How the time per item grows from `small` to `large` items.
@@ -100,6 +118,20 @@ class Builder {
     if (m1 && m2 && p1 && p2) {
       row.value = (*m2 / *m1) / (*p2 / *p1);
       row.basis = Printed("module grows %.2fx, ", *m2 / *m1) + Printed("peer %.2fx", *p2 / *p1);
+    }
+    m_rows.push_back(row);
+  }
+
+  // A counter of one benchmark over a counter of another (or of the same), both at size n.
+  void CounterRatio(const std::string& figure, std::size_t n, const std::string& topName,
+                    const std::string& topCounter, const std::string& bottomName,
+                    const std::string& bottomCounter, Rule rule) {
+    const std::optional<double> top = Counter(m_results, topName, topCounter);
+    const std::optional<double> bottom = Counter(m_results, bottomName, bottomCounter);
+    SummaryRow row = Row(figure, Grouped(n), rule, "x");
+    if (top && bottom && *bottom > 0) {
+      row.value = *top / *bottom;
+      row.basis = Megabytes(*top) + " / " + Megabytes(*bottom);
     }
     m_rows.push_back(row);
   }
@@ -135,66 +167,69 @@ class Builder {
 };
 
 void LoadRows(Builder& table) {
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load: module / simdjson parse", "Load", n, "Module", "SimdjsonParse",
-                    {Goal::AtMost, 2.0});
-  }
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load: peer / module", "Load", n, "Peer", "Module", {Goal::AtLeast, 10.0});
-  }
+  // The first call of a process, each side alone in a fresh process.
+  table.TimeRatios("Load, first call in a fresh process: module / simdjson parse in its own fresh process",
+                   "Load", kLoadSizes, "ModuleFirstCall", "SimdjsonFirstCall", {Goal::AtMost, 1.6});
+  table.TimeRatios("Load: module / simdjson parse, each in its own process", "Load", kLoadSizes, "Module",
+                   "SimdjsonParse", {Goal::AtMost, 2.0});
+  table.TimeRatios("Load: peer / module, each in its own process", "Load", kLoadSizes, "Peer", "Module",
+                   {Goal::AtLeast, 10.0});
   // What a parse costs that keeps no buffers between calls, as the module past 16 MiB.
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load (proof): simdjson fresh parser / reused parser", "Load", n, "SimdjsonFreshParser",
-                    "SimdjsonParse", {Goal::Reference, 0});
-  }
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load (proof): module / simdjson fresh parser", "Load", n, "Module",
-                    "SimdjsonFreshParser", {Goal::Reference, 0});
-  }
+  table.TimeRatios("Load (proof): simdjson fresh parser / reused parser", "Load", kLoadSizes,
+                   "SimdjsonFreshParser", "SimdjsonParse", kReference);
+  table.TimeRatios("Load (proof): module / simdjson fresh parser", "Load", kLoadSizes, "Module",
+                   "SimdjsonFreshParser", kReference);
+  // What any loader does on top of the parse: finding the four cells of each version.
+  table.TimeRatios("Load (proof): simdjson parse and the least walk over the rows / simdjson parse", "Load",
+                   kLoadSizes, "SimdjsonRows", "SimdjsonParse", kReference);
+  table.TimeRatios("Load (proof): module / simdjson parse and the least walk over the rows", "Load",
+                   kLoadSizes, "Module", "SimdjsonRows", kReference);
   // What the offline road adds to the module's own work: reading the simulator file.
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Load (proof): module by replay / module in process", "Load", n, "ModuleReplay", "Module",
-                    {Goal::Reference, 0});
-  }
+  table.TimeRatios("Load (proof): module by replay / module in process", "Load", kLoadSizes, "ModuleReplay",
+                   "Module", kReference);
+  // Every benchmark's answers come from one writer; these are the bytes a version.
+  table.CounterValue("Answer bytes per version, load", Name("Load", "Module", 100000),
+                     "answer_bytes_per_version", 100000, " B", kReference);
+  table.CounterValue("Answer bytes per version, end to end", Name("EndToEnd", "BareCurl", 100000),
+                     "answer_bytes_per_version", 100000, " B", kReference);
 }
 
 void RequestBodyRows(Builder& table) {
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Request body: module / concatenation", "RequestBody", n, "Module", "Concatenation",
-                    {Goal::AtMost, 1.5});
-  }
+  table.TimeRatios("Request body: module / the same presence and repeat tests and concatenation",
+                   "RequestBody", kBodySizes, "Module", "ProbedConcatenation", {Goal::AtMost, 1.5});
   table.PerItemGrowth("Request body: module ns per id", "RequestBody", "Module", 1000, 100000,
                       {Goal::AtMost, 1.5});
-  // The presence test that every id needs, alone, against the same limit.
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Request body (proof): presence tests alone / concatenation", "RequestBody", n,
-                    "PresenceTests", "Concatenation", {Goal::Reference, 0});
-  }
-  // The least a presence test can cost: one probe of a bare hash set per id.
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Request body (proof): one hash probe per id / concatenation", "RequestBody", n,
-                    "HashProbe", "Concatenation", {Goal::Reference, 0});
-  }
-  for (const std::size_t n : kLoadSizes) {
-    table.TimeRatio("Request body (proof): module by replay / module in process", "RequestBody", n,
-                    "ModuleReplay", "Module", {Goal::Reference, 0});
-  }
+  table.PerItemGrowth("Request body and presence tests, ns per id, 1,000,000 / 1,000 ids", "RequestBody",
+                      "Module", 1000, 1000000, {Goal::AtMost, 2.5});
+  // The limit grows too, as its sets and its body outgrow the caches.
+  table.PerItemGrowth("Request body (proof): the limit's ns per id", "RequestBody", "ProbedConcatenation", 1000,
+                      100000, kReference);
+  table.PerItemGrowth("Request body (proof): the limit's ns per id", "RequestBody", "ProbedConcatenation", 1000,
+                      1000000, kReference);
+  // The presence test as the platform table answers it, alone, against the limit.
+  table.TimeRatios("Request body (proof): presence tests alone, platform table / limit", "RequestBody",
+                   kBodySizes, "PresenceTests", "ProbedConcatenation", kReference);
+  // How much of the limit its probes are.
+  table.TimeRatios("Request body (proof): one hash probe per id / limit", "RequestBody", kBodySizes,
+                   "HashProbe", "ProbedConcatenation", kReference);
+  table.TimeRatios("Request body (proof): module by replay / module in process", "RequestBody", kBodySizes,
+                   "ModuleReplay", "Module", kReference);
 }
 
 void QueryRows(Builder& table) {
   for (const char* query : kQueries) {
-    for (const std::size_t n : kQuerySizes) {
-      table.TimeRatio(std::string(query) + ": module / peer", query, n, "Module", "Peer",
-                      {Goal::AtMost, 1.0});
-    }
+    table.TimeRatios(std::string(query) + ": module / peer", query, kQuerySizes, "Module", "Peer",
+                     {Goal::AtMost, 1.0});
     table.GrowthAgainstPeer(std::string(query) + ": growth, module / peer", query, 1000, 1000000,
                             {Goal::AtMost, 1.0});
   }
+  table.TimeRatios("GetAllVersions: module / a plain hash-table design", "GetAllVersions", kQuerySizes,
+                   "Module", "Plain", {Goal::AtMost, 1.5, 1000000});
   // The object's physical id, which the object queries must find before any lookup, alone.
   for (const char* query : {"IsFirstVersion", "GetFirstVersions"}) {
     for (const std::size_t n : kQuerySizes) {
       table.TimeRatio(std::string(query) + " (proof): object conversion alone / peer", "", n, "", "",
-                      {Goal::Reference, 0}, Name("ObjectConversion", "Floor", n), Name(query, "Peer", n));
+                      kReference, Name("ObjectConversion", "Floor", n), Name(query, "Peer", n));
     }
   }
 }
@@ -207,19 +242,47 @@ void MemoryRows(Builder& table) {
   table.CounterValue("Memory: table MemoryUsage() per row", Name("Memory", "Table", kMemorySize),
                      "table_bytes_per_row", kMemorySize, " B", {Goal::AtMost, 200});
   table.CounterValue("Memory: peer, resident bytes per row", peer, "rss_bytes_per_row", kMemorySize, " B",
-                     {Goal::Reference, 0});
+                     kReference);
   // Not growing per row: fewer than one heap block for every thousand rows.
   table.CounterValue("Memory: module, heap blocks per row", module, "heap_blocks_per_row", kMemorySize, "",
                      {Goal::AtMost, 0.001}, "heap_blocks");
   table.CounterValue("Memory: peer, heap blocks per row", peer, "heap_blocks_per_row", kMemorySize, "",
-                     {Goal::Reference, 0}, "heap_blocks");
+                     kReference, "heap_blocks");
+}
+
+void PeakRows(Builder& table) {
+  const std::string module = Name("PeakRss", "Module", kMemorySize);
+  const std::string hvkweb = Name("PeakRss", "Hvkweb", kMemorySize);
+  const std::string parse = Name("PeakRss", "SimdjsonParse", kMemorySize);
+  table.CounterRatio("Peak RSS populating a 500 MB answer: module alone / answer bytes", kMemorySize, module,
+                     "peak_rss_bytes", module, "answer_bytes", {Goal::AtMost, 2.0});
+  table.CounterRatio("Peak RSS, hvkweb versions replaying 1,000,000 versions / answer bytes", kMemorySize,
+                     hvkweb, "peak_rss_bytes", hvkweb, "answer_bytes", {Goal::AtMost, 2.2});
+  table.CounterRatio("Peak RSS, hvkweb versions / module alone, same answer", kMemorySize, hvkweb,
+                     "peak_rss_bytes", module, "peak_rss_bytes", {Goal::AtMost, 1.05});
+  // What the parse alone holds at its peak: the answer read and simdjson's document of it.
+  table.CounterRatio("Peak RSS (proof): simdjson DOM parse alone / answer bytes", kMemorySize, parse,
+                     "peak_rss_bytes", parse, "answer_bytes", kReference);
 }
 
 void EndToEndRows(Builder& table) {
-  table.TimeRatio("End to end: module / bare libcurl + simdjson", "EndToEnd", 1000, "Module", "BareCurl",
-                  {Goal::Reference, 0});
-  table.TimeRatio("End to end: module / bare libcurl + simdjson", "EndToEnd", 10000, "Module", "BareCurl",
-                  {Goal::AtMost, 1.2});
+  table.TimeRatios("End to end: module / bare libcurl + simdjson, each in its own process", "EndToEnd",
+                   kEndToEndSizes, "Module", "BareCurl", {Goal::AtMost, 1.2, 10000});
+  // What the bare exchange costs when it keeps no memory between calls, as the module keeps none.
+  table.TimeRatios("End to end (proof): bare exchange with fresh memory each run / bare exchange", "EndToEnd",
+                   kEndToEndSizes, "BareCurlFresh", "BareCurl", kReference);
+  table.TimeRatios("End to end (proof): module / bare exchange with fresh memory", "EndToEnd", kEndToEndSizes,
+                   "Module", "BareCurlFresh", kReference);
+}
+
+void CliRows(Builder& table) {
+  table.TimeRatios("hvkweb versions for the ids from a file / the module's populate of the same ids", "Cli",
+                   kCliSizes, "Hvkweb", "ModuleReplay", {Goal::AtMost, 1.5, 100000});
+  // How much of it is the queries that hvkweb asks for each id, and how much the rest.
+  table.TimeRatios("hvkweb (proof): populate and hvkweb's queries in process / populate alone", "Cli",
+                   kCliSizes, "ModuleAndQueries", "ModuleReplay", kReference);
+  table.TimeRatios("hvkweb (proof): hvkweb / populate and its queries in process", "Cli", kCliSizes, "Hvkweb",
+                   "ModuleAndQueries", kReference);
 }
 
 void LinkRows(Builder& table) {
@@ -239,7 +302,9 @@ std::string Value(const SummaryRow& row) {
 
 std::string Target(const SummaryRow& row) {
   if (row.goal == Goal::Reference) return "";
-  const std::string number = row.unit == "x"    ? Printed("%.1fx", row.target)
+  // One decimal unless the target has two, such as 1.05x.
+  const bool tenths = std::abs(row.target * 10 - std::round(row.target * 10)) < 1e-9;
+  const std::string number = row.unit == "x"    ? Printed(tenths ? "%.1fx" : "%.2fx", row.target)
                              : row.unit.empty() ? Printed("%g", row.target)
                                                 : Printed("%.0f", row.target) + row.unit;
   return (row.goal == Goal::AtMost ? "<= " : ">= ") + number;
@@ -263,7 +328,9 @@ std::vector<SummaryRow> Summarise(const Results& results) {
   RequestBodyRows(table);
   QueryRows(table);
   MemoryRows(table);
+  PeakRows(table);
   EndToEndRows(table);
+  CliRows(table);
   LinkRows(table);
   return table.Take();
 }

@@ -1,14 +1,19 @@
-// qor_bench_report: runs every benchmark program found beside it, each benchmark repeated
-// with its baseline interleaved at random, and prints one table of ratios of medians.
+// qor_bench_report: runs every benchmark program found beside it and prints one table of
+// ratios of medians, each side measured beside its baseline in this run.
 //
 //   qor_bench_report [--smoke] [--repetitions=N] [--only=PROGRAM]
 //
+// Where a comparison is about load or memory, each side runs in a process of its own, so that
+// no side reuses a heap that another side has warmed; the runs of the sides alternate, round
+// after round, and a figure is the median of the rounds. A side named "...FirstCall" runs once
+// in a fresh process per size. Other programs run once, their benchmarks repeated with the
+// baselines interleaved at random inside the process.
 // --smoke runs each benchmark once at its smallest size: a check that nothing rotted, not a
 // measurement. Exits non-zero when a program or a benchmark fails, not for a missed target.
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,26 @@
 
 namespace {
 
-const char* const kPrograms[] = {"bench_load", "bench_request_body", "bench_queries", "bench_memory",
-                                 "bench_end_to_end", "bench_link"};
+enum class Isolation {
+  // One process; its benchmarks repeated and interleaved inside it.
+  Shared,
+  // A process per side (per size for a first call), round after round.
+  PerSide,
+  // One process, each benchmark run once: the figures are counts.
+  Once,
+};
+
+struct Program {
+  const char* name;
+  Isolation isolation;
+};
+
+const Program kPrograms[] = {
+    {"bench_load", Isolation::PerSide},       {"bench_request_body", Isolation::Shared},
+    {"bench_queries", Isolation::Shared},     {"bench_memory", Isolation::Once},
+    {"bench_end_to_end", Isolation::PerSide}, {"bench_cli", Isolation::PerSide},
+    {"bench_link", Isolation::PerSide},
+};
 
 struct Options {
   bool smoke = false;
@@ -50,20 +73,101 @@ std::string OwnFolder() {
   return path.substr(0, path.find_last_of('/'));
 }
 
-// Memory figures are counts, not times: one run gives them.
-std::vector<std::string> Arguments(const Options& options, const std::string& program) {
-  std::vector<std::string> arguments = {"--benchmark_format=json"};
-  if (program == "bench_memory" && !options.smoke) return arguments;
-  if (options.smoke) {
-    arguments.insert(arguments.end(),
-                     {"--benchmark_filter=/1000$", "--benchmark_min_time=0.01", "--benchmark_repetitions=1"});
-    return arguments;
-  }
-  arguments.insert(arguments.end(), {"--benchmark_repetitions=" + std::to_string(options.repetitions),
-                                     "--benchmark_enable_random_interleaving=true",
-                                     "--benchmark_report_aggregates_only=true"});
+const std::vector<std::string> kJson = {"--benchmark_format=json"};
+// The smallest size of every benchmark, whatever the library adds behind its name.
+const std::string kSmokeFilter = "--benchmark_filter=/1000(/|$)";
+
+std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
 }
+
+// What every run of the program gets besides the choice of benchmarks.
+std::vector<std::string> Common(const Options& options) {
+  if (options.smoke) return With(kJson, {"--benchmark_min_time=0.01"});
+  return kJson;
+}
+
+// The processes of one round: each runs the benchmarks of one side (or one first call).
+std::vector<std::vector<std::string>> Sides(const std::vector<std::string>& names) {
+  std::map<std::string, std::vector<std::string>> bySide;
+  std::vector<std::string> order;
+  for (const std::string& name : names) {
+    // "<figure>/<side>/<size>", perhaps with how it is run behind.
+    const std::size_t sideEnd = name.find('/', name.find('/') + 1);
+    const std::string side = name.substr(0, sideEnd);
+    const std::string group = side.ends_with("FirstCall") ? name : side;
+    if (bySide.count(group) == 0) order.push_back(group);
+    bySide[group].push_back(name);
+  }
+  std::vector<std::vector<std::string>> sides;
+  for (const std::string& group : order) sides.push_back(bySide[group]);
+  return sides;
+}
+
+std::string ExactFilter(const std::vector<std::string>& names) {
+  std::string filter = "--benchmark_filter=^(";
+  for (std::size_t i = 0; i < names.size(); ++i) filter += (i ? "|" : "") + names[i];
+  return filter + ")$";
+}
+
+class Runner {
+ public:
+  Runner(const Options& options, std::string folder) : m_options(options), m_folder(std::move(folder)) {}
+
+  void Run(const Program& program) {
+    const std::string path = m_folder + "/" + program.name;
+    std::cerr << "running " << program.name << "\n";
+    switch (program.isolation) {
+      case Isolation::Shared:
+        return Once(path, program.name, SharedArguments());
+      case Isolation::Once:
+        return Once(path, program.name, m_options.smoke ? With(Common(m_options), {kSmokeFilter}) : kJson);
+      case Isolation::PerSide:
+        return PerSide(path, program.name);
+    }
+  }
+
+  qorreport::Results Results() const { return qorreport::Medians(m_samples); }
+  const std::vector<std::string>& Errors() const { return m_errors; }
+
+ private:
+  std::vector<std::string> SharedArguments() const {
+    if (m_options.smoke) return With(Common(m_options), {kSmokeFilter, "--benchmark_repetitions=1"});
+    return With(kJson,
+                {"--benchmark_repetitions=" + std::to_string(m_options.repetitions),
+                 "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"});
+  }
+
+  void Once(const std::string& path, const std::string& name, const std::vector<std::string>& arguments) {
+    if (!qorreport::RunBenchmarkProgram(path, arguments, m_samples, m_errors))
+      m_errors.push_back(name + ": did not run to the end");
+  }
+
+  void PerSide(const std::string& path, const std::string& name) {
+    std::vector<std::string> names;
+    const std::vector<std::string> listing =
+        m_options.smoke ? std::vector<std::string>{kSmokeFilter} : std::vector<std::string>{};
+    if (!qorreport::ListBenchmarks(path, listing, names) || names.empty()) {
+      m_errors.push_back(name + ": cannot list its benchmarks");
+      return;
+    }
+    const std::vector<std::vector<std::string>> sides = Sides(names);
+    const int rounds = m_options.smoke ? 1 : m_options.repetitions;
+    for (int round = 0; round < rounds; ++round) {
+      // Each round starts at another side, so that no side always follows the same one.
+      for (std::size_t i = 0; i < sides.size(); ++i) {
+        const std::vector<std::string>& side = sides[(i + static_cast<std::size_t>(round)) % sides.size()];
+        Once(path, name, With(Common(m_options), {ExactFilter(side)}));
+      }
+    }
+  }
+
+  const Options& m_options;
+  const std::string m_folder;
+  qorreport::Samples m_samples;
+  std::vector<std::string> m_errors;
+};
 
 }  // namespace
 
@@ -73,18 +177,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qor_bench_report [--smoke] [--repetitions=N] [--only=PROGRAM]\n";
     return 2;
   }
-  const std::string folder = OwnFolder();
-  qorreport::Results results;
-  std::vector<std::string> errors;
-  for (const char* program : kPrograms) {
-    if (!options.only.empty() && options.only != program) continue;
-    std::cerr << "running " << program << "\n";
-    if (!qorreport::RunBenchmarkProgram(folder + "/" + program, Arguments(options, program), results,
-                                        errors)) {
-      errors.push_back(std::string(program) + ": did not run to the end");
-    }
+  Runner runner(options, OwnFolder());
+  for (const Program& program : kPrograms) {
+    if (options.only.empty() || options.only == program.name) runner.Run(program);
   }
-  std::cout << qorreport::Render(qorreport::Summarise(results));
-  for (const std::string& error : errors) std::cerr << "error: " << error << "\n";
-  return errors.empty() ? 0 : 1;
+  std::cout << qorreport::Render(qorreport::Summarise(runner.Results()));
+  for (const std::string& error : runner.Errors()) std::cerr << "error: " << error << "\n";
+  return runner.Errors().empty() ? 0 : 1;
 }

@@ -16,9 +16,16 @@ namespace qorbench {
 
 using SizedBenchmark = void (*)(benchmark::State&, std::size_t);
 
-// Registers `run` as "<figure>/<side>/<n>" for each size n; `run` gets n.
-void RegisterSizes(const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
-                   SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
+// Registers `run` as "<figure>/<side>/<n>" for each size n; `run` gets n. Answers the
+// benchmarks, to be set further.
+std::vector<benchmark::internal::Benchmark*> RegisterSizes(
+    const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
+    SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
+// Registers `run` as "<figure>/<side>FirstCall/<n>", one iteration each: the report runs each
+// such benchmark alone in a fresh process, so that it times the first call of the process.
+void RegisterFirstCalls(const std::string& figure, const std::string& side,
+                        const std::vector<std::size_t>& sizes, SizedBenchmark run,
+                        benchmark::TimeUnit unit = benchmark::kMillisecond);
 
 // The main of every benchmark program.
 int RunBenchmarks(int argc, char** argv);

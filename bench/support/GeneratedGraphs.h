@@ -2,9 +2,10 @@
 // exchange about them.
 //
 // Ids are 32 upper-case hex digits, as physical ids are. Graphs hold 1 to 10 versions, each
-// after the first derived from the one before; an answer carries the members a real
-// server adds around the few the module reads, about 500 bytes per version. The same seed
-// gives the same graphs, so every side of a comparison sees the same bytes.
+// after the first derived from the one before (now and then from the one before that too).
+// Answers are written by the mock server's own writer, so that every benchmark, end to end
+// included, sees the same members around the few the module reads: about 510 bytes a version.
+// The same seed gives the same graphs, so every side of a comparison sees the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -12,21 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "MockPlmServer.h"
+
 namespace qorbench {
 
-struct GenVersion {
-  std::string id;
-  // Empty for a first version, which the answer lists without "ancestors".
-  std::string ancestorId;
-  std::string semantic;
-  // Some versions name a second, older ancestor, which readers must skip.
-  std::string secondAncestorId;
-};
-
-struct GenGraph {
-  std::string vid;
-  std::vector<GenVersion> versions;
-};
+using GenVersion = mockplm::Version;
+using GenGraph = mockplm::Graph;
 
 struct GenGraphs {
   std::vector<GenGraph> graphs;
@@ -37,8 +29,13 @@ struct GenGraphs {
 // 1 to 10; another value gives every graph that many (the last graph may hold fewer).
 GenGraphs MakeGraphs(std::size_t versions, uint64_t seed, std::size_t versionsPerGraph = 0);
 
-// The version-graph answer listing every graph, as the server sends it.
+// The first ancestor of `version`, the one the module keeps; null for a first version.
+const mockplm::Ancestor* FirstAncestor(const GenVersion& version);
+
+// The version-graph answer listing every graph, byte for byte as the mock server sends it.
 std::string AnswerJson(const GenGraphs& graphs);
+// The server's dataset of the same graphs.
+mockplm::Dataset ToDataset(const GenGraphs& graphs);
 // One id per graph (its latest version): what a caller holding the parts would request.
 std::vector<std::string> LatestVersionIds(const GenGraphs& graphs);
 // Every version id, graph after graph.

@@ -41,25 +41,35 @@ bool Stop(benchmark::State& state, const char* error) {
   return false;
 }
 
-ReplaySession::ReplaySession() {
+ReplayFolder::ReplayFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qorbench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  m_folder = pattern;
-  setenv(qorwire::kReplayInputVariable, "1", 1);
-  setenv(qorwire::kReplayCreateVariable, "1", 1);
-  setenv(qorwire::kReplayFolderVariable, m_folder.c_str(), 1);
+  m_path = pattern;
+}
+
+ReplayFolder::~ReplayFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+void ReplayFolder::Answer(const std::string& requestBody, const std::string& answer) const {
+  std::string error;
+  if (!qorwire::WriteSimulatorFile(m_path, {requestBody, "200", "OK", answer}, error))
+    throw std::runtime_error("cannot write the simulator file: " + error);
+}
+
+std::vector<std::pair<std::string, std::string>> ReplayFolder::Environment() const {
+  return {{qorwire::kReplayInputVariable, "1"},
+          {qorwire::kReplayCreateVariable, "1"},
+          {qorwire::kReplayFolderVariable, m_path}};
+}
+
+ReplaySession::ReplaySession() {
+  for (const auto& [name, value] : m_folder.Environment()) setenv(name.c_str(), value.c_str(), 1);
 }
 
 ReplaySession::~ReplaySession() {
   for (const char* name : qorwire::kReplayVariables) unsetenv(name);
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
-}
-
-void ReplaySession::Answer(const std::string& requestBody, const std::string& answer) const {
-  std::string error;
-  if (!qorwire::WriteSimulatorFile(m_folder, {requestBody, "200", "OK", answer}, error))
-    throw std::runtime_error("cannot write the simulator file: " + error);
 }
 
 }  // namespace qorbench

@@ -19,11 +19,11 @@ bool AddVersionRows(QORIOmxFlatTable& table, const GenGraphs& graphs) {
   QOROmxKeyValueBlock row;
   for (const GenGraph& graph : graphs.graphs) {
     for (const GenVersion& version : graph.versions) {
-      const bool first = version.ancestorId.empty();
+      const mockplm::Ancestor* ancestor = FirstAncestor(version);
       (void)row.SetValue(columns[0], QOROmxAny(graph.vid.c_str()));
       (void)row.SetValue(columns[1], QOROmxAny(version.id.c_str()));
-      (void)row.SetValue(columns[2], QOROmxAny(first ? "NA" : version.ancestorId.c_str()));
-      (void)row.SetValue(columns[3], QOROmxAny(first ? "NA" : version.semantic.c_str()));
+      (void)row.SetValue(columns[2], QOROmxAny(ancestor ? ancestor->id.c_str() : "NA"));
+      (void)row.SetValue(columns[3], QOROmxAny(ancestor ? ancestor->semantic.c_str() : "NA"));
       if (FAILED(table.AddRow(row))) return false;
     }
   }

@@ -14,6 +14,10 @@ namespace mockplm {
 // The requested ids of `{"graphRequests":[{"id":".."},..]}`; nothing for any other body.
 std::optional<std::vector<std::string>> ParseGraphRequest(const std::string& body);
 
+// `{"graphs":[..]}` listing `graphs` in their order, each version with the members a real
+// server adds around the few a client reads: about 500 bytes a version of 32-digit ids.
+std::string GraphsAnswer(const std::vector<const Graph*>& graphs);
+
 class GraphIndex {
  public:
   // Keeps a reference: `dataset` must outlive the index.

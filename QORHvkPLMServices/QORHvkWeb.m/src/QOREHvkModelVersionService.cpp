@@ -134,14 +134,6 @@ QOROmxAny Borrowing(std::string_view text) {
   return value;
 }
 
-// The text of a table cell as it lies in the row; empty for a missing cell or one that is
-// no string.
-std::string_view TextOf(const QOROmxAny* cell) {
-  std::string_view text;
-  if (cell == nullptr || !cell->GetStringView(text)) return {};
-  return text;
-}
-
 // The ids appended to a request so far: open addressing over positions in the id list, so
 // remembering an id costs no allocation of its own; a slot keeps the id's hash, so a probe
 // reads another id only when the hashes agree.
@@ -239,8 +231,6 @@ int QOREHvkModelVersionService::IsAKindOf(const char* name) const {
 HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
   return QORNoThrow(E_FAIL, [&] {
     if (!m_omxFlatTable) return TraceFailure(kClearWithoutTable);
-    // The last row read keeps the texts of the rows about to go.
-    m_rowRead.Clear();
     if (FAILED(m_omxFlatTable->RemoveAllRows())) return E_FAIL;
     return S_OK;
   });
@@ -252,12 +242,11 @@ bool QOREHvkModelVersionService::m_IsIdInVersionTable(const QORUnicodeString& ph
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId) {
   if (physicalId.empty() || !m_omxFlatTable) return false;
-  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(m_keyId, Borrowing(physicalId));
-  while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
-    // A cell that cannot be read counts as empty, which no id equals.
-    if (TextOf(row->Find(m_keyId.View())) == physicalId) return true;
-  }
-  return false;
+  // Only the stored id is read: no row is filled. A cell that cannot be read counts as
+  // empty, which no id equals.
+  std::string_view storedId;
+  return SUCCEEDED(m_omxFlatTable->GetCellByKey(Borrowing(physicalId), m_keyId, storedId)) &&
+         storedId == physicalId;
 }
 
 // ---- Identifier conversion ----
@@ -485,12 +474,13 @@ HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object
 HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
                                                  std::string_view value, IdViews& ids,
                                                  const Failure& emptyStoredId) {
-  QORIOmxFlatTable::RowIterator rows = m_omxFlatTable->FindRowsByValue(column, Borrowing(value));
-  while (const QOROmxKeyValueBlock* row = rows.nextItem()) {
-    const std::string_view rootPLMID = TextOf(row->Find(m_keyId.View()));
-    if (rootPLMID.empty()) return TraceFailure(emptyStoredId);
-    // The walk's rows view the table's texts, which stay put while the query runs.
-    ids.push_back(rootPLMID);
+  // Only the id of each row is read: no row is filled.
+  QORIOmxFlatTable::CellIterator cells =
+      m_omxFlatTable->FindCellsByValue(column, Borrowing(value), m_keyId);
+  while (const std::string_view* rootPLMID = cells.nextItem()) {
+    if (rootPLMID->empty()) return TraceFailure(emptyStoredId);
+    // The texts lie in the table, which does not change while the query runs.
+    ids.push_back(*rootPLMID);
   }
   return S_OK;
 }
@@ -498,10 +488,8 @@ HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
 HRESULT QOREHvkModelVersionService::m_ReadCell(std::string_view physicalId,
                                                const QOROmxKeyString& column,
                                                std::string_view& text) const {
-  QOROmxKeyValueBlock& row = m_rowRead;
-  QOR_RETURN_IF_FAILED(m_omxFlatTable->GetRowByKey(Borrowing(physicalId), row));
-  text = TextOf(row.Find(column.View()));
-  return S_OK;
+  // A missing cell reads as empty text, which every caller refuses.
+  return m_omxFlatTable->GetCellByKey(Borrowing(physicalId), column, text);
 }
 
 HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {

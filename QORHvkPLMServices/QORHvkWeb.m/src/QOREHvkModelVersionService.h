@@ -17,7 +17,6 @@
 #include "QORIOmxFlatTable.h"
 #include "QOROmbLifeCycleRootsBag.h"
 #include "QOROmxKeyString.h"
-#include "QOROmxKeyValueBlock.h"
 #include "QOROmxSR.h"
 #include "QOROmxStructDescriptionBuilder.h"
 #include "QORPLMID.h"
@@ -82,7 +81,8 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
                                               const QORHvkVersionFailure& emptyId);
   [[nodiscard]] HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value,
                                      IdViews& ids, const QORHvkVersionFailure& emptyStoredId);
-  // The text of `column` in the row of `physicalId`, valid until the next read.
+  // The text of `column` in the row of `physicalId`, as it lies in the table; valid until the
+  // rows are removed.
   [[nodiscard]] HRESULT m_ReadCell(std::string_view physicalId, const QOROmxKeyString& column,
                                    std::string_view& text) const;
 
@@ -93,6 +93,4 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   QOROmxStructDescriptionBuilder m_descriptionBuilder;
   QOROmxSR<QORIOmxFlatTable> m_omxFlatTable;
   QOROmbLifeCycleRootsBag m_lifeCycleRootsBag;
-  // The row that key lookups fill, kept from query to query so that they allocate no cells.
-  mutable QOROmxKeyValueBlock m_rowRead;
 };

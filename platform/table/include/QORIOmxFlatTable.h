@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "QORBaseUnknown.h"
 #include "QOROmxAny.h"
@@ -22,6 +23,8 @@
 class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
  public:
   using RowIterator = QOROmxBaseIterVar<QOROmxKeyValueBlock>;
+  // Yields one cell's text per row, where it lies in the table.
+  using CellIterator = QOROmxBaseIterVar<const std::string_view>;
 
   // A new empty table of rows that follow `description`, keyed on `keyColumn`. Empty when
   // the description is null, the key is not one of its columns, or allocation fails.
@@ -33,10 +36,21 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   // row views the table's texts and keeps them alive, also when the rows are removed: it
   // holds them until it is cleared, refilled or goes. A value copied out of it owns its text.
   [[nodiscard]] virtual HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const = 0;
+  // Sets `text` to the cell `column` of the row whose key equals `key`, without filling a row;
+  // E_NOTFOUND when there is no such row. S_FALSE, with `text` empty, when the row has no such
+  // cell or the table no such column. The text views the table's storage: it stays valid
+  // until the rows are removed.
+  [[nodiscard]] virtual HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
+                                             std::string_view& text) const = 0;
   // The rows whose `column` equals `value`, in insertion order. An unknown column gives
   // an empty walk. The rows it yields view the table's texts: a value copied out of them owns
   // its text, but a value read in place is valid only until the next row or a change.
   virtual RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) = 0;
+  // The same walk yielding only the text of each row's cell `cellColumn` (empty where a row
+  // has none), without filling rows. A text stays valid until the rows are removed; an
+  // unknown `column` or `cellColumn` gives an empty walk.
+  virtual CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                        const QOROmxKeyString& cellColumn) = 0;
   // Copies `row` in. E_INVALIDARG when it lacks the key cell or holds a column the
   // description does not know; E_FAIL when its key is already present.
   [[nodiscard]] virtual HRESULT AddRow(const QOROmxKeyValueBlock& row) = 0;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,10 @@ struct QORCell {
 // Rows are fixed-size records of cells, one after another, over one shared text arena; an
 // unset or missing cell is absent. The key column always has its index; any other column
 // gets one when FindRowsByValue first asks about it.
-class QORRowWalk;
+template <class Item>
+class QORWalk;
+using QORRowWalk = QORWalk<QOROmxKeyValueBlock>;
+using QORCellWalk = QORWalk<const std::string_view>;
 
 class QOREOmxFlatTable final : public QORIOmxFlatTable {
  public:
@@ -71,7 +75,11 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
 
   int64_t GetSize() const override { return m_rowCount; }
   HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const override;
+  HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
+                       std::string_view& text) const override;
   RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) override;
+  CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                const QOROmxKeyString& cellColumn) override;
   HRESULT AddRow(const QOROmxKeyValueBlock& row) override;
   HRESULT RemoveAllRows() override;
   std::size_t MemoryUsage() const override;
@@ -79,12 +87,24 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   // What a walk over the rows of one value needs.
   uint64_t Generation() const { return m_generation; }
   uint32_t NextRow(std::size_t column, uint32_t row) const { return m_indexes[column]->Next(row); }
-  // Fills `out` with the cells of `row`, which view the table's texts: `keep` makes the row
-  // hold them alive; without, the caller sees that they stay.
-  void FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const;
-  // A walk over, kept for the next one when there is none yet: queries walk again and again.
-  bool KeepsWalk() const { return m_spareWalk != nullptr; }
-  void KeepWalk(QORRowWalk* walk) noexcept;
+  // Makes `out` the walk's item for `row`: the row's cells, which view the table's texts
+  // (the walk ends when they go), or the text of its cell `cellColumn`.
+  void ReadRow(uint32_t row, QOROmxKeyValueBlock& out, std::size_t /*cellColumn*/) const {
+    FillRow(row, out, false);
+  }
+  void ReadRow(uint32_t row, std::string_view& out, std::size_t cellColumn) const {
+    out = TextAt(row, cellColumn);
+  }
+  // A walk over, kept for the next one of its kind when there is none yet: queries walk again
+  // and again.
+  template <class Item>
+  std::unique_ptr<QORWalk<Item>>& SpareWalk() {
+    if constexpr (std::is_same_v<Item, QOROmxKeyValueBlock>) {
+      return m_spareRowWalk;
+    } else {
+      return m_spareCellWalk;
+    }
+  }
 
  private:
   const QORCell& CellAt(uint32_t row, std::size_t column) const {
@@ -97,10 +117,20 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   auto ColumnText(std::size_t column) const {
     return [this, column](uint32_t row) { return TextAt(row, column); };
   }
+  // Fills `out` with the cells of `row`, which view the table's texts: `keep` makes the row
+  // hold them alive; without, the caller sees that they stay.
+  void FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const;
 
   int ColumnOf(const QOROmxKeyString& column) const;
   uint32_t RowOfKey(std::string_view key) const;
+  // The row whose key is the text of `key`, or kNone. Throws std::bad_alloc.
+  uint32_t RowOfKeyValue(const QOROmxAny& key) const;
   const QORColumnIndex& IndexOf(std::size_t column);
+  // A walk over the rows whose `column` equals `value`, yielding each row's cell `cellColumn`
+  // or the whole row; empty for an unknown column or an unset value.
+  template <class Item>
+  QOROmxBaseIterVar<Item> Walk(const QOROmxKeyString& column, const QOROmxAny& value,
+                               std::size_t cellColumn);
   [[nodiscard]] HRESULT Insert(const QOROmxKeyValueBlock& row);
   [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
   void ReserveRow();
@@ -128,46 +158,53 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   std::vector<uint32_t> m_hashes;
   std::vector<char> m_hashed;
   std::vector<QORCell> m_newCells;
-  std::unique_ptr<QORRowWalk> m_spareWalk;
+  std::unique_ptr<QORRowWalk> m_spareRowWalk;
+  std::unique_ptr<QORCellWalk> m_spareCellWalk;
 };
 
-// Walks the rows of one value from the first to the last row known when the walk began.
-// It keeps the table alive and ends early when the table's rows are removed.
-class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
+// Walks the rows of one value from the first to the last row known when the walk began,
+// yielding each row (Item QOROmxKeyValueBlock) or the text of one of its cells (Item
+// const std::string_view). It keeps the table alive and ends early when the table's rows
+// are removed.
+template <class Item>
+class QORWalk final : public QOROmxBaseIterVar<Item>::Cursor {
  public:
-  QORRowWalk(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last) {
-    Start(std::move(table), column, first, last);
+  QORWalk(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last,
+          std::size_t cellColumn) {
+    Start(std::move(table), column, first, last, cellColumn);
   }
 
-  void Start(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last) {
+  void Start(QOROmxSR<QOREOmxFlatTable> table, std::size_t column, uint32_t first, uint32_t last,
+             std::size_t cellColumn) {
     m_table = std::move(table);
     m_generation = m_table->Generation();
     m_column = column;
+    m_cellColumn = cellColumn;
     m_row = first;
     m_last = last;
     m_done = false;
   }
 
-  // The walk goes back to its table, keeping its row's storage. It lets go of the table last:
+  // The walk goes back to its table, keeping its item's storage. It lets go of the table last:
   // that may be the table's last reference, which then deletes this walk too.
   void Dispose() noexcept override {
     QOROmxSR<QOREOmxFlatTable> table = std::move(m_table);
-    if (!table || table->KeepsWalk()) {
+    if (!table || table->template SpareWalk<Item>()) {
       delete this;
       return;
     }
-    table->KeepWalk(this);
+    table->template SpareWalk<Item>().reset(this);
   }
 
-  QOROmxKeyValueBlock* Next() override {
+  Item* Next() override {
     if (m_done || m_table->Generation() != m_generation) return nullptr;
-    // Texts never move and the walk ends when the rows are removed, so the row the walk
-    // hands out views them. A row that cannot be filled ends the walk.
-    const bool filled = QORNoThrow(false, false, [this] {
-      m_table->FillRow(m_row, m_block, false);
+    // Texts never move and the walk ends when the rows are removed, so the item the walk
+    // hands out views them. An item that cannot be made ends the walk.
+    const bool read = QORNoThrow(false, false, [this] {
+      m_table->ReadRow(m_row, m_item, m_cellColumn);
       return true;
     });
-    if (!filled) {
+    if (!read) {
       m_done = true;
       return nullptr;
     }
@@ -176,22 +213,21 @@ class QORRowWalk final : public QORIOmxFlatTable::RowIterator::Cursor {
     } else {
       m_row = m_table->NextRow(m_column, m_row);
     }
-    return &m_block;
+    return &m_item;
   }
 
  private:
   QOROmxSR<QOREOmxFlatTable> m_table;
   uint64_t m_generation = 0;
   std::size_t m_column = 0;
+  std::size_t m_cellColumn = 0;
   uint32_t m_row = 0;
   uint32_t m_last = 0;
   bool m_done = false;
-  QOROmxKeyValueBlock m_block;
+  std::remove_const_t<Item> m_item;
 };
 
 QOREOmxFlatTable::~QOREOmxFlatTable() = default;
-
-void QOREOmxFlatTable::KeepWalk(QORRowWalk* walk) noexcept { m_spareWalk.reset(walk); }
 
 void QOREOmxFlatTable::FillRow(uint32_t row, QOROmxKeyValueBlock& out, bool keep) const {
   const auto textOf = [this, row](std::size_t column) -> std::optional<std::string_view> {
@@ -228,25 +264,44 @@ const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
   return m_indexes[column].emplace(std::move(index));
 }
 
-HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
+uint32_t QOREOmxFlatTable::RowOfKeyValue(const QOROmxAny& key) const {
   // An unset value is never stored, so no key equals it.
-  if (key.IsUnset()) return E_NOTFOUND;
+  if (key.IsUnset()) return kNone;
+  std::string scratch;
+  return RowOfKey(TextOf(key, scratch));
+}
+
+HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
   return QORNoThrow([&] {
-    std::string scratch;
-    const uint32_t found = RowOfKey(TextOf(key, scratch));
+    const uint32_t found = RowOfKeyValue(key);
     if (found == kNone) return E_NOTFOUND;
     FillRow(found, row, true);
     return S_OK;
   });
 }
 
-QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column,
-                                                                const QOROmxAny& value) {
+HRESULT QOREOmxFlatTable::GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
+                                       std::string_view& text) const {
+  text = {};
+  return QORNoThrow([&] {
+    const uint32_t found = RowOfKeyValue(key);
+    if (found == kNone) return E_NOTFOUND;
+    const int c = ColumnOf(column);
+    if (c < 0 || CellAt(found, static_cast<std::size_t>(c)).IsAbsent()) return S_FALSE;
+    text = TextAt(found, static_cast<std::size_t>(c));
+    return S_OK;
+  });
+}
+
+template <class Item>
+QOROmxBaseIterVar<Item> QOREOmxFlatTable::Walk(const QOROmxKeyString& column, const QOROmxAny& value,
+                                               std::size_t cellColumn) {
   const int c = ColumnOf(column);
-  if (c < 0 || value.IsUnset()) return RowIterator();
+  if (c < 0 || value.IsUnset()) return {};
   const auto walked = static_cast<std::size_t>(c);
   // A walk that cannot be made is an empty one.
-  return QORNoThrow(RowIterator(), RowIterator(), [&] {
+  using Walked = QOROmxBaseIterVar<Item>;
+  return QORNoThrow(Walked(), Walked(), [&]() -> Walked {
     std::string scratch;
     const std::string_view text = TextOf(value, scratch);
     uint32_t first = kNone;
@@ -258,15 +313,29 @@ QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyS
       last = index.Last(QORHashText(text), text, ColumnText(walked));
       if (last != kNone) first = index.Next(last);
     }
-    if (last == kNone) return RowIterator();
-    std::unique_ptr<QORRowWalk> walk = std::move(m_spareWalk);
+    if (last == kNone) return {};
+    std::unique_ptr<QORWalk<Item>> walk = std::move(SpareWalk<Item>());
     if (walk) {
-      walk->Start(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
+      walk->Start(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last, cellColumn);
     } else {
-      walk = std::make_unique<QORRowWalk>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last);
+      walk = std::make_unique<QORWalk<Item>>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last,
+                                             cellColumn);
     }
-    return RowIterator(std::move(walk));
+    return Walked(std::move(walk));
   });
+}
+
+QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column,
+                                                                const QOROmxAny& value) {
+  return Walk<QOROmxKeyValueBlock>(column, value, 0);
+}
+
+QORIOmxFlatTable::CellIterator QOREOmxFlatTable::FindCellsByValue(const QOROmxKeyString& column,
+                                                                  const QOROmxAny& value,
+                                                                  const QOROmxKeyString& cellColumn) {
+  const int c = ColumnOf(cellColumn);
+  if (c < 0) return {};
+  return Walk<const std::string_view>(column, value, static_cast<std::size_t>(c));
 }
 
 HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {

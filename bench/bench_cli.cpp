@@ -1,0 +1,104 @@
+// The command-line tool: hvkweb versions for n ids from a file, answered by replay.
+//
+// Hvkweb: the built hvkweb run to its end in a child, timed from its start to its exit:
+// starting, loading the module, reading the ids file, populating, every query it asks for
+// each id and its table on stdout (thrown away).
+// ModuleReplay: the module's populate of the same ids by replay in this process, from the
+// call to its return, a fresh service each run.
+// ModuleAndQueries (proof): the same populate followed by the queries that hvkweb asks, for
+// each id GetAllVersions, IsFirstVersion and GetFirstVersions of its object, then
+// GetAllFirstVersions once.
+// The ids are every version of graphs holding n versions, so the answer holds n versions.
+// The report runs each side in a process of its own.
+#include <fstream>
+
+#include "BenchSupport.h"
+#include "ChildRun.h"
+#include "GeneratedGraphs.h"
+#include "ModuleHarness.h"
+#include "QOROmxBaseVector.h"
+#include "QORPLMID.h"
+#include "QORPLMObjectFactory.h"
+
+namespace {
+
+const std::vector<std::size_t> kSizes = {1000, 100000};
+
+struct CliInput {
+  std::vector<std::string> ids;
+  std::string body;
+  std::string answer;
+};
+
+CliInput MakeInput(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 8000 + versions);
+  CliInput input{qorbench::AllVersionIds(graphs), {}, qorbench::AnswerJson(graphs)};
+  input.body = qorbench::RequestBody(input.ids);
+  return input;
+}
+
+const CliInput& Input(std::size_t versions) { return qorbench::PerSize<CliInput>(versions, MakeInput); }
+
+void Hvkweb(benchmark::State& state, std::size_t versions) {
+  const CliInput& input = Input(versions);
+  const qorbench::ReplayFolder folder;
+  folder.Answer(input.body, input.answer);
+  const std::string idsFile = folder.Path() + "/ids.txt";
+  {
+    std::ofstream file(idsFile);
+    for (const std::string& id : input.ids) file << id << '\n';
+    if (!file.flush()) return state.SkipWithError("cannot write the ids file");
+  }
+  const std::vector<std::string> argv = {qorbench::ProgramBeside("hvkweb"), "versions", "--ids-from",
+                                         idsFile};
+  for (auto _ : state) {
+    const std::optional<qorbench::ChildOutcome> run = qorbench::RunChild(argv, folder.Environment());
+    if (!run || run->exitCode != 0) return state.SkipWithError("hvkweb failed");
+  }
+}
+
+// Every question that hvkweb asks about the ids, and the one about all first versions.
+bool AskAsHvkwebDoes(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    const QOROmxSR<QORBaseUnknown> reference = QORPLMObjectFactory::MakeReference(QORUnicodeString(id));
+    QORBaseUnknown* const object = reference.get();
+    QOROmxArray<QORPLMID> versions;
+    bool first = false;
+    QOROmxBaseVector objects;
+    (void)objects._Append(object);
+    QOROmxArray<QORPLMID> firstVersions;
+    if (FAILED(service.GetAllVersions(object, versions)) || FAILED(service.IsFirstVersion(object, first)) ||
+        FAILED(service.GetFirstVersions(objects, firstVersions)))
+      return false;
+  }
+  QOROmxArray<QORPLMID> firstVersions;
+  return SUCCEEDED(service.GetAllFirstVersions(firstVersions));
+}
+
+template <class After>
+void Module(benchmark::State& state, std::size_t versions, After after) {
+  const CliInput& input = Input(versions);
+  qorbench::ReplaySession session;
+  session.Answer(input.body, input.answer);
+  (void)qorbench::TimePopulates(state, session, qorbench::ToArray(input.ids), qorbench::NewVersionService,
+                                after);
+}
+
+void ModuleReplay(benchmark::State& state, std::size_t versions) {
+  Module(state, versions, &qorbench::OnlyPopulate);
+}
+
+void ModuleAndQueries(benchmark::State& state, std::size_t versions) {
+  const std::vector<std::string>& ids = Input(versions).ids;
+  Module(state, versions,
+         [&ids](QORIHvkModelVersionService& service) { return AskAsHvkwebDoes(service, ids); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qorbench::RegisterSizes("Cli", "Hvkweb", kSizes, Hvkweb);
+  qorbench::RegisterSizes("Cli", "ModuleReplay", kSizes, ModuleReplay);
+  qorbench::RegisterSizes("Cli", "ModuleAndQueries", kSizes, ModuleAndQueries);
+  return qorbench::RunBenchmarks(argc, argv);
+}

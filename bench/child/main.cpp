@@ -1,0 +1,58 @@
+// bench_child: the programs that the benchmarks run in a process of their own.
+//
+//   bench_child measure PROGRAM [ARG...]   runs PROGRAM and prints its exit code, seconds and
+//                                          peak resident bytes (ru_maxrss) on one line
+//   bench_child populate IDS_FILE          the module alone: one PopulateModelVersionInfo of
+//                                          the file's ids (one a line), answered by the replay
+//                                          that the environment selects
+//   bench_child parse JSON_FILE            simdjson's DOM parse of the file, a fresh parser
+//
+// The last two exit 0 when the work succeeded.
+#include <simdjson.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ChildRun.h"
+#include "ModuleHarness.h"
+
+namespace {
+
+int Measure(const std::vector<std::string>& argv) {
+  const std::optional<qorbench::ChildOutcome> outcome = qorbench::RunChild(argv);
+  if (!outcome) return 1;
+  std::cout << qorbench::OutcomeLine(*outcome);
+  return 0;
+}
+
+int Populate(const std::string& idsFile) {
+  std::ifstream file(idsFile);
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty()) ids.push_back(line);
+  }
+  const auto service = qorbench::NewVersionService();
+  if (ids.empty() || !service) return 1;
+  return SUCCEEDED(service->PopulateModelVersionInfo(qorbench::ToArray(ids))) ? 0 : 1;
+}
+
+int Parse(const std::string& jsonFile) {
+  simdjson::padded_string text;
+  if (simdjson::padded_string::load(jsonFile).get(text) != simdjson::SUCCESS) return 1;
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  return parser.parse(text).get(root) == simdjson::SUCCESS ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "measure") return Measure({args.begin() + 1, args.end()});
+  if (args.size() == 2 && args[0] == "populate") return Populate(args[1]);
+  if (args.size() == 2 && args[0] == "parse") return Parse(args[1]);
+  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE | parse JSON_FILE\n";
+  return 2;
+}

@@ -1,0 +1,143 @@
+#include "ChildRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+extern char** environ;
+
+namespace qorbench {
+
+namespace {
+
+// This process's environment with `env` set on top, as "NAME=value" texts.
+std::vector<std::string> MergedEnvironment(const Environment& env) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& [set, value] : env) replaced = replaced || set == name;
+    if (!replaced) merged.push_back(text);
+  }
+  for (const auto& [name, value] : env) merged.push_back(name + "=" + value);
+  return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// File actions freed on every path.
+class Actions {
+ public:
+  Actions() { m_ready = posix_spawn_file_actions_init(&m_actions) == 0; }
+  ~Actions() {
+    if (m_ready) posix_spawn_file_actions_destroy(&m_actions);
+  }
+  Actions(const Actions&) = delete;
+  Actions& operator=(const Actions&) = delete;
+  bool Ready() const { return m_ready; }
+  posix_spawn_file_actions_t* get() { return &m_actions; }
+
+ private:
+  posix_spawn_file_actions_t m_actions;
+  bool m_ready = false;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+}  // namespace
+
+std::string ProgramBeside(const std::string& name) {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return name;
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+std::optional<ChildOutcome> RunChild(const std::vector<std::string>& argv, const Environment& env,
+                                     bool keepOutput) {
+  Actions actions;
+  int out[2] = {-1, -1};
+  if (!actions.Ready() || (keepOutput && pipe(out) != 0)) return std::nullopt;
+  (void)posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+  // What a program says on stderr (hvkweb notes the replay each run) is no figure.
+  (void)posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+  if (keepOutput) {
+    (void)posix_spawn_file_actions_adddup2(actions.get(), out[1], 1);
+    (void)posix_spawn_file_actions_addclose(actions.get(), out[0]);
+  } else {
+    (void)posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
+  }
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> variables = MergedEnvironment(env);
+  const std::vector<char*> argp = Pointers(arguments);
+  const std::vector<char*> envp = Pointers(variables);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argp[0], actions.get(), nullptr, argp.data(), envp.data());
+  ChildOutcome outcome;
+  if (keepOutput) {
+    close(out[1]);
+    if (spawned == 0) outcome.out = ReadAll(out[0]);
+    close(out[0]);
+  }
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.maxRssBytes = static_cast<double>(usage.ru_maxrss) * 1024;
+  return outcome;
+}
+
+std::optional<ChildOutcome> MeasuredRun(const std::vector<std::string>& argv, const Environment& env) {
+  std::vector<std::string> launcher = {ProgramBeside("bench_child"), "measure"};
+  launcher.insert(launcher.end(), argv.begin(), argv.end());
+  const std::optional<ChildOutcome> run = RunChild(launcher, env, true);
+  if (!run || run->exitCode != 0) return std::nullopt;
+  return ParseOutcomeLine(run->out);
+}
+
+std::string OutcomeLine(const ChildOutcome& outcome) {
+  std::ostringstream line;
+  line.precision(17);
+  line << outcome.exitCode << ' ' << outcome.seconds << ' ' << outcome.maxRssBytes << '\n';
+  return line.str();
+}
+
+std::optional<ChildOutcome> ParseOutcomeLine(const std::string& line) {
+  std::istringstream fields(line);
+  ChildOutcome outcome;
+  if (!(fields >> outcome.exitCode >> outcome.seconds >> outcome.maxRssBytes)) return std::nullopt;
+  return outcome;
+}
+
+}  // namespace qorbench
