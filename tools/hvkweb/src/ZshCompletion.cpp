@@ -34,38 +34,38 @@ std::string Action(ValueKind kind, const std::vector<std::string>& choices) {
 }
 
 // ":MESSAGE:ACTION" of a value: the message is the option's type name or the positional's name.
-std::string ValueSpec(const CliOption& option) {
+std::string ValueDescription(const CliOption& option) {
   return ":" + Escaped(option.typeName.empty() ? option.names.front() : option.typeName, ":") + ":" +
          Action(option.value, option.choices);
 }
 
-// One _arguments spec per name, such as '--server=[The PLM server]:URL: '; the names of
+// One _arguments word per name, such as '--server=[The PLM server]:URL: '; the names of
 // one option exclude each other, and a repeatable option may come again.
-std::string OptionSpecs(const CliOption& option) {
+std::string OptionArguments(const CliOption& option) {
   std::string exclusions;
   if (option.names.size() > 1) {
     for (const std::string& name : option.names) exclusions += (exclusions.empty() ? "" : " ") + name;
     exclusions = "(" + exclusions + ")";
   }
-  std::string specs;
+  std::string words;
   for (const std::string& name : option.names) {
-    std::string spec = (option.repeated ? "*" : exclusions) + name;
-    if (option.value != ValueKind::kNone) spec += name.starts_with("--") ? "=" : "+";
-    spec += "[" + Escaped(option.description, "[]") + "]";
-    if (option.value != ValueKind::kNone) spec += ValueSpec(option);
-    specs += " \\\n      " + ShellQuoted(spec);
+    std::string word = (option.repeated ? "*" : exclusions) + name;
+    if (option.value != ValueKind::kNone) word += name.starts_with("--") ? "=" : "+";
+    word += "[" + Escaped(option.description, "[]") + "]";
+    if (option.value != ValueKind::kNone) word += ValueDescription(option);
+    words += " \\\n      " + ShellQuoted(word);
   }
-  return specs;
+  return words;
 }
 
-std::string PositionalSpec(const CliOption& positional) {
-  return " \\\n      " + ShellQuoted((positional.repeated ? "*" : "") + ValueSpec(positional));
+std::string PositionalArgument(const CliOption& positional) {
+  return " \\\n      " + ShellQuoted((positional.repeated ? "*" : "") + ValueDescription(positional));
 }
 
 std::string CommandArguments(const CliCommand& command) {
   std::string arguments = "_arguments";
-  for (const CliOption& option : command.options) arguments += OptionSpecs(option);
-  for (const CliOption& positional : command.positionals) arguments += PositionalSpec(positional);
+  for (const CliOption& option : command.options) arguments += OptionArguments(option);
+  for (const CliOption& positional : command.positionals) arguments += PositionalArgument(positional);
   return arguments;
 }
 
@@ -81,7 +81,7 @@ std::string ZshCompletion(const CliCommand& program) {
     script += "\n    " + ShellQuoted(Escaped(sub.name, ":") + ":" + sub.description);
   script += "\n  )\n";
   std::string root = "_arguments -C";
-  for (const CliOption& option : program.options) root += OptionSpecs(option);
+  for (const CliOption& option : program.options) root += OptionArguments(option);
   script += "  " + root + " \\\n      '1: :->command' \\\n      '*:: :->argument' && return\n";
   script += "  case $state in\n    command)\n      _describe -t commands " +
             ShellQuoted(program.name + " command") + " commands\n      ;;\n";
