@@ -87,12 +87,6 @@ CliCommand DescribeCli(CLI::App& app) {
   return command;
 }
 
-std::string OptionSynopsis(const CliOption& option) {
-  std::string synopsis;
-  for (const std::string& name : option.names) synopsis += (synopsis.empty() ? "" : ", ") + name;
-  return option.typeName.empty() ? synopsis : synopsis + " " + option.typeName;
-}
-
 std::string PositionalSynopsis(const CliOption& positional) {
   return positional.names.front() + (positional.repeated ? "..." : "");
 }

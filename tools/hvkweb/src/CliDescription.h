@@ -45,8 +45,6 @@ struct CliCommand {
 // The description of `app` and its subcommands, all of them.
 CliCommand DescribeCli(CLI::App& app);
 
-// "-h, --help URL": the option's names and its type name, for a help text.
-std::string OptionSynopsis(const CliOption& option);
 // "ID..." or "PATH", for a usage line.
 std::string PositionalSynopsis(const CliOption& positional);
 

@@ -14,9 +14,13 @@ std::string HexCode(HRESULT hr) {
   return text;
 }
 
-int ReportError(int exitCode, std::string_view what, HRESULT hr) {
+std::string ErrorLine(std::string_view what, HRESULT hr) {
   // The reason may quote a server's text or the user's: one line, nothing a terminal acts on.
-  std::cerr << "hvkweb: error: " << TerminalText(what) << " (" << HexCode(hr) << ")\n";
+  return "hvkweb: error: " + TerminalText(what) + " (" + HexCode(hr) + ")\n";
+}
+
+int ReportError(int exitCode, std::string_view what, HRESULT hr) {
+  std::cerr << ErrorLine(what, hr);
   return exitCode;
 }
 

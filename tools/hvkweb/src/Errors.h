@@ -16,7 +16,10 @@ constexpr int kExitUsage = 2;
 // A result code as "0x" and 8 hex digits, such as "0x80004005".
 std::string HexCode(HRESULT hr);
 
-// Writes "hvkweb: error: <what> (0x...)" to stderr and answers `exitCode`.
+// "hvkweb: error: <what> (0x...)" and its line feed, `what` made safe for a terminal.
+std::string ErrorLine(std::string_view what, HRESULT hr);
+
+// Writes ErrorLine to stderr and answers `exitCode`.
 int ReportError(int exitCode, std::string_view what, HRESULT hr);
 
 // Reports a usage error (as an invalid argument) and answers kExitUsage.

@@ -80,7 +80,7 @@ void ExchangeLog::NoteReplay(bool answered, const std::string& server) const {
     std::cerr << ReplayNote(server) << std::endl;
     return;
   }
-  if (m_verbose) std::cerr << TraceReplay(ReplayFile(), false) << std::flush;
+  if (m_verbose) std::cerr << TraceReplayUnanswered(ReplayFile()) << std::flush;
 }
 
 }  // namespace hvkweb

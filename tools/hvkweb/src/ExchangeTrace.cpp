@@ -37,10 +37,8 @@ std::string TraceExchange(const QORHttpExchange& exchange) {
   return text;
 }
 
-std::string TraceReplay(const std::string& simulatorFile, bool answered) {
-  return "* " +
-         std::string(answered ? "answered by the simulator file " : "no answer from the simulator file ") +
-         simulatorFile + " (replay, no network)\n";
+std::string TraceReplayUnanswered(const std::string& simulatorFile) {
+  return "* no answer from the simulator file " + simulatorFile + " (replay, no network)\n";
 }
 
 }  // namespace hvkweb

@@ -12,7 +12,8 @@ namespace hvkweb {
 // and the time; the secrets in the headers redacted. Each line ends with a line feed.
 std::string TraceExchange(const QORHttpExchange& exchange);
 
-// The remark of a replay: which simulator file answered, or did not.
-std::string TraceReplay(const std::string& simulatorFile, bool answered);
+// The remark of a replay that got no answer from `simulatorFile` (one that answered is
+// told without -v).
+std::string TraceReplayUnanswered(const std::string& simulatorFile);
 
 }  // namespace hvkweb

@@ -6,7 +6,6 @@
 
 #include "Commands.h"
 #include "Errors.h"
-#include "TerminalText.h"
 #include "UnknownArgument.h"
 
 namespace hvkweb {
@@ -14,8 +13,7 @@ namespace hvkweb {
 namespace {
 
 std::string UsageText(const std::string& what) {
-  return "hvkweb: error: " + TerminalText(what) + " (" + HexCode(E_INVALIDARG) +
-         ")\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
+  return ErrorLine(what, E_INVALIDARG) + "Run 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
 }
 
 std::string UsageFailure(const CLI::App*, const CLI::Error& error) { return UsageText(error.what()); }

@@ -1,5 +1,7 @@
 #include "PasteCommand.h"
 
+#include "ShellQuote.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,9 +48,7 @@ std::string ShellWord(std::string_view word) {
   constexpr std::string_view safe =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
   if (!word.empty() && word.find_first_not_of(safe) == std::string_view::npos) return std::string(word);
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+  return ShellQuoted(word);
 }
 
 }  // namespace hvkweb

@@ -13,7 +13,6 @@
 #include "QORGetEnv.h"
 #include "QORHvkWireFormat.h"
 #include "QORUnicodeString.h"
-#include "QORHvkSimulatorFile.h"
 
 namespace hvkweb {
 
@@ -75,7 +74,7 @@ std::string ReadRecording(Recording& recording) {
   const std::string fileName = qorwire::SimulatorFileName();
   if (folder == nullptr || *folder == '\0')
     return std::string(kFolderVariable) + " names no folder to read " + fileName + " from";
-  recording.path = qorwire::SimulatorFilePath(folder);
+  recording.path = ReplayFile();
   std::error_code failed;
   if (!std::filesystem::is_directory(folder, failed)) {
     const bool exists = std::filesystem::exists(folder, failed);
