@@ -12,12 +12,8 @@
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
 #include "MockPlmServer.h"
+#include "ModuleConnection.h"
 #include "ModuleHarness.h"
-#include "QORIPLMCompConnectionService.h"
-#include "QOROmxSR.h"
-#include "QORPLMComponentServices.h"
-#include "QORPLMConnectionKeys.h"
-#include "QORPLMRepositoryName.h"
 
 namespace {
 
@@ -47,22 +43,9 @@ Site MakeSite(std::size_t versions) {
   return site;
 }
 
-bool Connect(const mockplm::MockPlmServer& server) {
-  QOROmxSR<QORIPLMCompConnectionService> service;
-  if (FAILED(QORPLMComponentServices::GetConnectionService(service.put())) || !service) return false;
-  QOROmxOHMap parameters;
-  (void)parameters.InsertItem(ENV_SERVERPROTOCOL, "http");
-  (void)parameters.InsertItem(ENV_SERVERNAME, "127.0.0.1");
-  (void)parameters.InsertItem(ENV_SERVERPORT, QORUnicodeString(std::to_string(server.Port())));
-  (void)parameters.InsertItem(ENV_URI, "plm");
-  (void)parameters.InsertItem(SECURITY_CONTEXT, kSecurityContext);
-  (void)service->RemoveAllConnections();
-  return SUCCEEDED(service->RegisterConnection(QORPLMRepositoryName("PLM1"), 0, &parameters));
-}
-
 const Site* SiteFor(benchmark::State& state, std::size_t versions) {
   const Site& site = PerSize<Site>(versions, MakeSite);
-  if (site.server && Connect(*site.server)) return &site;
+  if (site.server && qorbench::ConnectModule(*site.server, kSecurityContext)) return &site;
   state.SkipWithError("cannot start the server");
   return nullptr;
 }

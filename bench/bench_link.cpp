@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
 #include "LinkSite.h"
+#include "ModuleConnection.h"
 #include "ModuleHarness.h"
 #include "QORHttpClient.h"
 

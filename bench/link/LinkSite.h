@@ -1,5 +1,5 @@
 // The mock PLM server behind a slow link, for the link benchmark: paced answers of generated
-// version graphs, and the connection "PLM1" pointing the module at it.
+// version graphs.
 #pragma once
 
 #include <memory>
@@ -18,8 +18,5 @@ struct Link {
 // when `compress` and the request accepts it; null when it cannot start.
 std::unique_ptr<mockplm::MockPlmServer> StartLinkServer(const Link& link, bool compress, std::string answer,
                                                         const std::string& securityContext);
-
-// Makes the connection "PLM1" the one of `server`; false when the platform refuses it.
-bool ConnectModule(const mockplm::MockPlmServer& server, const std::string& securityContext);
 
 }  // namespace qorbench

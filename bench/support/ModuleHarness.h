@@ -53,7 +53,6 @@ class ReplaySession {
   void Answer(const std::string& requestBody, const std::string& answer) const {
     m_folder.Answer(requestBody, answer);
   }
-  const ReplayFolder& Folder() const { return m_folder; }
   // The module's replay compares the body itself and fails the call on another, and reads
   // its answer anew each run: nothing to check or prepare.
   [[nodiscard]] bool NextRun() const { return true; }

@@ -81,4 +81,6 @@ Dataset SampleDataset() {
   }};
 }
 
+Dataset LoadDatasetOrSample(const std::string& path) { return path.empty() ? SampleDataset() : LoadDataset(path); }
+
 }  // namespace mockplm

@@ -48,6 +48,9 @@ struct Dataset {
 Dataset LoadDataset(const std::string& path);
 // A small built-in dataset (the demo's).
 Dataset SampleDataset();
+// The dataset the serving programs' --data chooses: LoadDataset(path), or the sample when
+// `path` is empty.
+Dataset LoadDatasetOrSample(const std::string& path);
 
 struct RecordedRequest {
   std::string method;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   options.compress = !noCompress;
 
   try {
-    options.dataset = dataFile.empty() ? mockplm::SampleDataset() : mockplm::LoadDataset(dataFile);
+    options.dataset = mockplm::LoadDatasetOrSample(dataFile);
   } catch (const std::exception& error) {
     std::cerr << "mockplm: " << error.what() << '\n';
     return 1;

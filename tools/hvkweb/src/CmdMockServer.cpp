@@ -23,8 +23,7 @@ struct MockServerOptions {
 int Serve(MockServerOptions& options) {
   options.server.compress = !options.noCompress;
   try {
-    options.server.dataset =
-        options.dataFile.empty() ? mockplm::SampleDataset() : mockplm::LoadDataset(options.dataFile);
+    options.server.dataset = mockplm::LoadDatasetOrSample(options.dataFile);
   } catch (const std::exception& error) {
     return ReportError(kExitFailed, error.what(), E_FAIL);
   }
