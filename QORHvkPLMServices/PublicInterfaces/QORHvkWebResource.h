@@ -19,8 +19,11 @@ class QORHVK_PLMSERVICES_API QORHvkWebResource {
   [[nodiscard]] HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body,
                                 QOROmxOHMap& headers, bool& withCSRF) const;
   bool IsInitialized() const { return m_initialized; }
-  // The body Initialize stored, to read where it lies (empty before Initialize).
+  // What Initialize stored, to read where it lies (empty, or false, before Initialize).
+  const QORUnicodeString& Path() const { return m_path; }
   const QORUnicodeString& Body() const { return m_body; }
+  const QOROmxOHMap& Headers() const { return m_headers; }
+  bool WithCSRF() const { return m_withCSRF; }
 
  private:
   bool m_initialized = false;

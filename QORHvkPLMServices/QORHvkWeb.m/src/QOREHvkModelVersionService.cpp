@@ -524,7 +524,7 @@ HRESULT QOREHvkModelVersionService::GetAllVersions(QORBaseUnknown* const& object
     QOR_RETURN_IF_FAILED(
         m_ConvertSingleObject(object, physicalId, kAllVersionsNotConverted, kAllVersionsEmptyId));
     QORIHvkModelVersionService* self = this;
-    return self->GetAllVersions(QORUnicodeString(physicalId), out);
+    return self->GetAllVersions(std::move(physicalId), out);
   });
 }
 
@@ -537,17 +537,15 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
     if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kFirstVersionsNotConverted);
     QOR_RETURN_IF_FAILED(m_TestTable(kFirstVersionsEmptyTable));
 
-    QOROmxArray<QORUnicodeString> graphIds;
-    graphIds.Reserve(listArrayofPlmId.Size());
+    // The graph ids are read where they lie in the table, which the query does not change.
+    IdViews graphIds;
     for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
       std::string_view graphId;
       if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
         return E_FAIL;
-      if (FAILED(graphIds.Append(QORUnicodeString(graphId)))) return E_FAIL;
+      graphIds.push_back(graphId);
     }
-    IdViews views;
-    for (int i = 1; i <= graphIds.Size(); ++i) views.push_back(graphIds.GetR(i).View());
-    return m_ConvertListofPlmIdStringToPLMID(views, out);
+    return m_ConvertListofPlmIdStringToPLMID(graphIds, out);
   });
 }
 

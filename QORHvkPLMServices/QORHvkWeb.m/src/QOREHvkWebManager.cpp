@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -183,12 +184,13 @@ HRESULT QOREHvkWebManager::ExecuteRequest(const QORHvkWebResource& request,
     if (QORGetEnv(qorwire::kReplayInputVariable) && QORGetEnv(qorwire::kReplayCreateVariable))
       return m_ReplayFromSimulatorFile(request, response);
 
-    QORUnicodeString path;
-    QORUnicodeString body;
-    QOROmxOHMap headers;
-    bool withCSRF = false;
-    if (FAILED(request.GetData(path, body, headers, withCSRF))) return E_FAIL;
+    // The body is sent where it lies: a large request is not copied.
+    if (!request.IsInitialized()) return E_FAIL;
+    const QORUnicodeString& path = request.Path();
+    const QORUnicodeString& body = request.Body();
     if (path.IsEmpty() || body.IsEmpty()) return E_FAIL;
+    const bool withCSRF = request.WithCSRF();
+    QOROmxOHMap headers(request.Headers());
 
     if (FAILED(m_RetrieveConnectionInfo(withCSRF))) return E_FAIL;
     QOROmxOHMap sentHeaders;
@@ -300,10 +302,14 @@ constexpr std::string_view kKeyStart = "Json";
 static_assert(std::all_of(std::begin(kReplayKeys), std::end(kReplayKeys),
                           [](std::string_view key) { return key.starts_with(kKeyStart); }));
 constexpr std::size_t kNotFound = std::string_view::npos;
+constexpr std::size_t kKeyCount = std::size(kReplayKeys);
+
+// The texts a simulator file gives, one per key of kReplayKeys; empty for a key no line names.
+using ReplayValues = std::array<QORUnicodeString, kKeyCount>;
 
 // Where each key of kReplayKeys first stands in `line`, or kNotFound.
-std::array<std::size_t, 4> FindKeys(std::string_view line) {
-  std::array<std::size_t, 4> found;
+std::array<std::size_t, kKeyCount> FindKeys(std::string_view line) {
+  std::array<std::size_t, kKeyCount> found;
   found.fill(kNotFound);
   std::size_t left = found.size();
   for (std::size_t at = line.find(kKeyStart); at != kNotFound && left > 0;
@@ -363,12 +369,12 @@ LineValue ValueOfKeyAt(std::string_view line, std::size_t at, std::size_t keyLen
 
 // The values that the lines of `text` give each key of kReplayKeys, a later line winning;
 // false at the first line that leaves a key empty.
-bool ReadSimulatorLines(std::string_view text, std::array<LineValue, 4>& values) {
+bool ReadSimulatorLines(std::string_view text, std::array<LineValue, kKeyCount>& values) {
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = text.substr(start, end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::array<std::size_t, 4> found = FindKeys(line);
+    const std::array<std::size_t, kKeyCount> found = FindKeys(line);
     for (std::size_t k = 0; k < values.size(); ++k) {
       if (found[k] == kNotFound) continue;
       values[k] = ValueOfKeyAt(line, found[k], kReplayKeys[k].size());
@@ -380,7 +386,7 @@ bool ReadSimulatorLines(std::string_view text, std::array<LineValue, 4>& values)
 }
 
 // The largest simulator file read: an answer of the largest size taken, 1 GiB.
-std::uint64_t MaxSimulatorFileBytes() { return std::uint64_t{1} << 30; }
+constexpr std::uint64_t kMaxSimulatorFileBytes = std::uint64_t{1} << 30;
 
 // An open file, closed on every path.
 class OpenFile {
@@ -415,7 +421,7 @@ ssize_t ReadMore(int fd, QORUnicodeString& content) {
 }
 
 // The whole simulator file, with spare bytes behind it so that a JSON body taken from it can
-// be parsed where it lies; false when it is no regular file of at most MaxSimulatorFileBytes()
+// be parsed where it lies; false when it is no regular file of at most kMaxSimulatorFileBytes
 // or cannot be read. It is opened without blocking and judged by what was opened, so that a
 // FIFO, a device or a directory under that name is refused before a byte is read.
 bool ReadWholeFile(const char* path, QORUnicodeString& content) {
@@ -423,7 +429,7 @@ bool ReadWholeFile(const char* path, QORUnicodeString& content) {
   if (file.Fd() < 0) return false;
   struct stat info {};
   if (::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const std::uint64_t limit = MaxSimulatorFileBytes();
+  constexpr std::uint64_t limit = kMaxSimulatorFileBytes;
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return false;
   // Room for one byte more than the file holds: the read that finds the end needs no more.
   content.Reserve(static_cast<std::size_t>(info.st_size) + 1 + QOROmxUTF8String::kParsePadding);
@@ -436,13 +442,13 @@ bool ReadWholeFile(const char* path, QORUnicodeString& content) {
   }
 }
 
-// Reads the simulator file into the replay table; false when it cannot be read or a line
-// leaves a key empty. The largest value, the answer body as a rule, is joined in place in
-// the file's text, which it then takes over; the others are copied.
-bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
+// Reads the simulator file into `replay`; false when it cannot be read or a line leaves a
+// key empty. The largest value, the answer body as a rule, is joined in place in the file's
+// text, which it then takes over; the others are copied.
+bool ReadSimulatorFile(const QORUnicodeString& path, ReplayValues& replay) {
   QORUnicodeString content;
   if (!ReadWholeFile(path.ConvertToChar(), content)) return false;
-  std::array<LineValue, 4> values;
+  std::array<LineValue, kKeyCount> values;
   if (!ReadSimulatorLines(content.View(), values)) return false;
   const auto largest = static_cast<std::size_t>(
       std::max_element(values.begin(), values.end(),
@@ -450,11 +456,11 @@ bool ReadSimulatorFile(const QORUnicodeString& path, QOROmxOHMap& replayTable) {
       values.begin());
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (k == largest || !values[k].set) continue;
-    values[k].JoinInto(replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k])));
+    values[k].JoinInto(replay[k]);
   }
   if (!values[largest].set) return true;
   values[largest].JoinInto(content);
-  replayTable.HMapRequire(QORUnicodeString(kReplayKeys[largest])) = std::move(content);
+  replay[largest] = std::move(content);
   return true;
 }
 
@@ -469,20 +475,14 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
   const QORUnicodeString path = sysPath.ToString(hr);
   if (FAILED(hr)) return E_FAIL;
 
-  QOROmxOHMap replayTable;
-  for (const std::string_view key : kReplayKeys) {
-    if (FAILED(replayTable.InsertItem(QORUnicodeString(key), "", 0, 0))) return E_FAIL;
-  }
-  if (!ReadSimulatorFile(path, replayTable)) return E_FAIL;
+  ReplayValues replay;
+  if (!ReadSimulatorFile(path, replay)) return E_FAIL;
 
   // Only the body counts, and it is compared where it lies: a large request is not copied.
   if (!request.IsInitialized()) return E_FAIL;
-  const auto value = [&replayTable](std::size_t k) -> QORUnicodeString& {
-    return replayTable.HMapRequire(QORUnicodeString(kReplayKeys[k]));
-  };
-  if (request.Body().Compare(value(0)) != 2) return E_FAIL;
+  if (request.Body().Compare(replay[0]) != 2) return E_FAIL;
 
-  // The table goes with this call: its texts move into the answer.
-  hr = response.Initialize(std::move(value(1)), std::move(value(2)), std::move(value(3)));
+  // The values go with this call: they move into the answer.
+  hr = response.Initialize(std::move(replay[1]), std::move(replay[2]), std::move(replay[3]));
   return FAILED(hr) ? E_FAIL : hr;
 }
