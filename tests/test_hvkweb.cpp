@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "ClosedPort.h"
+#include "HttpsServerOptions.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
 #include "QORHvkSimulatorFile.h"
@@ -593,10 +594,7 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
   const ClosedPort closed;
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::Options untrustedOptions;
-  untrustedOptions.certFile = tls.File("server.pem");
-  untrustedOptions.keyFile = tls.File("server.key");
-  mockplm::MockPlmServer untrusted(untrustedOptions);
+  mockplm::MockPlmServer untrusted(HttpsServerOptions(tls));
   ASSERT_TRUE(untrusted.Start());
   const mockplm::Fault slow = mockplm::Fault::Delay(5000);
   const mockplm::Fault endlessCsrf = mockplm::Fault::EndlessCsrf();
@@ -642,10 +640,8 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
 TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::Options options;
+  mockplm::Options options = HttpsServerOptions(tls);
   options.dataset = TwoChainDataset();
-  options.certFile = tls.File("server.pem");
-  options.keyFile = tls.File("server.key");
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
   const std::vector<std::string> ask = {
