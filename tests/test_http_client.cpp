@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ClosedPort.h"
+#include "HttpsServerOptions.h"
 #include "MockPlmServer.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
@@ -634,18 +635,10 @@ TEST_F(HttpClientTest, ProgressHookSeesTheBytesArriveThenTheEnd) {
   EXPECT_GT(calls.back().seconds, 0.0);
 }
 
-// A mock server's options for https with the material's server certificate.
-mockplm::Options HttpsOptions(const TlsMaterial& tls) {
-  mockplm::Options options;
-  options.certFile = tls.File("server.pem");
-  options.keyFile = tls.File("server.key");
-  return options;
-}
-
 TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::MockPlmServer server(HttpsOptions(tls));
+  mockplm::MockPlmServer server(HttpsServerOptions(tls));
   ASSERT_TRUE(server.Start());
   const std::string url = server.Origin() + kCsrfTarget;
   ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u);
@@ -797,7 +790,7 @@ TEST_F(HttpClientTest, FailedExchangesSayWhyAndNoSecret) {
   const std::string secret = "header-secret-0815";
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::MockPlmServer untrusted(HttpsOptions(tls));
+  mockplm::MockPlmServer untrusted(HttpsServerOptions(tls));
   ASSERT_TRUE(untrusted.Start());
   struct Case {
     const char* name;
@@ -891,7 +884,7 @@ TEST_F(HttpClientTest, LoopbackNeverGoesThroughAProxy) {
   ASSERT_TRUE(other.Start());
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::MockPlmServer secure(HttpsOptions(tls));
+  mockplm::MockPlmServer secure(HttpsServerOptions(tls));
   ASSERT_TRUE(secure.Start());
   QORHttpSettings settings = QORHttpSettings::Get();
   settings.caBundle = tls.File("ca.pem");

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "ClosedPort.h"
+#include "HttpsServerOptions.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
 #include "QORHvkSimulatorFile.h"
@@ -539,7 +540,7 @@ TEST_F(HvkwebTest, CompressedAndPlainAnswersGiveTheSameTableAndRecording) {
   const long compressedBefore = Server().CompressedAnswers();
   const Outcome compressed = ask(ServerUrl());
   EXPECT_GE(Server().CompressedAnswers() - compressedBefore, 4);
-  const Outcome asIs = ask(plain.Origin() + "/plm");
+  const Outcome asIs = ask(PlmUrl(plain));
   EXPECT_EQ(plain.CompressedAnswers(), 0);
 
   EXPECT_EQ(compressed.table.exitCode, 0) << compressed.table.err;
@@ -570,7 +571,7 @@ TEST_F(HvkwebTest, MaxAnswerHoldsTheAnswerAndTheMemory) {
     SCOPED_TRACE(compressing ? "a Brotli bomb" : "plain");
     server->SetFault(mockplm::Fault::EndlessAnswer());
     const long compressedBefore = server->CompressedAnswers();
-    const std::string url = server->Origin() + "/plm";
+    const std::string url = PlmUrl(*server);
     const ProcessResult run = RunHvkwebMeasured(
         {"versions", "--server", url, "--security-context", Params().securityContext, "--max-answer", "64M", "p2"});
     server->ClearFault();
@@ -593,16 +594,13 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
   const ClosedPort closed;
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::Options untrustedOptions;
-  untrustedOptions.certFile = tls.File("server.pem");
-  untrustedOptions.keyFile = tls.File("server.key");
-  mockplm::MockPlmServer untrusted(untrustedOptions);
+  mockplm::MockPlmServer untrusted(HttpsServerOptions(tls));
   ASSERT_TRUE(untrusted.Start());
   const mockplm::Fault slow = mockplm::Fault::Delay(5000);
   const mockplm::Fault endlessCsrf = mockplm::Fault::EndlessCsrf();
   const std::string csrf = qorwire::kCsrfPath;
   const std::string refused = closed.Url("/plm");
-  const std::string secure = untrusted.Origin() + "/plm";
+  const std::string secure = PlmUrl(untrusted);
   struct Case {
     const char* name;
     mockplm::Fault fault;
@@ -642,14 +640,12 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
 TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
   const TlsMaterial tls;
   ASSERT_TRUE(tls.Ok()) << tls.Error();
-  mockplm::Options options;
+  mockplm::Options options = HttpsServerOptions(tls);
   options.dataset = TwoChainDataset();
-  options.certFile = tls.File("server.pem");
-  options.keyFile = tls.File("server.key");
   mockplm::MockPlmServer server(options);
   ASSERT_TRUE(server.Start());
   const std::vector<std::string> ask = {
-      "versions", "--server", server.Origin() + "/plm", "--security-context", options.securityContext, "p5"};
+      "versions", "--server", PlmUrl(server), "--security-context", options.securityContext, "p5"};
 
   std::vector<std::string> trusting = ask;
   trusting.insert(trusting.begin() + 1, {"--cacert", tls.File("ca.pem")});

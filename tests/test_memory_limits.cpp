@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HresultText.h"
 #include "QORHttpSessionTesting.h"
 #include "QORHvkWireFormat.h"
 #include "Replay.h"
@@ -100,9 +101,7 @@ TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
           const QOROmxArray<QORUnicodeString> ids = c.ids();
           QORESCTraceServices::ClearTraces();
           if (!LimitAddressSpace(c.room)) return "no memory limit";
-          char code[16];
-          std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(m_service->PopulateModelVersionInfo(ids)));
-          std::string report = code;
+          std::string report = HresultText(m_service->PopulateModelVersionInfo(ids));
           for (const auto& [function, condition] : Traces()) report += ", " + function + ": " + condition;
           return report + ", p5's graph " + Joined(AllVersions("p5"));
         },

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HresultText.h"
 #include "PlmServerFixture.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
@@ -168,12 +169,6 @@ TEST_F(ReplayTest, ReplaysAnAnswerOfTensOfMegabytesOnOneLine) {
   EXPECT_EQ(got.content.size(), content.size());
 }
 
-std::string CodeText(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
-
 // A file of `bytes` bytes that takes no room on the disk.
 void MakeSparseFile(const std::string& path, off_t bytes) {
   std::FILE* file = std::fopen(path.c_str(), "w");
@@ -229,10 +224,10 @@ TEST_F(ReplayTest, OnlyARegularFileOfAnAnswersSizeIsRead) {
           if (c.asAnotherUser && geteuid() == 0 && !BecomeAnotherUser()) return "cannot become another user";
           HRESULT hr = S_OK;
           const long long read = BytesReadBy([&] { hr = ReplayFrom(m_dir.Path(), c.body).hr; });
-          return CodeText(hr) + ", " + std::to_string(read) + " bytes read";
+          return HresultText(hr) + ", " + std::to_string(read) + " bytes read";
         },
         std::chrono::seconds(20));
-    EXPECT_EQ(got.Describe(), CodeText(c.hr) + ", 0 bytes read");
+    EXPECT_EQ(got.Describe(), HresultText(c.hr) + ", 0 bytes read");
   }
   EXPECT_TRUE(Server().Requests().empty());
 }

@@ -15,6 +15,9 @@
 inline const std::string kVersionGraphPath = std::string("/plm") + qorwire::kVersionGraphPath;
 inline const std::string kCsrfPath = std::string("/plm") + qorwire::kCsrfPath;
 
+// The URL that aims hvkweb at `server`'s URI "/plm".
+inline std::string PlmUrl(const mockplm::MockPlmServer& server) { return server.Origin() + "/plm"; }
+
 // The version-graph request body that the module sends for `ids`, byte for byte.
 inline std::string VersionGraphBody(const std::vector<std::string>& ids) {
   std::string body = "{ \"graphRequests\":[";
@@ -25,7 +28,7 @@ inline std::string VersionGraphBody(const std::vector<std::string>& ids) {
 
 class HvkwebFixture : public PlmServerFixture {
  protected:
-  static std::string ServerUrl() { return Server().Origin() + "/plm"; }
+  static std::string ServerUrl() { return PlmUrl(Server()); }
   // `args` (a command first) aimed at the suite's server with its security context.
   static std::vector<std::string> Live(std::vector<std::string> args) {
     args.insert(args.begin() + 1, {"--server", ServerUrl(), "--security-context", Params().securityContext});
