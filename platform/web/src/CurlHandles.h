@@ -16,10 +16,19 @@ struct ShareDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
 
 using CurlEasy = std::unique_ptr<CURL, EasyDeleter>;
 using CurlShare = std::unique_ptr<CURLSH, ShareDeleter>;
 using CurlSlist = std::unique_ptr<curl_slist, SlistDeleter>;
+using CurlUrl = std::unique_ptr<CURLU, UrlDeleter>;
+// Text that libcurl allocated.
+using CurlText = std::unique_ptr<char, TextDeleter>;
 
 // Sets options one after the other; the first failure sticks and later options are skipped,
 // so a chain of Set calls is checked by a single look at Result().

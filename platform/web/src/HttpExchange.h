@@ -10,6 +10,7 @@
 #include "HeaderLines.h"
 #include "QORHttpProgress.h"
 #include "QORHttpSettings.h"
+#include "QORHttpTransfer.h"
 
 namespace qor::http {
 
@@ -29,28 +30,13 @@ struct ExchangeRequest {
   const QORHttpProgressHook* progress = nullptr;
 };
 
-struct ExchangeResult {
-  // 0 when no answer arrived.
-  long statusCode = 0;
-  // The reason phrase of the status line; empty when the server sent none.
-  std::string statusText;
+// The transfer's facts, with the answer's last header block and body.
+struct ExchangeResult : QORHttpTransfer {
   // The last header block as received, status line first, each line without its CRLF.
   std::vector<std::string> headerLines;
   BodyBuffer body;
-  // The whole answer arrived (libcurl reported no error).
-  bool completed = false;
-  // Why it did not, as the transport tells it.
-  std::string error;
-  // Reading stopped because the body passed this limit.
+  // The most answer body bytes taken; answerTooLarge tells the body reached past it.
   std::size_t answerLimit = SIZE_MAX;
-  bool answerTooLarge = false;
-  // Body bytes on the wire each way, and the duration.
-  long long bytesSent = 0;
-  long long bytesReceived = 0;
-  double seconds = 0;
-  // Only under withHeaderLines: each header line sent and received, without its CRLF.
-  std::vector<std::string> sentHeaderLines;
-  std::vector<std::string> receivedHeaderLines;
 };
 
 // Performs the exchange with the settings given; failures show in the result.

@@ -146,22 +146,19 @@ struct QORHttpClient::Impl {
 
   // Only an observer that asks gets the header lines; one set during the exchange may find none.
   QORHttpExchange Observed(const std::string* requestBody, const Watchers& watchers) {
-    const bool withHeaders = watchers.WantsHeaders();
-    return {.method = verb,
-            .url = url,
-            .requestBody = requestBody != nullptr ? *requestBody : std::string(),
-            .statusCode = response.statusCode,
-            .statusText = response.statusText,
-            .responseBody = response.body.View(),
-            .completed = response.completed,
-            .error = response.error,
-            .answerTooLarge = response.answerTooLarge,
-            .bytesSent = response.bytesSent,
-            .bytesReceived = response.bytesReceived,
-            .seconds = response.seconds,
-            .sentHeaderLines = withHeaders ? std::move(response.sentHeaderLines) : std::vector<std::string>(),
-            .receivedHeaderLines =
-                withHeaders ? std::move(response.receivedHeaderLines) : std::vector<std::string>()};
+    std::vector<std::string> sent = std::move(response.sentHeaderLines);
+    std::vector<std::string> received = std::move(response.receivedHeaderLines);
+    QORHttpExchange seen;
+    static_cast<QORHttpTransfer&>(seen) = response;
+    if (watchers.WantsHeaders()) {
+      seen.sentHeaderLines = std::move(sent);
+      seen.receivedHeaderLines = std::move(received);
+    }
+    seen.method = verb;
+    seen.url = url;
+    seen.requestBody = requestBody != nullptr ? *requestBody : std::string();
+    seen.responseBody = response.body.View();
+    return seen;
   }
 };
 

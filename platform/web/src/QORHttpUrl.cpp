@@ -1,23 +1,17 @@
 #include "QORHttpUrl.h"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include "CurlHandles.h"
 
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
+using qor::http::CurlText;
+using qor::http::CurlUrl;
 
 // One part; false only when the URL has no such part.
 bool GetPart(CURLU* url, CURLUPart part, std::string& text) {
   char* raw = nullptr;
   const CURLUcode code = curl_url_get(url, part, &raw, 0);
-  const std::unique_ptr<char, TextDeleter> owned(raw);
+  const CurlText owned(raw);
   text = code == CURLUE_OK && raw != nullptr ? raw : "";
   return code == CURLUE_OK;
 }
@@ -27,7 +21,7 @@ bool GetPart(CURLU* url, CURLUPart part, std::string& text) {
 bool QORHttpSplitUrl(const char* url, QORHttpUrlParts& parts) {
   parts = QORHttpUrlParts{};
   if (url == nullptr) return false;
-  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  const CurlUrl parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return false;
   if (!GetPart(parsed.get(), CURLUPART_SCHEME, parts.scheme)) return false;
   if (!GetPart(parsed.get(), CURLUPART_HOST, parts.host)) return false;
