@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -143,13 +144,17 @@ QOROmxAny Borrowing(std::string_view text) {
 class AppendedIds {
  public:
   explicit AppendedIds(const QOROmxArray<QORUnicodeString>& ids)
-      : m_ids(ids), m_slots(std::bit_ceil(2 * static_cast<std::size_t>(ids.Size()) + 2)) {}
+      : m_ids(ids),
+        m_mask(std::bit_ceil(2 * static_cast<std::size_t>(ids.Size()) + 2) - 1),
+        m_slots(std::make_unique_for_overwrite<Slot[]>(m_mask + 1)) {
+    // Zero bytes are empty slots; the compilers set them slot by slot otherwise.
+    std::memset(m_slots.get(), 0, (m_mask + 1) * sizeof(Slot));
+  }
 
   // False when `id`, the id at `position` (from 1) whose QORHashText is `hash`, was appended
   // already; else remembers it.
   bool Insert(int position, std::string_view id, uint32_t hash) {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
       Slot& slot = m_slots[i];
       if (slot.position == kEmpty) {
         slot = Slot{hash, position};
@@ -163,11 +168,12 @@ class AppendedIds {
   static constexpr int kEmpty = 0;
   // Eight bytes a slot: a large request's slots stay in the caches.
   struct Slot {
-    uint32_t hash = 0;
-    int position = kEmpty;
+    uint32_t hash;
+    int position;
   };
   const QOROmxArray<QORUnicodeString>& m_ids;
-  std::vector<Slot> m_slots;
+  std::size_t m_mask;
+  std::unique_ptr<Slot[]> m_slots;
 };
 
 // The request body, written where it is sent from: room is claimed ahead (for the usual ids,
