@@ -151,6 +151,10 @@ class AppendedIds {
     std::memset(m_slots.get(), 0, (m_mask + 1) * sizeof(Slot));
   }
 
+  // Asks for the slot where a probe for `hash` starts, so that it is on its way from memory
+  // while other ids are tested.
+  void Prefetch(uint32_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask], 1); }
+
   // False when `id`, the id at `position` (from 1) whose QORHashText is `hash`, was appended
   // already; else remembers it.
   bool Insert(int position, std::string_view id, uint32_t hash) {
@@ -174,6 +178,36 @@ class AppendedIds {
   const QOROmxArray<QORUnicodeString>& m_ids;
   std::size_t m_mask;
   std::unique_ptr<Slot[]> m_slots;
+};
+
+// The ids' hashes, each made a few ids ahead of its tests so that its slot in the repeat set
+// is fetched while the ids before it are tested: a large request's slots are not in the caches.
+class HashesAhead {
+ public:
+  HashesAhead(const QOROmxArray<QORUnicodeString>& ids, const AppendedIds& appended)
+      : m_ids(ids), m_appended(appended), m_count(ids.Size()) {
+    for (int i = 1; i <= std::min(kAhead, m_count); ++i) Make(i);
+  }
+
+  // The hash of the id at `position`, asked for every position in turn from 1.
+  uint32_t At(int position) {
+    if (position + kAhead <= m_count) Make(position + kAhead);
+    return m_hashes[position % kHeld];
+  }
+
+ private:
+  static constexpr int kAhead = 8;
+  static constexpr int kHeld = 16;
+  void Make(int position) {
+    const uint32_t hash = QORHashText(m_ids.GetR(position).View());
+    m_hashes[position % kHeld] = hash;
+    m_appended.Prefetch(hash);
+  }
+
+  const QOROmxArray<QORUnicodeString>& m_ids;
+  const AppendedIds& m_appended;
+  const int m_count;
+  uint32_t m_hashes[kHeld];
 };
 
 // The request body, written where it is sent from: room is claimed ahead (for the usual ids,
@@ -395,12 +429,13 @@ QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
   BodyText body(kBodyOpening.size() + static_cast<std::size_t>(count) * kUsualItemBytes +
                 kBodyClosing.size());
   AppendedIds appended(physicalIds);
+  HashesAhead hashes(physicalIds, appended);
   for (int i = 1; i <= count; ++i) {
+    // One hash serves the table's test and the test for repeats.
+    const uint32_t hash = hashes.At(i);
     const std::string_view id = physicalIds.GetR(i).View();
     // An empty id names nothing; as a text it stands in every body, which leaves it out.
     if (id.empty()) continue;
-    // One hash serves the table's test and the test for repeats.
-    const uint32_t hash = QORHashText(id);
     if (m_IsIdInVersionTable(id, hash) || !appended.Insert(i, id, hash)) continue;
     body.PutItem(id);
   }
