@@ -170,7 +170,7 @@ class AppendedIds {
 
  private:
   static constexpr int kEmpty = 0;
-  // Eight bytes a slot: a large request's slots stay in the caches.
+  // Eight bytes a slot, so that as many as can stay in the caches.
   struct Slot {
     uint32_t hash;
     int position;
@@ -181,7 +181,7 @@ class AppendedIds {
 };
 
 // The ids' hashes, each made a few ids ahead of its tests so that its slot in the repeat set
-// is fetched while the ids before it are tested: a large request's slots are not in the caches.
+// is fetched while the ids before it are tested: a large request's slots outgrow the caches.
 class HashesAhead {
  public:
   HashesAhead(const QOROmxArray<QORUnicodeString>& ids, const AppendedIds& appended)
