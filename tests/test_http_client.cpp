@@ -576,10 +576,14 @@ TEST_F(HttpClientTest, ALargeAnswerArrivesInMemoryAdvisedForHugePages) {
     ASSERT_EQ(body.GetLengthInByte(), c.size);
     EXPECT_TRUE(body.View().starts_with(R"({"graphs":[)"));
     EXPECT_TRUE(body.View().ends_with("}"));
-    // The middle of the body: its first and last pages may share a mapping with others.
-    const std::string flags = MappingFlags(body.ConvertToChar() + body.GetLengthInByte() / 2);
-    ASSERT_FALSE(flags.empty());
-    EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+    // Every page of it, the first and the last too: advice on a part would split the mapping,
+    // and a split mapping cannot grow in place.
+    const char* const text = body.ConvertToChar();
+    for (const char* at : {text, text + body.GetLengthInByte() / 2, text + body.GetLengthInByte()}) {
+      const std::string flags = MappingFlags(at);
+      ASSERT_FALSE(flags.empty());
+      EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+    }
   }
 }
 

@@ -10,8 +10,8 @@ namespace qor::http {
 // their own, so the advice goes with the block and never marks the heap that others share.
 inline constexpr std::size_t kHugePageAdviceBytes = std::size_t{32} << 20;
 
-// Asks the kernel to back the whole pages inside `bytes` bytes at `block` with huge pages;
-// only a hint: the bytes stay as they are, and a system that declines changes nothing.
+// Asks the kernel to back the pages of `bytes` bytes at `block` with huge pages; only a hint:
+// the bytes stay as they are, and a system that declines changes nothing.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
 }  // namespace qor::http
