@@ -245,6 +245,17 @@ TEST_F(PopulationTest, ParsingAnswers) {
        E_FAIL, {{"V1", {"V1"}}, {"V2", {}}}, {"V1"}},
       {"not JSON", R"({"graphs":[)", E_FAIL, {{"V1", {}}}, {}},
       {"no graphs member", R"({"items":[]})", E_FAIL, {{"V1", {}}}, {}},
+      {"members in another order",
+       R"({"graphs":[{"versions":[{"ancestors":[{"semantic":"S1","id":"V0"}],"name":"x","id":"V1"},{"id":"V0"}],"item":{"vid":"G1"}}]})",
+       S_OK, {{"V0", {"V1", "V0"}}}, {"V0"}},
+      {"a member given twice counts at its first",
+       R"({"graphs":[{"item":{"vid":"G1"},"item":{"vid":"G9"},"versions":[{"id":"V1","id":"X9"},)"
+       R"({"id":"V2","ancestors":[{"id":"V1","semantic":"S1","id":"X9"}],"ancestors":[]}]}]})",
+       S_OK, {{"V1", {"V1", "V2"}}, {"X9", {}}}, {"V1"}},
+      {"a version listed again is passed over before its ancestors are read",
+       R"({"graphs":[{"item":{"vid":"G1"},"versions":[{"id":"V1"},{"id":"V1","ancestors":[]},)"
+       R"({"id":"V2","ancestors":[{"id":"V1","semantic":"S1"}]}]}]})",
+       S_OK, {{"V1", {"V1", "V2"}}}, {"V1"}},
       {"numbers are stored as their text",
        R"({"graphs":[{"item":{"vid":42},"versions":[{"id":7},{"id":8,"ancestors":[{"id":7,"semantic":1}]}]}]})",
        S_OK, {{"7", {"7", "8"}}}, {"7"}},

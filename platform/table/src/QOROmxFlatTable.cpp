@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,16 +34,6 @@ const std::shared_ptr<const void> kNoKeeper;
 constexpr uint32_t kMaxRows = kNone - 1;
 // Texts from this length on are looked up among the keys before they are stored.
 constexpr std::size_t kWorthProbingKeys = 16;
-
-// The text under which a value is stored or looked up: a view of a string value,
-// otherwise its text written into `scratch`.
-std::string_view TextOf(const QOROmxAny& value, std::string& scratch) {
-  std::string_view view;
-  if (value.GetStringView(view)) return view;
-  scratch.clear();
-  value.AppendText(scratch);
-  return scratch;
-}
 
 // One cell of a row: where its text lies in the arena. Cells of equal text may share it.
 struct QORCell {
@@ -81,6 +72,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                 const QOROmxKeyString& cellColumn) override;
   HRESULT AddRow(const QOROmxKeyValueBlock& row) override;
+  HRESULT AddRowOfTexts(std::span<const std::optional<std::string_view>> texts) override;
   HRESULT RemoveAllRows() override;
   std::size_t MemoryUsage() const override;
 
@@ -131,8 +123,13 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   template <class Item>
   QOROmxBaseIterVar<Item> Walk(const QOROmxKeyString& column, const QOROmxAny& value,
                                std::size_t cellColumn);
-  [[nodiscard]] HRESULT Insert(const QOROmxKeyValueBlock& row);
   [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
+  // Forgets the texts of the row written before.
+  void StartRow();
+  // Takes `text` as the cell of `column` of the row being written; false when it is too long.
+  [[nodiscard]] bool TakeText(std::size_t column, std::string_view text);
+  // Adds the row whose texts ReadCells or AddRowOfTexts took.
+  [[nodiscard]] HRESULT InsertTexts();
   void ReserveRow();
   // The hash of the text being written in `column`, made when first needed.
   uint32_t HashOf(std::size_t column);
@@ -268,7 +265,7 @@ uint32_t QOREOmxFlatTable::RowOfKeyValue(const QOROmxAny& key) const {
   // An unset value is never stored, so no key equals it.
   if (key.IsUnset()) return kNone;
   std::string scratch;
-  return RowOfKey(TextOf(key, scratch));
+  return RowOfKey(key.TextView(scratch));
 }
 
 HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
@@ -303,7 +300,7 @@ QOROmxBaseIterVar<Item> QOREOmxFlatTable::Walk(const QOROmxKeyString& column, co
   using Walked = QOROmxBaseIterVar<Item>;
   return QORNoThrow(Walked(), Walked(), [&]() -> Walked {
     std::string scratch;
-    const std::string_view text = TextOf(value, scratch);
+    const std::string_view text = value.TextView(scratch);
     uint32_t first = kNone;
     uint32_t last = kNone;
     if (walked == m_key) {
@@ -339,11 +336,35 @@ QORIOmxFlatTable::CellIterator QOREOmxFlatTable::FindCellsByValue(const QOROmxKe
 }
 
 HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
-  return QORNoThrow([&] { return Insert(row); });
+  return QORNoThrow([&] {
+    QOR_RETURN_IF_FAILED(ReadCells(row));
+    return InsertTexts();
+  });
 }
 
-HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
-  QOR_RETURN_IF_FAILED(ReadCells(row));
+HRESULT QOREOmxFlatTable::AddRowOfTexts(std::span<const std::optional<std::string_view>> texts) {
+  if (texts.size() != m_columns.size()) return E_INVALIDARG;
+  StartRow();
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    if (texts[c] && !TakeText(c, *texts[c])) return E_INVALIDARG;
+  }
+  return QORNoThrow([&] { return InsertTexts(); });
+}
+
+void QOREOmxFlatTable::StartRow() {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    m_texts[c].reset();
+    m_hashed[c] = false;
+  }
+}
+
+bool QOREOmxFlatTable::TakeText(std::size_t column, std::string_view text) {
+  if (text.size() >= QORCell::kAbsent) return false;
+  m_texts[column] = text;
+  return true;
+}
+
+HRESULT QOREOmxFlatTable::InsertTexts() {
   if (!m_texts[m_key]) return E_INVALIDARG;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
   // Everything that may fail comes before the first change to the rows; room made or texts
@@ -358,17 +379,14 @@ HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
 }
 
 HRESULT QOREOmxFlatTable::ReadCells(const QOROmxKeyValueBlock& row) {
+  StartRow();
   int known = 0;
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    m_texts[c].reset();
-    m_hashed[c] = false;
     const QOROmxAny* value = row.Find(m_columns[c].View());
     if (!value) continue;
     ++known;
     if (value->IsUnset()) continue;
-    const std::string_view text = TextOf(*value, m_scratch[c]);
-    if (text.size() >= QORCell::kAbsent) return E_INVALIDARG;
-    m_texts[c] = text;
+    if (!TakeText(c, value->TextView(m_scratch[c]))) return E_INVALIDARG;
   }
   // Cells have distinct keys, so a cell left over names a column the table does not know.
   return known == row.CellCount() ? S_OK : E_INVALIDARG;

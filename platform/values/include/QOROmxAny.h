@@ -69,6 +69,15 @@ class QOR_PLATFORM_API QOROmxAny {
   std::string ToText() const;
   // Appends the text of the value to `out`, without an intermediate copy.
   void AppendText(std::string& out) const;
+  // The text of the value (see above): a view of a string's text where it lies, otherwise
+  // the text written into `scratch`. Valid while both the value and `scratch` are unchanged.
+  std::string_view TextView(std::string& scratch) const {
+    std::string_view view;
+    if (GetStringView(view)) return view;
+    scratch.clear();
+    AppendText(scratch);
+    return scratch;
+  }
   // The text of a string value without a copy; false for every other kind.
   bool GetStringView(std::string_view& out) const {
     // Texts of their own or borrowed are read here: table rows and lookups use nothing else.
