@@ -411,9 +411,9 @@ HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString
     QOROmxAny graphs;
     if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
     AnswerWalk walk;
-    const int graphCount = graphs.Size();
-    for (int g = 1; g <= graphCount; ++g) {
-      if (FAILED(graphs.ArrayGetValue(g, walk.graph))) return E_FAIL;
+    // From the first element to the last, each taken where the one before ended.
+    QOROmxAny::ArrayCursor graph;
+    while (graphs.ArrayNextValue(graph, walk.graph)) {
       if (FAILED(m_AddGraphRows(walk))) return E_FAIL;
     }
     return S_OK;
@@ -427,9 +427,8 @@ HRESULT QOREHvkModelVersionService::m_AddGraphRows(AnswerWalk& walk) {
   if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
   // Every version of the graph has its "vid"; the row keeps the cell from version to version.
   walk.SetCell(kColumnGraphID, walk.vid);
-  const int versionCount = walk.versions.Size();
-  for (int v = 1; v <= versionCount; ++v) {
-    if (FAILED(walk.versions.ArrayGetValue(v, walk.version))) return E_FAIL;
+  QOROmxAny::ArrayCursor version;
+  while (walk.versions.ArrayNextValue(version, walk.version)) {
     if (FAILED(m_AddVersionRow(walk))) return E_FAIL;
   }
   return S_OK;
