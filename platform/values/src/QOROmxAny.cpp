@@ -10,6 +10,7 @@
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
 #include "QOROmxUTF8String.h"
+#include "QORSameText.h"
 
 namespace dom = simdjson::dom;
 
@@ -147,14 +148,21 @@ void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, cons
 }
 
 HRESULT QOROmxAny::MapGetValue(std::string_view key, QOROmxAny& out) const {
-  dom::element member;
-  if (m_kind != Kind::Object || ElementOf(m_element).at_key(key).get(member)) {
-    out = QOROmxAny();
-    return E_FAIL;
+  dom::object object;
+  if (m_kind == Kind::Object && !ElementOf(m_element).get_object().get(object)) {
+    // The first member of that name, as simdjson's at_key finds it; keys are compared inline,
+    // as member names are a few bytes.
+    for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+      if (field.key_length() != key.size()) continue;
+      if (!QORSameText(std::string_view(field.key_c_str(), key.size()), key)) continue;
+      const dom::element member = field.value();
+      // `out` may be this very value; its document is this one then, and `member` a copy.
+      out.View(m_doc, &member);
+      return S_OK;
+    }
   }
-  // `out` may be this very value; its document is this one then, and `member` a copy.
-  out.View(m_doc, &member);
-  return S_OK;
+  out = QOROmxAny();
+  return E_FAIL;
 }
 
 int QOROmxAny::Size() const {
