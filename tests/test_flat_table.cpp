@@ -28,6 +28,8 @@
 
 // Counts heap blocks, so a test can tell whether storage allocates per row.
 std::atomic<long> g_allocations{0};
+// While set, every allocation through operator new fails.
+std::atomic<bool> g_failNew{false};
 
 // GCC takes the malloc/free pair behind a replaced operator new for a mismatch.
 #pragma GCC diagnostic push
@@ -35,6 +37,7 @@ std::atomic<long> g_allocations{0};
 // Every unaligned form is replaced, so that no block is taken by one allocator and freed
 // by another.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_failNew.load(std::memory_order_relaxed)) return nullptr;
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size ? size : 1);
 }
@@ -290,6 +293,29 @@ TEST_F(FlatTableTest, RefusedRowsOfTextsLeaveTheTableAsItWas) {
   }
   EXPECT_EQ(Get("p1"), (Cells{{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "first"},
                               {"GraphID", "g1"}}));
+}
+
+TEST_F(FlatTableTest, APresentKeyIsToldEvenWithoutMemory) {
+  ASSERT_EQ(Add("p1", "NA", "first", "g1"), S_OK);
+  QOROmxKeyValueBlock again;
+  ASSERT_EQ(again.SetValue("id", "p1"), S_OK);
+  QOROmxKeyValueBlock fresh;
+  ASSERT_EQ(fresh.SetValue("id", "p2"), S_OK);
+  const std::optional<std::string_view> againTexts[] = {"p1", std::nullopt, std::nullopt, "g2"};
+  const std::optional<std::string_view> freshTexts[] = {"p2", std::nullopt, std::nullopt, "g2"};
+  // The second row needs room that the first did not make.
+  g_failNew = true;
+  const HRESULT results[] = {m_table->AddRow(again), m_table->AddRowOfTexts(againTexts),
+                             m_table->AddRow(fresh), m_table->AddRowOfTexts(freshTexts)};
+  g_failNew = false;
+  EXPECT_EQ(results[0], E_FAIL);
+  EXPECT_EQ(results[1], E_FAIL);
+  EXPECT_EQ(results[2], E_OUTOFMEMORY);
+  EXPECT_EQ(results[3], E_OUTOFMEMORY);
+  EXPECT_EQ(m_table->GetSize(), 1);
+  EXPECT_EQ(Get("p2"), std::nullopt);
+  EXPECT_EQ(m_table->AddRowOfTexts(freshTexts), S_OK);
+  EXPECT_EQ(Get("p2"), (Cells{{"id", "p2"}, {"GraphID", "g2"}}));
 }
 
 TEST_F(FlatTableTest, OnlyTheKeyCellIsRequired) {

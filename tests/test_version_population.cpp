@@ -256,6 +256,9 @@ TEST_F(PopulationTest, ParsingAnswers) {
        R"({"graphs":[{"item":{"vid":"G1"},"versions":[{"id":"V1"},{"id":"V1","ancestors":[]},)"
        R"({"id":"V2","ancestors":[{"id":"V1","semantic":"S1"}]}]}]})",
        S_OK, {{"V1", {"V1", "V2"}}}, {"V1"}},
+      {"an empty id is never taken for a stored one: listed again, its row is refused",
+       R"({"graphs":[{"item":{"vid":"G1"},"versions":[{"id":""},{"id":"V1","ancestors":[{"id":"","semantic":"S1"}]},{"id":""},{"id":"V2"}]}]})",
+       E_FAIL, {{"V2", {}}}, {}},
       {"numbers are stored as their text",
        R"({"graphs":[{"item":{"vid":42},"versions":[{"id":7},{"id":8,"ancestors":[{"id":7,"semantic":1}]}]}]})",
        S_OK, {{"7", {"7", "8"}}}, {"7"}},

@@ -438,21 +438,36 @@ HRESULT QOREHvkModelVersionService::m_AddGraphRows(AnswerWalk& walk) {
 // answer's document; the table keeps their texts.
 HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   if (FAILED(walk.version.MapGetValue("id", walk.id))) return E_FAIL;
-  if (m_IsIdInVersionTable(walk.SetCell(kColumnId, walk.id))) return S_OK;
+  const std::string_view physicalId = walk.SetCell(kColumnId, walk.id);
+  // A service whose table could not be made refuses every row instead of ending the process.
+  if (!m_omxFlatTable) return E_FAIL;
+  // A stored version is passed over before its ancestors can fail it. The table refuses a
+  // stored key with E_FAIL alone, so for a version whose ancestors read well adding the row
+  // is the presence test; an empty id is never taken for a stored one.
+  const bool ancestorsRead = SUCCEEDED(m_ReadAncestorCells(walk));
+  if (!ancestorsRead || physicalId.empty()) {
+    if (m_IsIdInVersionTable(physicalId)) return S_OK;
+    if (!ancestorsRead || FAILED(m_omxFlatTable->AddRowOfTexts(walk.cells))) return E_FAIL;
+    return S_OK;
+  }
+  const HRESULT added = m_omxFlatTable->AddRowOfTexts(walk.cells);
+  return added == E_FAIL || SUCCEEDED(added) ? S_OK : E_FAIL;
+}
 
+// Sets the ancestor cells of the walk's version: its first ancestor's, or the first version's
+// mark when it lists none. Fails when that ancestor lacks its id or semantic.
+HRESULT QOREHvkModelVersionService::m_ReadAncestorCells(AnswerWalk& walk) {
   if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
     walk.cells[kColumnAncestorPLMID] = kFirstVersionMark;
     walk.cells[kColumnSemantic] = kFirstVersionMark;
-  } else {
-    // Only the first ancestor is kept; an empty "ancestors" fails the version.
-    if (FAILED(walk.ancestors.ArrayGetValue(1, walk.firstAncestor))) return E_FAIL;
-    if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
-    if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
-    walk.SetCell(kColumnAncestorPLMID, walk.ancestorId);
-    walk.SetCell(kColumnSemantic, walk.semantic);
+    return S_OK;
   }
-  // A service whose table could not be made refuses every row instead of ending the process.
-  if (!m_omxFlatTable || FAILED(m_omxFlatTable->AddRowOfTexts(walk.cells))) return E_FAIL;
+  // Only the first ancestor is kept; an empty "ancestors" fails the version.
+  if (FAILED(walk.ancestors.ArrayGetValue(1, walk.firstAncestor))) return E_FAIL;
+  if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
+  if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
+  walk.SetCell(kColumnAncestorPLMID, walk.ancestorId);
+  walk.SetCell(kColumnSemantic, walk.semantic);
   return S_OK;
 }
 

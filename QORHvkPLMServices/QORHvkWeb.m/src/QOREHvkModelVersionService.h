@@ -79,6 +79,7 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   struct AnswerWalk;
   [[nodiscard]] HRESULT m_AddGraphRows(AnswerWalk& walk);
   [[nodiscard]] HRESULT m_AddVersionRow(AnswerWalk& walk);
+  [[nodiscard]] HRESULT m_ReadAncestorCells(AnswerWalk& walk);
   bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
   // The same for an id as it lies in an answer or a list.
   bool m_IsIdInVersionTable(std::string_view physicalId);

@@ -115,6 +115,8 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
 
   int ColumnOf(const QOROmxKeyString& column) const;
   uint32_t RowOfKey(std::string_view key) const;
+  // The same for a key whose QORHashText is at hand.
+  uint32_t RowOfKey(std::string_view key, uint32_t hash) const;
   // The row whose key is the text of `key`, or kNone. Throws std::bad_alloc.
   uint32_t RowOfKeyValue(const QOROmxAny& key) const;
   const QORColumnIndex& IndexOf(std::size_t column);
@@ -243,7 +245,11 @@ int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
 }
 
 uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key) const {
-  return m_keyIndex.Find(QORHashText(key), key, ColumnText(m_key));
+  return RowOfKey(key, QORHashText(key));
+}
+
+uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key, uint32_t hash) const {
+  return m_keyIndex.Find(hash, key, ColumnText(m_key));
 }
 
 const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
@@ -336,7 +342,8 @@ QORIOmxFlatTable::CellIterator QOREOmxFlatTable::FindCellsByValue(const QOROmxKe
 }
 
 HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
-  return QORNoThrow([&] {
+  // Only storage can run out here; E_FAIL stays the answer for a present key.
+  return QORNoThrow(E_OUTOFMEMORY, E_OUTOFMEMORY, [&] {
     QOR_RETURN_IF_FAILED(ReadCells(row));
     return InsertTexts();
   });
@@ -348,7 +355,7 @@ HRESULT QOREOmxFlatTable::AddRowOfTexts(std::span<const std::optional<std::strin
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
     if (texts[c] && !TakeText(c, *texts[c])) return E_INVALIDARG;
   }
-  return QORNoThrow([&] { return InsertTexts(); });
+  return QORNoThrow(E_OUTOFMEMORY, E_OUTOFMEMORY, [&] { return InsertTexts(); });
 }
 
 void QOREOmxFlatTable::StartRow() {
@@ -366,13 +373,15 @@ bool QOREOmxFlatTable::TakeText(std::size_t column, std::string_view text) {
 
 HRESULT QOREOmxFlatTable::InsertTexts() {
   if (!m_texts[m_key]) return E_INVALIDARG;
+  // A present key is told before anything may fail, so that callers may take E_FAIL for the
+  // answer to "is it stored?".
+  if (RowOfKey(*m_texts[m_key], HashOf(m_key)) != kNone) return E_FAIL;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
   // Everything that may fail comes before the first change to the rows; room made or texts
   // stored for a row that then fails are merely unused bytes. The key's slot is located once
   // the room is made, so it stays where it is until the row goes in.
   ReserveRow();
   const std::size_t slot = m_keyIndex.Locate(HashOf(m_key), *m_texts[m_key], ColumnText(m_key));
-  if (m_keyIndex.RowAt(slot) != kNone) return E_FAIL;
   if (!StoreCells()) return E_OUTOFMEMORY;
   CommitRow(slot);
   return S_OK;
