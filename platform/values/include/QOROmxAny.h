@@ -73,10 +73,11 @@ class QOR_PLATFORM_API QOROmxAny {
     alignas(8) unsigned char m_next[16] = {};
     bool m_started = false;
   };
-  // Makes `out` the element after the one that `cursor` gave last, or the first one for a new
-  // cursor or one that walked another array, reused as ArrayGetValue reuses it: a walk from
-  // the first element to the last that takes each in constant time. False, and `out` unset,
-  // past the last element or when this is no array.
+  // Makes `out` the element after the one that `cursor` gave last, or the first for a new
+  // cursor, reused as ArrayGetValue reuses it: a walk from the first element to the last that
+  // takes each in constant time. False, and `out` unset, past the last element or when this is
+  // no array. A cursor serves one walk while its document lives; given another array, it
+  // starts at that array's first element.
   [[nodiscard]] bool ArrayNextValue(ArrayCursor& cursor, QOROmxAny& out) const;
 
   // The text of the value (see above).
