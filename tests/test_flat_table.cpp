@@ -1,7 +1,6 @@
 // QORIOmxFlatTable: rows in insertion order, key lookup, value lookups, refusals, memory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -93,12 +92,15 @@ class FlatTableTest : public testing::Test {
   // The same row through AddRowOfTexts, its texts in the order of the columns.
   HRESULT AddTexts(const Cells& cells) {
     std::vector<std::optional<std::string_view>> texts;
+    std::size_t known = 0;
     for (const char* column : kColumns) {
       const auto found = cells.find(column);
-      texts.push_back(found == cells.end() ? std::nullopt : std::optional<std::string_view>(found->second));
+      texts.emplace_back();
+      if (found == cells.end()) continue;
+      texts.back() = found->second;
+      ++known;
     }
-    EXPECT_EQ(texts.size(), cells.size() + static_cast<std::size_t>(std::count(texts.begin(), texts.end(), std::nullopt)))
-        << "a column the description lacks";
+    EXPECT_EQ(known, cells.size()) << "a column the description lacks";
     return m_table->AddRowOfTexts(texts);
   }
 
@@ -269,7 +271,9 @@ TEST_F(FlatTableTest, RefusedRowsLeaveTheTableAsItWas) {
 }
 
 TEST_F(FlatTableTest, RefusedRowsOfTextsLeaveTheTableAsItWas) {
-  ASSERT_EQ(AddTexts({{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "first"}, {"GraphID", "g1"}}), S_OK);
+  ASSERT_EQ(AddTexts({{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "first"},
+                      {"GraphID", "g1"}}),
+            S_OK);
   const std::optional<std::string_view> present[] = {"p1", "NA", "NA", "g2"};
   const std::optional<std::string_view> noKey[] = {std::nullopt, "p1", "next", "g2"};
   const std::optional<std::string_view> tooFew[] = {"p2", "p1", "next"};

@@ -115,8 +115,6 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
 
   int ColumnOf(const QOROmxKeyString& column) const;
   uint32_t RowOfKey(std::string_view key) const;
-  // The same for a key whose QORHashText is at hand.
-  uint32_t RowOfKey(std::string_view key, uint32_t hash) const;
   // The row whose key is the text of `key`, or kNone. Throws std::bad_alloc.
   uint32_t RowOfKeyValue(const QOROmxAny& key) const;
   const QORColumnIndex& IndexOf(std::size_t column);
@@ -245,11 +243,7 @@ int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
 }
 
 uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key) const {
-  return RowOfKey(key, QORHashText(key));
-}
-
-uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key, uint32_t hash) const {
-  return m_keyIndex.Find(hash, key, ColumnText(m_key));
+  return m_keyIndex.Find(QORHashText(key), key, ColumnText(m_key));
 }
 
 const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
@@ -373,15 +367,20 @@ bool QOREOmxFlatTable::TakeText(std::size_t column, std::string_view text) {
 
 HRESULT QOREOmxFlatTable::InsertTexts() {
   if (!m_texts[m_key]) return E_INVALIDARG;
+  const std::string_view key = *m_texts[m_key];
   // A present key is told before anything may fail, so that callers may take E_FAIL for the
-  // answer to "is it stored?".
-  if (RowOfKey(*m_texts[m_key], HashOf(m_key)) != kNone) return E_FAIL;
+  // answer to "is it stored?". The slot where the key belongs stays where it is until the
+  // row goes in, unless making room moves the slots.
+  const std::size_t slots = m_keyIndex.SlotCount();
+  std::size_t slot = slots == 0 ? 0 : m_keyIndex.Locate(HashOf(m_key), key, ColumnText(m_key));
+  if (slots != 0 && m_keyIndex.RowAt(slot) != kNone) return E_FAIL;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
   // Everything that may fail comes before the first change to the rows; room made or texts
-  // stored for a row that then fails are merely unused bytes. The key's slot is located once
-  // the room is made, so it stays where it is until the row goes in.
+  // stored for a row that then fails are merely unused bytes.
   ReserveRow();
-  const std::size_t slot = m_keyIndex.Locate(HashOf(m_key), *m_texts[m_key], ColumnText(m_key));
+  if (m_keyIndex.SlotCount() != slots) {
+    slot = m_keyIndex.Locate(HashOf(m_key), key, ColumnText(m_key));
+  }
   if (!StoreCells()) return E_OUTOFMEMORY;
   CommitRow(slot);
   return S_OK;
