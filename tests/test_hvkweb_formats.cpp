@@ -209,6 +209,14 @@ TEST(TerminalText, EscapesControlsAndBadBytesOnly) {
       {"cut short at the end", "a\xe2\x82", "a\\xe2\\x82"},
       {"cut short in the middle", "\xe2\x82z", "\\xe2\\x82z"},
       {"bytes that begin nothing", "\xf8\xff", "\\xf8\\xff"},
+      // Long plain runs are scanned eight bytes at a time: what stops one, at each place.
+      {"long plain run", "0123456789abcdefghij", "0123456789abcdefghij"},
+      {"control at the end of a word", "0123456\x1b", "0123456\\x1b"},
+      {"backslash after a word", "01234567\\89", "01234567\\\\89"},
+      {"DEL in the second word", "0123456789\x7f", "0123456789\\x7f"},
+      {"blank and tilde pass", " ~ ~ ~ ~ ~ ~ ~ ~", " ~ ~ ~ ~ ~ ~ ~ ~"},
+      {"letter after a word, then a stray byte", "01234567\xc3\xa9x\x80", "01234567\xc3\xa9x\\x80"},
+      {"two escapes in one word", "a\x01" "b\x02" "cdefgh", "a\\x01b\\x02cdefgh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,10 +42,8 @@ int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, con
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
   log.NoteReplay(SUCCEEDED(report.populate), server);
   if (DrawsAncestorLinks(format)) report.ancestors = AncestorLinks(ReceivedAnswer(log));
-  std::string text;
   std::string error;
-  if (!FormatVersions(report, format, text, error)) return ReportError(kExitFailed, error, E_FAIL);
-  std::cout << text << std::flush;
+  if (!WriteVersions(report, format, std::cout, error)) return ReportError(kExitFailed, error, E_FAIL);
   if (FAILED(report.populate)) return ReportError(kExitFailed, PopulateFailure(report, log), report.populate);
   return kExitOk;
 }

@@ -19,7 +19,8 @@ constexpr const char* kServiceClass = "QOREHvkModelVersionService";
 
 std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
   std::vector<std::string> texts;
-  for (int i = 1; i <= ids.Size(); ++i) texts.push_back(ids[i].GetPhysicalId().ToString().Str());
+  texts.reserve(static_cast<std::size_t>(std::max(0, ids.Size())));
+  for (int i = 1; i <= ids.Size(); ++i) texts.emplace_back(ids[i].GetPhysicalId().ToString().View());
   return texts;
 }
 
@@ -73,6 +74,7 @@ HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report
 
   const std::vector<std::string> unique = WithoutRepeats(ids);
   report.populate = Populate(*service, unique);
+  report.ids.reserve(unique.size());
   for (const std::string& id : unique) report.ids.push_back(AskAbout(*service, id));
 
   QOROmxArray<QORPLMID> firstVersions;
