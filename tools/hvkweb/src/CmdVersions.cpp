@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "IdList.h"
+#include "ProcessHeap.h"
 #include "ReceivedAnswer.h"
 #include "ReplayExplanation.h"
 #include "Session.h"
@@ -37,6 +38,7 @@ std::string PopulateFailure(const VersionReport& report, const ExchangeLog& log)
 
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
                   const std::string& server) {
+  KeepFreedMemory();
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);

@@ -55,7 +55,7 @@ class Clusters {
       cluster.Add(answers.id);
       return;
     }
-    for (const std::string& version : answers.versions.value) cluster.Add(version);
+    for (const std::string_view version : answers.versions.value) cluster.Add(version);
   }
 
   // A graph's cluster; each id of an unknown graph has one of its own.

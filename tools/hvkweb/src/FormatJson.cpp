@@ -8,11 +8,11 @@ namespace {
 
 // The values as JsonLine writes them, piece by piece: the answers about many ids are too
 // large to be one Json value first.
-void WriteValue(TextWriter& out, const std::string& text) { AppendJsonString(out.Buffer(), text); }
+void WriteValue(TextWriter& out, std::string_view text) { AppendJsonString(out.Buffer(), text); }
 
 void WriteValue(TextWriter& out, bool value) { out << (value ? "true" : "false"); }
 
-void WriteValue(TextWriter& out, const std::vector<std::string>& texts) {
+void WriteValue(TextWriter& out, const TextList& texts) {
   out << '[';
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out << ", ";

@@ -20,7 +20,7 @@ void AppendFailure(std::string& out, HRESULT hr) {
 }
 
 // The ids are the server's text: each is shown escaped.
-void AppendShown(std::string& out, const std::string& id) { AppendTerminalText(out, id); }
+void AppendShown(std::string& out, std::string_view id) { AppendTerminalText(out, id); }
 
 void AppendYesNo(std::string& out, bool yes) { out += yes ? "yes" : "no"; }
 
@@ -30,8 +30,9 @@ void AppendAnswer(std::string& out, const Answer<T>& answer, Show show) {
   AppendFailure(out, answer.hr);
 }
 
-// One id's row; its versions one a line.
-void FillRow(const IdAnswers& answers, TableRow& row) {
+// One id's row but its versions: what the columns' widths depend on, since the last
+// column is never padded.
+void FillLeadingCells(const IdAnswers& answers, TableRow& row) {
   row.Clear();
   AppendShown(row.Text(), answers.id);
   row.EndLine(kId);
@@ -39,12 +40,17 @@ void FillRow(const IdAnswers& answers, TableRow& row) {
   row.EndLine(kFirstVersionOfGraph);
   AppendAnswer(row.Text(), answers.isFirstVersion, AppendYesNo);
   row.EndLine(kIsFirst);
+}
+
+// One id's row; its versions one a line.
+void FillRow(const IdAnswers& answers, TableRow& row) {
+  FillLeadingCells(answers, row);
   if (!answers.versions.Ok()) {
     AppendFailure(row.Text(), answers.versions.hr);
     row.EndLine(kVersions);
     return;
   }
-  for (const std::string& version : answers.versions.value) {
+  for (const std::string_view version : answers.versions.value) {
     AppendShown(row.Text(), version);
     row.EndLine(kVersions);
   }
@@ -57,7 +63,7 @@ void WriteAllFirstVersions(const VersionReport& report, TextWriter& out) {
     out << '\n';
     return;
   }
-  const std::vector<std::string>& ids = report.allFirstVersions.value;
+  const TextList& ids = report.allFirstVersions.value;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i > 0) out << ", ";
     AppendShown(out.Buffer(), ids[i]);
@@ -75,7 +81,7 @@ void WriteVersionsTable(const VersionReport& report, TextWriter& out) {
   TableRow row;
   // The columns take their widths from every row before the first is written.
   for (const IdAnswers& answers : report.ids) {
-    FillRow(answers, row);
+    FillLeadingCells(answers, row);
     table.Fit(row);
   }
   table.WriteHeader(out);

@@ -38,7 +38,8 @@ class TableRow {
 class TextTable {
  public:
   explicit TextTable(std::vector<std::string> headers);
-  // Widens the columns to the lines of `row`.
+  // Widens the columns to the lines of `row`. The last column is never padded: its cells
+  // need no fitting.
   void Fit(const TableRow& row);
   // The header line.
   void WriteHeader(TextWriter& out);

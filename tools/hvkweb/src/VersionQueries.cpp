@@ -17,16 +17,19 @@ namespace {
 
 constexpr const char* kServiceClass = "QOREHvkModelVersionService";
 
-std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(std::max(0, ids.Size())));
-  for (int i = 1; i <= ids.Size(); ++i) texts.emplace_back(ids[i].GetPhysicalId().ToString().View());
+TextList PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
+  std::size_t bytes = 0;
+  for (int i = 1; i <= ids.Size(); ++i) bytes += ids[i].GetPhysicalId().ToString().View().size();
+  TextList texts;
+  texts.Reserve(static_cast<std::size_t>(std::max(0, ids.Size())), bytes);
+  for (int i = 1; i <= ids.Size(); ++i) texts.Append(ids[i].GetPhysicalId().ToString().View());
   return texts;
 }
 
-HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
+HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<const std::string*>& ids) {
   QOROmxArray<QORUnicodeString> physicalIds;
-  for (const std::string& id : ids) (void)physicalIds.Append(QORUnicodeString(id));
+  physicalIds.Reserve(static_cast<int>(ids.size()));
+  for (const std::string* id : ids) (void)physicalIds.Append(QORUnicodeString(*id));
   return service.PopulateModelVersionInfo(physicalIds);
 }
 
@@ -72,10 +75,10 @@ HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report
   const HRESULT created = QORCreateComponent(kServiceClass, service);
   if (FAILED(created) || !service) return FAILED(created) ? created : E_FAIL;
 
-  const std::vector<std::string> unique = WithoutRepeats(ids);
+  const std::vector<const std::string*> unique = FirstOfEach(ids);
   report.populate = Populate(*service, unique);
   report.ids.reserve(unique.size());
-  for (const std::string& id : unique) report.ids.push_back(AskAbout(*service, id));
+  for (const std::string* id : unique) report.ids.push_back(AskAbout(*service, *id));
 
   QOROmxArray<QORPLMID> firstVersions;
   report.allFirstVersions.hr = service->GetAllFirstVersions(firstVersions);

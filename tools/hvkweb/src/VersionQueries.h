@@ -7,6 +7,7 @@
 
 #include "AncestorLinks.h"
 #include "QORResult.h"
+#include "TextList.h"
 
 namespace hvkweb {
 
@@ -22,7 +23,7 @@ struct Answer {
 struct IdAnswers {
   std::string id;
   // GetAllVersions: every version of the id's graph.
-  Answer<std::vector<std::string>> versions;
+  Answer<TextList> versions;
   // GetFirstVersions: the first version of the id's graph.
   Answer<std::string> firstVersionOfGraph;
   // IsFirstVersion: whether the id's version has no ancestor.
@@ -34,7 +35,7 @@ struct VersionReport {
   HRESULT populate = E_FAIL;
   std::vector<IdAnswers> ids;
   // GetAllFirstVersions: every stored version without ancestor.
-  Answer<std::vector<std::string>> allFirstVersions;
+  Answer<TextList> allFirstVersions;
   // From the answer that the population received; no query tells them.
   std::vector<AncestorLink> ancestors;
 };

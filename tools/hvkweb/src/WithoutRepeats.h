@@ -9,8 +9,9 @@
 
 namespace hvkweb {
 
+// The items where they first stand, as pointers into `items`.
 template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
-std::vector<T> WithoutRepeats(const std::vector<T>& items) {
+std::vector<const T*> FirstOfEach(const std::vector<T>& items) {
   struct HashOf {
     std::size_t operator()(const T* item) const { return Hash{}(*item); }
   };
@@ -19,10 +20,17 @@ std::vector<T> WithoutRepeats(const std::vector<T>& items) {
   };
   std::unordered_set<const T*, HashOf, EqualValues> seen;
   seen.reserve(items.size());
-  std::vector<T> unique;
+  std::vector<const T*> unique;
   for (const T& item : items) {
-    if (seen.insert(&item).second) unique.push_back(item);
+    if (seen.insert(&item).second) unique.push_back(&item);
   }
+  return unique;
+}
+
+template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
+std::vector<T> WithoutRepeats(const std::vector<T>& items) {
+  std::vector<T> unique;
+  for (const T* item : FirstOfEach<T, Hash, Equal>(items)) unique.push_back(*item);
   return unique;
 }
 
