@@ -58,14 +58,14 @@ IdAnswers AskAbout(QORIHvkModelVersionService& service, const std::string& id) {
 
 }  // namespace
 
-std::string CheckPhysicalId(const std::string& id) {
+std::string CheckPhysicalId(std::string_view id) {
   if (id.empty()) return "an id is empty";
   const bool plain = std::none_of(id.begin(), id.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte <= 0x20 || byte == 0x7f;
   });
   // Such text is no physical id: the platform would refuse it anyway.
-  if (!plain) return "id \"" + id + "\" holds a blank or a control character";
+  if (!plain) return "id \"" + std::string(id) + "\" holds a blank or a control character";
   return {};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct VersionReport {
 
 // Why `id` cannot be asked about (it would break the request body, which carries ids
 // as they are); empty when it can.
-std::string CheckPhysicalId(const std::string& id);
+std::string CheckPhysicalId(std::string_view id);
 
 // Makes a version service through the object model, populates it once with `ids` and
 // asks every question, the per-id ones of objects made by the platform's PLM object
