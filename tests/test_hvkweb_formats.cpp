@@ -71,12 +71,12 @@ TEST(VersionFormats, JsonEscapesEveryTextAndReadsBack) {
 // The document that the JSON output describes, as one nlohmann value.
 hvkweb::Json JsonValue(const VersionReport& report) {
   using hvkweb::Json;
+  const auto texts = [](const hvkweb::TextList& list) { return Json(std::vector<std::string>(list.begin(), list.end())); };
   Json versions = Json::object();
   Json first = Json::object();
   Json isFirst = Json::object();
   for (const IdAnswers& a : report.ids) {
-    versions[a.id] = a.versions.Ok() ? Json(std::vector<std::string>(a.versions.value.begin(), a.versions.value.end()))
-                                     : Json(nullptr);
+    versions[a.id] = a.versions.Ok() ? texts(a.versions.value) : Json(nullptr);
     first[a.id] = a.firstVersionOfGraph.Ok() ? Json(a.firstVersionOfGraph.value) : Json(nullptr);
     isFirst[a.id] = a.isFirstVersion.Ok() ? Json(a.isFirstVersion.value) : Json(nullptr);
   }
@@ -88,31 +88,16 @@ hvkweb::Json JsonValue(const VersionReport& report) {
   json["versions"] = std::move(versions);
   json["firstVersionOfGraph"] = std::move(first);
   json["isFirstVersion"] = std::move(isFirst);
-  json["allFirstVersions"] = all.Ok() ? Json(std::vector<std::string>(all.value.begin(), all.value.end())) : Json(nullptr);
+  json["allFirstVersions"] = all.Ok() ? texts(all.value) : Json(nullptr);
   json["errors"] = std::move(errors);
   return json;
 }
 
-VersionReport FailedReport() {
+VersionReport OneIdReport(HRESULT populate, IdAnswers answers, hvkweb::Answer<hvkweb::TextList> allFirstVersions) {
   VersionReport report;
-  report.populate = E_FAIL;
-  IdAnswers answers;
-  answers.id = "p1";
-  answers.versions.hr = E_NOTFOUND;
-  report.ids.push_back(answers);
-  return report;
-}
-
-VersionReport NotUtf8Report() {
-  VersionReport report;
-  report.populate = S_OK;
-  IdAnswers answers;
-  answers.id = "p\xff";
-  answers.versions = {S_OK, {"v\xc0\xaf", "\xe2\x82", ""}};
-  answers.firstVersionOfGraph = {S_OK, "g\xed\xa0\x80"};
-  answers.isFirstVersion = {S_OK, true};
-  report.ids.push_back(answers);
-  report.allFirstVersions = {S_OK, {}};
+  report.populate = populate;
+  report.ids.push_back(std::move(answers));
+  report.allFirstVersions = std::move(allFirstVersions);
   return report;
 }
 
@@ -124,8 +109,10 @@ TEST(VersionFormats, JsonIsWhatJsonLineWritesOfTheSameValue) {
   };
   const Case cases[] = {
       {"texts to escape", AwkwardReport()},
-      {"failed queries", FailedReport()},
-      {"bytes that are not UTF-8", NotUtf8Report()},
+      {"failed queries", OneIdReport(E_FAIL, {"p1", {E_NOTFOUND, {}}, {}, {}}, {})},
+      {"bytes that are not UTF-8",
+       OneIdReport(S_OK, {"p\xff", {S_OK, {"v\xc0\xaf", "\xe2\x82", ""}}, {S_OK, "g\xed\xa0\x80"}, {S_OK, true}},
+                   {S_OK, {}})},
       {"no ids", VersionReport{}},
   };
   for (const Case& c : cases) {
