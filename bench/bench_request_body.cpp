@@ -11,9 +11,8 @@
 // one probe of a bare hash set of the known ids, then one of a set of the ids taken so far,
 // and the body's pieces joined with memcpy into a buffer allocated once.
 // Concatenation: only the joining of the same body's pieces, no tests.
-// PresenceTests: only the presence test that every id needs, as the module makes it (the id
-// cell of the key's row, GetCellByKey) in a platform table holding the same known rows, with
-// no body at all.
+// PresenceTests: only the presence test that every id needs, as the module makes it (the id's
+// hash, then HasKey) in a platform table holding the same known rows, with no body at all.
 // HashProbe: one probe per id in a bare hash set of the known ids, no body: what the presence
 // test that no body can skip costs at the least.
 #include <cstring>
@@ -194,26 +193,25 @@ void ProbedConcatenation(benchmark::State& state, std::size_t n) {
 
 struct PresenceInput {
   QOROmxSR<QORIOmxFlatTable> table;
-  std::vector<QOROmxAny> lookups;
+  QOROmxArray<QORUnicodeString> request;
 };
 
 PresenceInput MakePresenceInput(std::size_t n) {
   const BodyInput& input = Input(n);
-  PresenceInput presence{qorbench::NewVersionTable(), {}};
+  PresenceInput presence{qorbench::NewVersionTable(), qorbench::ToArray(input.request)};
   if (!presence.table || !qorbench::AddVersionRows(*presence.table, input.known)) presence.table.Reset();
-  for (const std::string& id : input.request) presence.lookups.emplace_back(id.c_str());
   return presence;
 }
 
 void PresenceTests(benchmark::State& state, std::size_t n) {
   const PresenceInput& presence = PerSize<PresenceInput>(n, MakePresenceInput);
   if (!presence.table) return state.SkipWithError("cannot fill the table");
-  const QOROmxKeyString id("id");
+  const QOROmxArray<QORUnicodeString>& request = presence.request;
   for (auto _ : state) {
     std::size_t known = 0;
-    for (const QOROmxAny& lookup : presence.lookups) {
-      std::string_view stored;
-      known += presence.table->GetCellByKey(lookup, id, stored) == S_OK ? 1 : 0;
+    for (int i = 1; i <= request.Size(); ++i) {
+      const std::string_view id = request.GetR(i).View();
+      known += presence.table->HasKey(id, QORIOmxFlatTable::KeyHash(id)) ? 1 : 0;
     }
     if (known != n / 10) return state.SkipWithError("wrong rows");
   }

@@ -23,6 +23,7 @@
 #include "QOROmxSR.h"
 #include "QOROmxStructDescription.h"
 #include "QOROmxStructDescriptionBuilder.h"
+#include "QORTextHash.h"
 
 // Counts heap blocks, so a test can tell whether storage allocates per row.
 std::atomic<long> g_allocations{0};
@@ -130,9 +131,17 @@ class FlatTableTest : public testing::Test {
       EXPECT_EQ(read, FAILED(found) ? found : present ? S_OK : S_FALSE) << column;
       EXPECT_EQ(cell, text) << column;
     }
+    std::string_view text;
+    if (key.GetStringView(text)) {
+      EXPECT_EQ(HasKey(text), SUCCEEDED(found));
+    }
     if (FAILED(found)) return std::nullopt;
     EXPECT_EQ(row.CellCount(), static_cast<int>(cells.size()));
     return cells;
+  }
+
+  bool HasKey(std::string_view key) const {
+    return m_table->HasKey(key, QORIOmxFlatTable::KeyHash(key));
   }
 
   static std::string Text(const QOROmxKeyValueBlock& row, const char* column) {
@@ -182,7 +191,20 @@ TEST_F(FlatTableTest, KeyLookupOfAnAbsentKeyAnswersNotFound) {
     SCOPED_TRACE(c.name);
     QOROmxKeyValueBlock row;
     EXPECT_EQ(m_table->GetRowByKey(c.key, row), E_NOTFOUND);
+    std::string_view text;
+    if (c.key.GetStringView(text)) {
+      EXPECT_FALSE(HasKey(text));
+    }
   }
+}
+
+TEST_F(FlatTableTest, KeyTestsTakeTheHashThatTheProjectMakesInline) {
+  AddVersionGraphs();
+  for (const char* key : {"p1", "p5", "", "g1", "5F3A0000-4C1E-9D2B-0123456789ABCDEF01"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(QORIOmxFlatTable::KeyHash(key), QORHashText(key));
+  }
+  EXPECT_TRUE(m_table->HasKey("p3", QORHashText("p3")));
 }
 
 TEST_F(FlatTableTest, FindRowsByValueYieldsRowsInInsertionOrder) {

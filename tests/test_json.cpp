@@ -289,6 +289,47 @@ TEST(JsonEscape, EscapesQuoteBackslashAndControlBytesOnly) {
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.text), c.escaped) << c.text;
 }
 
+// Byte by byte, as the escaping promises it.
+std::string EscapedByteByByte(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += {'\\', c};
+    } else if (byte < 0x20) {
+      out += {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(JsonEscape, EveryLengthAndPositionAgreesWithEscapingByteByByte) {
+  // Escaped bytes and the bytes beside them that pass, at every place of texts long enough to
+  // cross the blocks and words the test reads at once.
+  const char bytes[] = {'"', '\\', '\0', '\x01', '\n', '\x1f', ' ', '!', '#', '[', ']', '\x7f', '\x80', '\xff'};
+  for (std::size_t length = 1; length <= 50; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char byte : bytes) {
+        std::string text(length, 'x');
+        text[at] = byte;
+        SCOPED_TRACE(testing::Message() << "length " << length << ", byte " << int(byte) << " at " << at);
+        ASSERT_EQ(Escaped(text), EscapedByteByByte(text));
+        ASSERT_EQ(qor::json::IsPlain(text), EscapedByteByByte(text) == text);
+      }
+    }
+    const std::string plain(length, 'x');
+    ASSERT_TRUE(qor::json::IsPlain(plain));
+    // Two bytes to escape: the first found must not hide the second.
+    std::string twice = plain;
+    twice[0] = '"';
+    twice[length - 1] = '\n';
+    ASSERT_EQ(Escaped(twice), EscapedByteByByte(twice)) << length;
+  }
+}
+
 TEST(JsonEscape, EveryByteComesBackOnceParsed) {
   std::string text;
   for (int byte = 1; byte < 0x80; ++byte) text += static_cast<char>(byte);

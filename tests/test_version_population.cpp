@@ -49,6 +49,16 @@ TEST_F(PopulationTest, ObjectsGoOutInOneRequestAndQueriesAnswerFromTheTable) {
 }
 
 TEST_F(PopulationTest, RequestBodies) {
+  // Far longer than the usual ids that the body makes room for at first.
+  const std::string longA(200, 'a');
+  const std::string longB(300, 'b');
+  const std::string longC = longA + "c";
+  // Bytes to escape at the ends of the sixteen-byte blocks that the escape test reads: in a
+  // block of their own and in a last block that overlaps the one before.
+  const std::string quoteAt15 = std::string(15, 'q') + "\"";
+  const std::string backslashAt16 = std::string(16, 's') + "\\";
+  const std::string newlineAt32 = std::string(32, 'n') + "\n";
+  const std::string tabAt20 = std::string(20, 't') + "\t" + std::string(19, 't');
   struct Case {
     const char* name;
     std::vector<const char*> stored;
@@ -66,6 +76,13 @@ TEST_F(PopulationTest, RequestBodies) {
       {"only an empty id", {}, Ids({""}), "{ \"graphRequests\":[] }"},
       {"special characters escaped", {}, Ids({"q\"1", "b\\s", "t\tab"}),
        R"({ "graphRequests":[{"id": "q\"1"},{"id": "b\\s"},{"id": "t\u0009ab"}] })"},
+      {"ids longer than the room made for them", {}, Ids({longA.c_str(), longB.c_str(), longA.c_str(), longC.c_str()}),
+       RequestBody({longA.c_str(), longB.c_str(), longC.c_str()})},
+      {"escapes at the ends of blocks", {},
+       Ids({quoteAt15.c_str(), backslashAt16.c_str(), newlineAt32.c_str(), tabAt20.c_str()}),
+       RequestBody({(std::string(15, 'q') + "\\\"").c_str(), (std::string(16, 's') + "\\\\").c_str(),
+                    (std::string(32, 'n') + "\\u000a").c_str(),
+                    (std::string(20, 't') + "\\u0009" + std::string(19, 't')).c_str()})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

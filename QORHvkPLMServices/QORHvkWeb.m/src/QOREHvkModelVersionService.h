@@ -10,6 +10,7 @@
 // stay.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -70,9 +71,9 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   struct AnswerWalk;
   [[nodiscard]] HRESULT m_AddGraphRows(AnswerWalk& walk);
   [[nodiscard]] HRESULT m_AddVersionRow(AnswerWalk& walk);
-  bool m_IsIdInVersionTable(const QORUnicodeString& physicalId);
-  // The same for an id as it lies in an answer or a list.
   bool m_IsIdInVersionTable(std::string_view physicalId);
+  // The same for an id whose QORHashText the caller made already.
+  bool m_IsIdInVersionTable(std::string_view physicalId, uint32_t hash);
 
   // Queries. A step that the queries share traces the row its caller names.
   [[nodiscard]] HRESULT m_TestTable(const QORHvkVersionFailure& empty) const;

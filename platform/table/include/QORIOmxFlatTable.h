@@ -42,6 +42,11 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   // until the rows are removed.
   [[nodiscard]] virtual HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                                              std::string_view& text) const = 0;
+  // The hash of `key` that HasKey takes.
+  static uint32_t KeyHash(std::string_view key);
+  // Whether a row's key is `key`, whose KeyHash is `keyHash`: a caller that keeps a set of
+  // the same texts of its own hashes each key once for both.
+  [[nodiscard]] virtual bool HasKey(std::string_view key, uint32_t keyHash) const = 0;
   // The rows whose `column` equals `value`, in insertion order. An unknown column gives
   // an empty walk. The rows it yields view the table's texts: a value copied out of them owns
   // its text, but a value read in place is valid only until the next row or a change.

@@ -77,6 +77,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const override;
   HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                        std::string_view& text) const override;
+  bool HasKey(std::string_view key, uint32_t keyHash) const override;
   RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) override;
   CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                 const QOROmxKeyString& cellColumn) override;
@@ -247,6 +248,10 @@ int QOREOmxFlatTable::ColumnOf(const QOROmxKeyString& column) const {
 
 uint32_t QOREOmxFlatTable::RowOfKey(std::string_view key) const {
   return m_keyIndex.Find(QORHashText(key), key, ColumnText(m_key));
+}
+
+bool QOREOmxFlatTable::HasKey(std::string_view key, uint32_t keyHash) const {
+  return m_keyIndex.Find(keyHash, key, ColumnText(m_key)) != kNone;
 }
 
 const QORColumnIndex& QOREOmxFlatTable::IndexOf(std::size_t column) {
@@ -465,6 +470,9 @@ std::size_t QOREOmxFlatTable::MemoryUsage() const {
 }
 
 }  // namespace
+
+// Inside the project the same hash is made inline (QORTextHash.h).
+uint32_t QORIOmxFlatTable::KeyHash(std::string_view key) { return QORHashText(key); }
 
 QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescription* description,
                                                     const QOROmxKeyString& keyColumn,

@@ -6,9 +6,14 @@
 // no escaping come out unchanged.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qor::json {
 
@@ -29,9 +34,38 @@ inline bool WordNeedsEscape(uint64_t word) {
   return (control | hasZero(word ^ kEachByte('"')) | hasZero(word ^ kEachByte('\\'))) != 0;
 }
 
-// The length of the run of bytes at the start of `text` that go in as they are, checked a
-// word at a time: ids and names hardly ever need escaping.
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen at `bytes` needs escaping; a control byte is one that
+// the unsigned minimum with 0x1f leaves as it is.
+inline unsigned BlockNeedsEscape(const char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
+  const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
+}
+
+// PlainRun sixteen bytes at a time, for texts of at least sixteen.
+inline std::size_t PlainRunOfBlocks(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    if (const unsigned found = BlockNeedsEscape(text.data() + at)) return at + std::countr_zero(found);
+  }
+  if (at == size) return size;
+  // The last sixteen bytes overlap the block before; those before `at` are known plain.
+  const std::size_t last = size - 16;
+  const unsigned found = BlockNeedsEscape(text.data() + last) >> (at - last);
+  return found != 0 ? at + std::countr_zero(found) : size;
+}
+#endif
+
+// The length of the run of bytes at the start of `text` that go in as they are, checked
+// several bytes at a time: ids and names hardly ever need escaping.
 inline std::size_t PlainRun(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) return PlainRunOfBlocks(text);
+#endif
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     uint64_t word;
@@ -43,6 +77,9 @@ inline std::size_t PlainRun(std::string_view text) {
 }
 
 }  // namespace detail
+
+// Whether `text` goes into a JSON string literal as it is.
+inline bool IsPlain(std::string_view text) { return detail::PlainRun(text) == text.size(); }
 
 // Hands `append` (called with std::string_view pieces) the inside of the JSON string literal
 // for `text`, without the quotes around it.
