@@ -546,7 +546,7 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
     return S_OK;
   }
   const HRESULT added = m_omxFlatTable->AddRowOfTexts(walk.cells);
-  return added == E_FAIL || SUCCEEDED(added) ? S_OK : E_FAIL;
+  return (added == E_FAIL || SUCCEEDED(added)) ? S_OK : E_FAIL;
 }
 
 // Sets the ancestor cells of the walk's version: its first ancestor's, or the first version's
