@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,8 @@
 
 // Counts heap blocks, so a test can tell whether storage allocates per row.
 std::atomic<long> g_allocations{0};
+// While set, every allocation through operator new fails.
+std::atomic<bool> g_failNew{false};
 
 // GCC takes the malloc/free pair behind a replaced operator new for a mismatch.
 #pragma GCC diagnostic push
@@ -34,6 +37,7 @@ std::atomic<long> g_allocations{0};
 // Every unaligned form is replaced, so that no block is taken by one allocator and freed
 // by another.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_failNew.load(std::memory_order_relaxed)) return nullptr;
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size ? size : 1);
 }
@@ -84,6 +88,21 @@ class FlatTableTest : public testing::Test {
     QOROmxKeyValueBlock row;
     for (const auto& [column, text] : cells) EXPECT_EQ(row.SetValue(column.c_str(), text.c_str()), S_OK);
     return m_table->AddRow(row);
+  }
+
+  // The same row through AddRowOfTexts, its texts in the order of the columns.
+  HRESULT AddTexts(const Cells& cells) {
+    std::vector<std::optional<std::string_view>> texts;
+    std::size_t known = 0;
+    for (const char* column : kColumns) {
+      const auto found = cells.find(column);
+      texts.emplace_back();
+      if (found == cells.end()) continue;
+      texts.back() = found->second;
+      ++known;
+    }
+    EXPECT_EQ(known, cells.size()) << "a column the description lacks";
+    return m_table->AddRowOfTexts(texts);
   }
 
   // The ids of the rows that FindRowsByValue yields, in its order. The walk of one cell per
@@ -273,18 +292,74 @@ TEST_F(FlatTableTest, RefusedRowsLeaveTheTableAsItWas) {
                               {"GraphID", "g1"}}));
 }
 
+TEST_F(FlatTableTest, RefusedRowsOfTextsLeaveTheTableAsItWas) {
+  ASSERT_EQ(AddTexts({{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "first"},
+                      {"GraphID", "g1"}}),
+            S_OK);
+  const std::optional<std::string_view> present[] = {"p1", "NA", "NA", "g2"};
+  const std::optional<std::string_view> noKey[] = {std::nullopt, "p1", "next", "g2"};
+  const std::optional<std::string_view> tooFew[] = {"p2", "p1", "next"};
+  const std::optional<std::string_view> tooMany[] = {"p2", "p1", "next", "g2", "red"};
+  const struct {
+    const char* name;
+    std::span<const std::optional<std::string_view>> texts;
+    HRESULT hr;
+  } cases[] = {
+      {"key already present", present, E_FAIL},
+      {"no key text", noKey, E_INVALIDARG},
+      {"fewer texts than columns", tooFew, E_INVALIDARG},
+      {"more texts than columns", tooMany, E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(m_table->AddRowOfTexts(c.texts), c.hr);
+    EXPECT_EQ(m_table->GetSize(), 1);
+    EXPECT_EQ(Find("GraphID", "g2"), Ids{});
+    EXPECT_EQ(Get("p2"), std::nullopt);
+  }
+  EXPECT_EQ(Get("p1"), (Cells{{"id", "p1"}, {"ancestorPLMID", "NA"}, {"semantic", "first"},
+                              {"GraphID", "g1"}}));
+}
+
+TEST_F(FlatTableTest, APresentKeyIsToldEvenWithoutMemory) {
+  ASSERT_EQ(Add("p1", "NA", "first", "g1"), S_OK);
+  QOROmxKeyValueBlock again;
+  ASSERT_EQ(again.SetValue("id", "p1"), S_OK);
+  QOROmxKeyValueBlock fresh;
+  ASSERT_EQ(fresh.SetValue("id", "p2"), S_OK);
+  const std::optional<std::string_view> againTexts[] = {"p1", std::nullopt, std::nullopt, "g2"};
+  const std::optional<std::string_view> freshTexts[] = {"p2", std::nullopt, std::nullopt, "g2"};
+  // The second row needs room that the first did not make.
+  g_failNew = true;
+  const HRESULT results[] = {m_table->AddRow(again), m_table->AddRowOfTexts(againTexts),
+                             m_table->AddRow(fresh), m_table->AddRowOfTexts(freshTexts)};
+  g_failNew = false;
+  EXPECT_EQ(results[0], E_FAIL);
+  EXPECT_EQ(results[1], E_FAIL);
+  EXPECT_EQ(results[2], E_OUTOFMEMORY);
+  EXPECT_EQ(results[3], E_OUTOFMEMORY);
+  EXPECT_EQ(m_table->GetSize(), 1);
+  EXPECT_EQ(Get("p2"), std::nullopt);
+  EXPECT_EQ(m_table->AddRowOfTexts(freshTexts), S_OK);
+  EXPECT_EQ(Get("p2"), (Cells{{"id", "p2"}, {"GraphID", "g2"}}));
+}
+
 TEST_F(FlatTableTest, OnlyTheKeyCellIsRequired) {
   ASSERT_EQ(AddCells({{"id", "p1"}, {"GraphID", "g1"}}), S_OK);
   ASSERT_EQ(AddCells({{"id", "p2"}, {"GraphID", "g1"}, {"semantic", ""}}), S_OK);
+  ASSERT_EQ(AddTexts({{"id", "p3"}, {"GraphID", "g1"}}), S_OK);
+  ASSERT_EQ(AddTexts({{"id", "p4"}, {"GraphID", "g1"}, {"semantic", ""}}), S_OK);
   EXPECT_EQ(Get("p1"), (Cells{{"id", "p1"}, {"GraphID", "g1"}}));
+  EXPECT_EQ(Get("p3"), (Cells{{"id", "p3"}, {"GraphID", "g1"}}));
+  EXPECT_EQ(Get("p4"), (Cells{{"id", "p4"}, {"GraphID", "g1"}, {"semantic", ""}}));
   QOROmxKeyValueBlock row;
   ASSERT_EQ(m_table->GetRowByKey("p1", row), S_OK);
   QOROmxAny value("stale");
   EXPECT_EQ(row.GetValue("semantic", value), S_FALSE);
   EXPECT_TRUE(value.IsUnset());
   // A missing cell is not an empty one.
-  EXPECT_EQ(Find("semantic", ""), Ids{"p2"});
-  EXPECT_EQ(Find("GraphID", "g1"), (Ids{"p1", "p2"}));
+  EXPECT_EQ(Find("semantic", ""), (Ids{"p2", "p4"}));
+  EXPECT_EQ(Find("GraphID", "g1"), (Ids{"p1", "p2", "p3", "p4"}));
 }
 
 TEST_F(FlatTableTest, CellsOfOtherKindsAreStoredAsText) {
@@ -419,7 +494,8 @@ TEST_F(FlatTableTest, RandomRowsAgreeWithAReferenceModel) {
     if (pick(10) > 0) cells["ancestorPLMID"] = pick(4) ? idText(pick(kRows * 2)) : "NA";
     if (pick(10) > 1) cells["semantic"] = "s" + std::to_string(pick(5));
     const bool fresh = byKey.find(cells["id"]) == byKey.end();
-    ASSERT_EQ(AddCells(cells), fresh ? S_OK : E_FAIL);
+    // Both ways in, mixed, must store and refuse alike.
+    ASSERT_EQ(pick(2) ? AddCells(cells) : AddTexts(cells), fresh ? S_OK : E_FAIL);
     if (!fresh) continue;
     byKey[cells["id"]] = cells;
     order.push_back(cells["id"]);

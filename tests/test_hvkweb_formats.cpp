@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <sstream>
+
 #include "AncestorLinks.h"
 #include "DotToSvg.h"
+#include "Errors.h"
+#include "JsonText.h"
 #include "TerminalText.h"
 #include "VersionFormats.h"
 
@@ -62,6 +66,134 @@ TEST(VersionFormats, JsonEscapesEveryTextAndReadsBack) {
     EXPECT_EQ(text, "0x80004005");
   }
   EXPECT_EQ(json.find('\n'), json.size() - 1) << "one line";
+}
+
+// The document that the JSON output describes, as one nlohmann value.
+hvkweb::Json JsonValue(const VersionReport& report) {
+  using hvkweb::Json;
+  const auto texts = [](const hvkweb::TextList& list) { return Json(std::vector<std::string>(list.begin(), list.end())); };
+  Json versions = Json::object();
+  Json first = Json::object();
+  Json isFirst = Json::object();
+  for (const IdAnswers& a : report.ids) {
+    versions[a.id] = a.versions.Ok() ? texts(a.versions.value) : Json(nullptr);
+    first[a.id] = a.firstVersionOfGraph.Ok() ? Json(a.firstVersionOfGraph.value) : Json(nullptr);
+    isFirst[a.id] = a.isFirstVersion.Ok() ? Json(a.isFirstVersion.value) : Json(nullptr);
+  }
+  Json errors = Json::object();
+  for (const auto& [query, hr] : hvkweb::FailedQueries(report)) errors[query] = hvkweb::HexCode(hr);
+  const auto& all = report.allFirstVersions;
+  Json json = Json::object();
+  json["populate"] = hvkweb::HexCode(report.populate);
+  json["versions"] = std::move(versions);
+  json["firstVersionOfGraph"] = std::move(first);
+  json["isFirstVersion"] = std::move(isFirst);
+  json["allFirstVersions"] = all.Ok() ? texts(all.value) : Json(nullptr);
+  json["errors"] = std::move(errors);
+  return json;
+}
+
+VersionReport OneIdReport(HRESULT populate, IdAnswers answers, hvkweb::Answer<hvkweb::TextList> allFirstVersions) {
+  VersionReport report;
+  report.populate = populate;
+  report.ids.push_back(std::move(answers));
+  report.allFirstVersions = std::move(allFirstVersions);
+  return report;
+}
+
+// The JSON is written in pieces; it spells what JsonLine writes of the same value.
+TEST(VersionFormats, JsonIsWhatJsonLineWritesOfTheSameValue) {
+  struct Case {
+    const char* name;
+    VersionReport report;
+  };
+  const Case cases[] = {
+      {"texts to escape", AwkwardReport()},
+      {"failed queries", OneIdReport(E_FAIL, {"p1", {E_NOTFOUND, {}}, {}, {}}, {})},
+      {"bytes that are not UTF-8",
+       OneIdReport(S_OK, {"p\xff", {S_OK, {"v\xc0\xaf", "\xe2\x82", ""}}, {S_OK, "g\xed\xa0\x80"}, {S_OK, true}},
+                   {S_OK, {}})},
+      {"no ids", VersionReport{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hvkweb::FormatVersionsJson(c.report), hvkweb::JsonLine(JsonValue(c.report)) + "\n");
+  }
+}
+
+// Thousands of ids: the outputs go out through several fills of the writer's buffer.
+TEST(VersionFormats, WrittenToAStreamTheyAreTheTextsMadeWhole) {
+  VersionReport report = AwkwardReport();
+  for (int i = 0; i < 3000; ++i) {
+    IdAnswers answers;
+    answers.id = "p" + std::to_string(i) + (i % 7 == 0 ? "\x1b" : "");
+    answers.versions = {S_OK, {"g" + std::to_string(i / 4) + "v1", answers.id, "g" + std::to_string(i / 4) + "v3"}};
+    answers.firstVersionOfGraph = {i % 11 == 0 ? E_FAIL : S_OK, "g" + std::to_string(i / 4)};
+    answers.isFirstVersion = {S_OK, i % 3 == 0};
+    report.ids.push_back(answers);
+  }
+  struct Case {
+    hvkweb::VersionFormat format;
+    std::string whole;
+  };
+  const Case cases[] = {
+      {hvkweb::VersionFormat::kTable, hvkweb::FormatVersionsTable(report)},
+      {hvkweb::VersionFormat::kJson, hvkweb::FormatVersionsJson(report)},
+      {hvkweb::VersionFormat::kDot, hvkweb::FormatVersionsDot(report)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    std::ostringstream stream;
+    std::string error;
+    ASSERT_TRUE(hvkweb::WriteVersions(report, c.format, stream, error)) << error;
+    EXPECT_GT(c.whole.size(), std::size_t{1} << 17);
+    EXPECT_EQ(stream.str(), c.whole);
+  }
+}
+
+// Ids of one graph share its cluster wherever they stand; each id of an unknown graph has
+// one of its own; a version is drawn once in its cluster.
+TEST(VersionFormats, DotGathersTheIdsOfAGraphInOneCluster) {
+  VersionReport report;
+  const auto add = [&report](std::string id, hvkweb::Answer<hvkweb::TextList> versions,
+                             hvkweb::Answer<std::string> graph) {
+    IdAnswers answers;
+    answers.id = std::move(id);
+    answers.versions = std::move(versions);
+    answers.firstVersionOfGraph = std::move(graph);
+    report.ids.push_back(std::move(answers));
+  };
+  add("a2", {S_OK, {"a1", "a2"}}, {S_OK, "ga"});
+  add("b1", {S_OK, {"b1"}}, {S_OK, "gb"});
+  add("a1", {S_OK, {"a2", "a1"}}, {S_OK, "ga"});
+  add("a3", {E_FAIL, {}}, {S_OK, "ga"});
+  add("u1", {S_OK, {"u1", "u0"}}, {E_FAIL, ""});
+  add("u2", {E_FAIL, {}}, {E_FAIL, ""});
+  add("u3", {S_OK, {"u3"}}, {E_FAIL, ""});
+  report.ids[1].isFirstVersion = {S_OK, true};
+  report.allFirstVersions = {S_OK, {"a1"}};
+  EXPECT_THAT(hvkweb::FormatVersionsDot(report),
+              testing::EndsWith("  subgraph cluster_1 {\n"
+                                "    label=\"graph ga\";\n"
+                                "    \"a1\" [peripheries=2];\n"
+                                "    \"a2\";\n"
+                                "    \"a3\";\n"
+                                "  }\n"
+                                "  subgraph cluster_2 {\n"
+                                "    label=\"graph gb\";\n"
+                                "    \"b1\" [peripheries=2];\n"
+                                "  }\n"
+                                "  subgraph cluster_3 {\n"
+                                "    label=\"graph (unknown)\";\n"
+                                "    \"u1\";\n"
+                                "    \"u0\";\n"
+                                "  }\n"
+                                "  subgraph cluster_4 {\n"
+                                "    label=\"graph (unknown)\";\n"
+                                "    \"u3\";\n"
+                                "  }\n"
+                                "  \"u2\" [style=dashed];\n"
+                                "}\n"));
 }
 
 TEST(VersionFormats, DotQuotesIdsAndKeepsEachStatementOnOneLine) {
@@ -209,6 +341,14 @@ TEST(TerminalText, EscapesControlsAndBadBytesOnly) {
       {"cut short at the end", "a\xe2\x82", "a\\xe2\\x82"},
       {"cut short in the middle", "\xe2\x82z", "\\xe2\\x82z"},
       {"bytes that begin nothing", "\xf8\xff", "\\xf8\\xff"},
+      // Long plain runs are scanned eight bytes at a time: what stops one, at each place.
+      {"long plain run", "0123456789abcdefghij", "0123456789abcdefghij"},
+      {"control at the end of a word", "0123456\x1b", "0123456\\x1b"},
+      {"backslash after a word", "01234567\\89", "01234567\\\\89"},
+      {"DEL in the second word", "0123456789\x7f", "0123456789\\x7f"},
+      {"blank and tilde pass", " ~ ~ ~ ~ ~ ~ ~ ~", " ~ ~ ~ ~ ~ ~ ~ ~"},
+      {"letter after a word, then a stray byte", "01234567\xc3\xa9x\x80", "01234567\xc3\xa9x\\x80"},
+      {"two escapes in one word", "a\x01" "b\x02" "cdefgh", "a\\x01b\\x02cdefgh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

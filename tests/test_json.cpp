@@ -176,6 +176,64 @@ TEST(JsonAccess, EveryElementOfALargeArray) {
   EXPECT_TRUE(array[0].IsUnset());
 }
 
+// The texts of an array's elements as a cursor walks them, and as counting from 1 reads them.
+std::vector<std::string> Walked(const QOROmxAny& array, QOROmxAny::ArrayCursor& cursor) {
+  std::vector<std::string> texts;
+  QOROmxAny item("stale");
+  while (array.ArrayNextValue(cursor, item)) texts.push_back(item.ToText());
+  EXPECT_TRUE(item.IsUnset());
+  return texts;
+}
+
+std::vector<std::string> Counted(const QOROmxAny& array) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= array.Size(); ++i) texts.push_back(array[i].ToText());
+  return texts;
+}
+
+TEST(JsonAccess, ACursorWalksEveryElementOnceInOrder) {
+  const QOROmxAny doc = ParseJson(R"({"o":{"a":[1]},"s":"abc","n":3})");
+  const struct {
+    const char* name;
+    QOROmxAny value;
+    std::size_t count;
+  } cases[] = {
+      {"empty array", ParseJson("[]"), 0},
+      {"one element", ParseJson("[7]"), 1},
+      {"elements of every kind, nested ones skipped whole",
+       ParseJson(R"([[1,[2,3]],{"a":[4,5]},"s",-1.5,1e300,18446744073709551615,true,null,[]])"), 9},
+      {"past the table of positions", ParseJson(NumberedObjects(3000)), 3000},
+      {"object", Member(doc, "o"), 0},
+      {"JSON string", Member(doc, "s"), 0},
+      {"number", Member(doc, "n"), 0},
+      {"plain string", QOROmxAny("abc"), 0},
+      {"unset", QOROmxAny(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QOROmxAny::ArrayCursor cursor;
+    const std::vector<std::string> walked = Walked(c.value, cursor);
+    EXPECT_EQ(walked.size(), c.count);
+    EXPECT_EQ(walked, Counted(c.value));
+    // A walk that ended stays ended.
+    EXPECT_EQ(Walked(c.value, cursor), std::vector<std::string>{});
+  }
+}
+
+TEST(JsonAccess, ACursorMovedToAnotherArrayStartsAtItsFirst) {
+  const QOROmxAny doc = ParseJson(R"({"a":[1,2,3],"b":[[4],[5,6]]})");
+  const QOROmxAny a = Member(doc, "a");
+  const QOROmxAny b = Member(doc, "b");
+  QOROmxAny::ArrayCursor cursor;
+  QOROmxAny item;
+  ASSERT_TRUE(a.ArrayNextValue(cursor, item));
+  EXPECT_EQ(item.ToText(), "1");
+  EXPECT_EQ(Walked(b, cursor), (std::vector<std::string>{"[4]", "[5,6]"}));
+  // The inner array of the last element is another array again.
+  ASSERT_TRUE(b[2].ArrayNextValue(cursor, item));
+  EXPECT_EQ(item.ToText(), "5");
+}
+
 TEST(JsonText, ConversionOfEveryKind) {
   const struct {
     const char* name;

@@ -1,10 +1,13 @@
 #include "QOREHvkModelVersionService.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,7 +29,6 @@
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
-#include "QOROmxKeyValueBlock.h"
 #include "QOROmxOHMap.h"
 #include "QOROmxSR.h"
 #include "QOROmxStructDescription.h"
@@ -305,7 +307,12 @@ QOREHvkModelVersionService::QOREHvkModelVersionService()
       m_descriptionBuilder(QOROmxKeyString(), QOROmxKeyString(), nullptr) {
   // The bag is new, and a constructor has no one to give a code to.
   (void)m_lifeCycleRootsBag.RemoveAll();
-  for (const QOROmxKeyString* key : {&m_keyId, &m_keyAncestorPLMID, &m_keySemantic, &m_keyGraphID}) {
+  std::array<const QOROmxKeyString*, kColumnCount> columns{};
+  columns[kColumnId] = &m_keyId;
+  columns[kColumnAncestorPLMID] = &m_keyAncestorPLMID;
+  columns[kColumnSemantic] = &m_keySemantic;
+  columns[kColumnGraphID] = &m_keyGraphID;
+  for (const QOROmxKeyString* key : columns) {
     // Without all its columns no table is made, and every call then fails.
     if (FAILED(m_descriptionBuilder.AddAttribute(QOROmxStructDescriptionAttributeBuilder(
             *key, QOROmxCollectionType_None, QOROmxKind_String))))
@@ -478,13 +485,17 @@ HRESULT QOREHvkModelVersionService::m_PopulateAllObjectFromWeb(
 }
 
 // The values one walk over an answer reuses from graph to graph and from version to version:
-// a value that views the same document is refilled without reference counting, and the
-// row keeps its cells.
+// a value that views the same document is refilled without reference counting. The row being
+// written is its cells' texts, as they lie in the document where they are JSON strings.
 struct QOREHvkModelVersionService::AnswerWalk {
   QOROmxAny graph, item, vid, versions, version, id, ancestors, firstAncestor, ancestorId, semantic;
-  QORUnicodeString physicalId;
-  QOROmxKeyValueBlock row;
-  const QOROmxAny firstVersionMark{kFirstVersionMark};
+  std::array<std::optional<std::string_view>, kColumnCount> cells;
+  // The texts of the cells whose values are no JSON strings.
+  std::array<std::string, kColumnCount> texts;
+
+  std::string_view SetCell(Column column, const QOROmxAny& value) {
+    return *(cells[column] = value.TextView(texts[column]));
+  }
 };
 
 HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString body) {
@@ -495,9 +506,9 @@ HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString
     QOROmxAny graphs;
     if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;
     AnswerWalk walk;
-    const int graphCount = graphs.Size();
-    for (int g = 1; g <= graphCount; ++g) {
-      if (FAILED(graphs.ArrayGetValue(g, walk.graph))) return E_FAIL;
+    // From the first element to the last, each taken where the one before ended.
+    QOROmxAny::ArrayCursor graph;
+    while (graphs.ArrayNextValue(graph, walk.graph)) {
       if (FAILED(m_AddGraphRows(walk))) return E_FAIL;
     }
     return S_OK;
@@ -510,10 +521,9 @@ HRESULT QOREHvkModelVersionService::m_AddGraphRows(AnswerWalk& walk) {
   if (FAILED(walk.item.MapGetValue("vid", walk.vid))) return E_FAIL;
   if (FAILED(walk.graph.MapGetValue("versions", walk.versions))) return E_FAIL;
   // Every version of the graph has its "vid"; the row keeps the cell from version to version.
-  if (FAILED(walk.row.SetValue(m_keyGraphID, walk.vid))) return E_FAIL;
-  const int versionCount = walk.versions.Size();
-  for (int v = 1; v <= versionCount; ++v) {
-    if (FAILED(walk.versions.ArrayGetValue(v, walk.version))) return E_FAIL;
+  walk.SetCell(kColumnGraphID, walk.vid);
+  QOROmxAny::ArrayCursor version;
+  while (walk.versions.ArrayNextValue(version, walk.version)) {
     if (FAILED(m_AddVersionRow(walk))) return E_FAIL;
   }
   return S_OK;
@@ -523,29 +533,36 @@ HRESULT QOREHvkModelVersionService::m_AddGraphRows(AnswerWalk& walk) {
 // answer's document; the table keeps their texts.
 HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   if (FAILED(walk.version.MapGetValue("id", walk.id))) return E_FAIL;
-  QOROmxKeyValueBlock& row = walk.row;
-  // A string id is tested as it lies in the document; another value by its text.
-  std::string_view physicalId;
-  if (!walk.id.GetStringView(physicalId)) {
-    walk.physicalId = static_cast<QORUnicodeString>(walk.id);
-    physicalId = walk.physicalId.View();
-  }
-  if (m_IsIdInVersionTable(physicalId)) return S_OK;
-  if (FAILED(row.SetValue(m_keyId, walk.id))) return E_FAIL;
-
-  if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
-    if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.firstVersionMark))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keySemantic, walk.firstVersionMark))) return E_FAIL;
-  } else {
-    // Only the first ancestor is kept; an empty "ancestors" fails the version.
-    if (FAILED(walk.ancestors.ArrayGetValue(1, walk.firstAncestor))) return E_FAIL;
-    if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
-    if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keyAncestorPLMID, walk.ancestorId))) return E_FAIL;
-    if (FAILED(row.SetValue(m_keySemantic, walk.semantic))) return E_FAIL;
-  }
+  const std::string_view physicalId = walk.SetCell(kColumnId, walk.id);
   // A service whose table could not be made refuses every row instead of ending the process.
-  if (!m_omxFlatTable || FAILED(m_omxFlatTable->AddRow(row))) return E_FAIL;
+  if (!m_omxFlatTable) return E_FAIL;
+  // A stored version is passed over before its ancestors can fail it. The table refuses a
+  // stored key with E_FAIL alone, so for a version whose ancestors read well adding the row
+  // is the presence test; an empty id is never taken for a stored one.
+  const bool ancestorsRead = SUCCEEDED(m_ReadAncestorCells(walk));
+  if (!ancestorsRead || physicalId.empty()) {
+    if (m_IsIdInVersionTable(physicalId)) return S_OK;
+    if (!ancestorsRead || FAILED(m_omxFlatTable->AddRowOfTexts(walk.cells))) return E_FAIL;
+    return S_OK;
+  }
+  const HRESULT added = m_omxFlatTable->AddRowOfTexts(walk.cells);
+  return (added == E_FAIL || SUCCEEDED(added)) ? S_OK : E_FAIL;
+}
+
+// Sets the ancestor cells of the walk's version: its first ancestor's, or the first version's
+// mark when it lists none. Fails when that ancestor lacks its id or semantic.
+HRESULT QOREHvkModelVersionService::m_ReadAncestorCells(AnswerWalk& walk) {
+  if (FAILED(walk.version.MapGetValue("ancestors", walk.ancestors))) {
+    walk.cells[kColumnAncestorPLMID] = kFirstVersionMark;
+    walk.cells[kColumnSemantic] = kFirstVersionMark;
+    return S_OK;
+  }
+  // Only the first ancestor is kept; an empty "ancestors" fails the version.
+  if (FAILED(walk.ancestors.ArrayGetValue(1, walk.firstAncestor))) return E_FAIL;
+  if (FAILED(walk.firstAncestor.MapGetValue("id", walk.ancestorId))) return E_FAIL;
+  if (FAILED(walk.firstAncestor.MapGetValue("semantic", walk.semantic))) return E_FAIL;
+  walk.SetCell(kColumnAncestorPLMID, walk.ancestorId);
+  walk.SetCell(kColumnSemantic, walk.semantic);
   return S_OK;
 }
 

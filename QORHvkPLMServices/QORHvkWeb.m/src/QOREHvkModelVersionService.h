@@ -10,6 +10,7 @@
 // stay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,9 +69,18 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
                                                   QORHvkWebResource& request);
   QORUnicodeString m_BuildVersionGraphRequestBody(const QOROmxArray<QORUnicodeString>& physicalIds);
   [[nodiscard]] HRESULT m_ParseVersionGraphResponse(QORUnicodeString body);
+  // The table's columns, in the order of its description.
+  enum Column : std::size_t {
+    kColumnId,
+    kColumnAncestorPLMID,
+    kColumnSemantic,
+    kColumnGraphID,
+    kColumnCount
+  };
   struct AnswerWalk;
   [[nodiscard]] HRESULT m_AddGraphRows(AnswerWalk& walk);
   [[nodiscard]] HRESULT m_AddVersionRow(AnswerWalk& walk);
+  [[nodiscard]] HRESULT m_ReadAncestorCells(AnswerWalk& walk);
   bool m_IsIdInVersionTable(std::string_view physicalId);
   // The same for an id whose QORHashText the caller made already.
   bool m_IsIdInVersionTable(std::string_view physicalId, uint32_t hash);

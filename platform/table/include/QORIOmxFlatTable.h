@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "QORBaseUnknown.h"
@@ -57,9 +59,16 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   virtual CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                         const QOROmxKeyString& cellColumn) = 0;
   // Copies `row` in. E_INVALIDARG when it lacks the key cell or holds a column the
-  // description does not know; E_FAIL when its key is already present.
+  // description does not know; E_FAIL when its key is already present, and for nothing else.
   [[nodiscard]] virtual HRESULT AddRow(const QOROmxKeyValueBlock& row) = 0;
   [[nodiscard]] virtual HRESULT RemoveAllRows() = 0;
   // Bytes the table holds for its rows and indexes.
   virtual std::size_t MemoryUsage() const = 0;
+  // Adds the row whose cell of column i, in the order of the description's attributes, is
+  // texts[i] (no cell where it is empty): what AddRow does with a row of those texts, for a
+  // caller that has them at hand and so fills no row to be read. E_INVALIDARG when the count
+  // of texts is not the count of columns or the key has none; E_FAIL when the key is present,
+  // and for nothing else: adding a row also answers whether its key was stored.
+  [[nodiscard]] virtual HRESULT AddRowOfTexts(
+      std::span<const std::optional<std::string_view>> texts) = 0;
 };

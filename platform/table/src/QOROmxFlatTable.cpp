@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,16 +34,6 @@ const std::shared_ptr<const void> kNoKeeper;
 constexpr uint32_t kMaxRows = kNone - 1;
 // Texts from this length on are looked up among the keys before they are stored.
 constexpr std::size_t kWorthProbingKeys = 16;
-
-// The text under which a value is stored or looked up: a view of a string value,
-// otherwise its text written into `scratch`.
-std::string_view TextOf(const QOROmxAny& value, std::string& scratch) {
-  std::string_view view;
-  if (value.GetStringView(view)) return view;
-  scratch.clear();
-  value.AppendText(scratch);
-  return scratch;
-}
 
 // One cell of a row: where its text lies in the arena. Cells of equal text may share it.
 struct QORCell {
@@ -82,6 +73,7 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                 const QOROmxKeyString& cellColumn) override;
   HRESULT AddRow(const QOROmxKeyValueBlock& row) override;
+  HRESULT AddRowOfTexts(std::span<const std::optional<std::string_view>> texts) override;
   HRESULT RemoveAllRows() override;
   std::size_t MemoryUsage() const override;
 
@@ -132,8 +124,13 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   template <class Item>
   QOROmxBaseIterVar<Item> Walk(const QOROmxKeyString& column, const QOROmxAny& value,
                                std::size_t cellColumn);
-  [[nodiscard]] HRESULT Insert(const QOROmxKeyValueBlock& row);
   [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
+  // Forgets the texts of the row written before.
+  void StartRow();
+  // Takes `text` as the cell of `column` of the row being written; false when it is too long.
+  [[nodiscard]] bool TakeText(std::size_t column, std::string_view text);
+  // Adds the row whose texts ReadCells or AddRowOfTexts took.
+  [[nodiscard]] HRESULT InsertTexts();
   void ReserveRow();
   // The hash of the text being written in `column`, made when first needed.
   uint32_t HashOf(std::size_t column);
@@ -273,7 +270,7 @@ uint32_t QOREOmxFlatTable::RowOfKeyValue(const QOROmxAny& key) const {
   // An unset value is never stored, so no key equals it.
   if (key.IsUnset()) return kNone;
   std::string scratch;
-  return RowOfKey(TextOf(key, scratch));
+  return RowOfKey(key.TextView(scratch));
 }
 
 HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const {
@@ -308,7 +305,7 @@ QOROmxBaseIterVar<Item> QOREOmxFlatTable::Walk(const QOROmxKeyString& column, co
   using Walked = QOROmxBaseIterVar<Item>;
   return QORNoThrow(Walked(), Walked(), [&]() -> Walked {
     std::string scratch;
-    const std::string_view text = TextOf(value, scratch);
+    const std::string_view text = value.TextView(scratch);
     uint32_t first = kNone;
     uint32_t last = kNone;
     if (walked == m_key) {
@@ -344,36 +341,65 @@ QORIOmxFlatTable::CellIterator QOREOmxFlatTable::FindCellsByValue(const QOROmxKe
 }
 
 HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
-  return QORNoThrow([&] { return Insert(row); });
+  // Only storage can run out here; E_FAIL stays the answer for a present key.
+  return QORNoThrow(E_OUTOFMEMORY, E_OUTOFMEMORY, [&] {
+    QOR_RETURN_IF_FAILED(ReadCells(row));
+    return InsertTexts();
+  });
 }
 
-HRESULT QOREOmxFlatTable::Insert(const QOROmxKeyValueBlock& row) {
-  QOR_RETURN_IF_FAILED(ReadCells(row));
+HRESULT QOREOmxFlatTable::AddRowOfTexts(std::span<const std::optional<std::string_view>> texts) {
+  if (texts.size() != m_columns.size()) return E_INVALIDARG;
+  StartRow();
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    if (texts[c] && !TakeText(c, *texts[c])) return E_INVALIDARG;
+  }
+  return QORNoThrow(E_OUTOFMEMORY, E_OUTOFMEMORY, [&] { return InsertTexts(); });
+}
+
+void QOREOmxFlatTable::StartRow() {
+  for (std::size_t c = 0; c < m_columns.size(); ++c) {
+    m_texts[c].reset();
+    m_hashed[c] = false;
+  }
+}
+
+bool QOREOmxFlatTable::TakeText(std::size_t column, std::string_view text) {
+  if (text.size() >= QORCell::kAbsent) return false;
+  m_texts[column] = text;
+  return true;
+}
+
+HRESULT QOREOmxFlatTable::InsertTexts() {
   if (!m_texts[m_key]) return E_INVALIDARG;
+  const std::string_view key = *m_texts[m_key];
+  // A present key is told before anything may fail, so that callers may take E_FAIL for the
+  // answer to "is it stored?". The slot where the key belongs stays where it is until the
+  // row goes in, unless making room moves the slots.
+  const std::size_t slots = m_keyIndex.SlotCount();
+  std::size_t slot = slots == 0 ? 0 : m_keyIndex.Locate(HashOf(m_key), key, ColumnText(m_key));
+  if (slots != 0 && m_keyIndex.RowAt(slot) != kNone) return E_FAIL;
   if (m_rowCount >= kMaxRows) return E_OUTOFMEMORY;
   // Everything that may fail comes before the first change to the rows; room made or texts
-  // stored for a row that then fails are merely unused bytes. The key's slot is located once
-  // the room is made, so it stays where it is until the row goes in.
+  // stored for a row that then fails are merely unused bytes.
   ReserveRow();
-  const std::size_t slot = m_keyIndex.Locate(HashOf(m_key), *m_texts[m_key], ColumnText(m_key));
-  if (m_keyIndex.RowAt(slot) != kNone) return E_FAIL;
+  if (m_keyIndex.SlotCount() != slots) {
+    slot = m_keyIndex.Locate(HashOf(m_key), key, ColumnText(m_key));
+  }
   if (!StoreCells()) return E_OUTOFMEMORY;
   CommitRow(slot);
   return S_OK;
 }
 
 HRESULT QOREOmxFlatTable::ReadCells(const QOROmxKeyValueBlock& row) {
+  StartRow();
   int known = 0;
   for (std::size_t c = 0; c < m_columns.size(); ++c) {
-    m_texts[c].reset();
-    m_hashed[c] = false;
     const QOROmxAny* value = row.Find(m_columns[c].View());
     if (!value) continue;
     ++known;
     if (value->IsUnset()) continue;
-    const std::string_view text = TextOf(*value, m_scratch[c]);
-    if (text.size() >= QORCell::kAbsent) return E_INVALIDARG;
-    m_texts[c] = text;
+    if (!TakeText(c, value->TextView(m_scratch[c]))) return E_INVALIDARG;
   }
   // Cells have distinct keys, so a cell left over names a column the table does not know.
   return known == row.CellCount() ? S_OK : E_INVALIDARG;

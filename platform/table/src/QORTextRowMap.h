@@ -57,6 +57,8 @@ class QORTextRowMap {
   }
 
   std::size_t MemoryUsage() const { return m_slots.capacity() * sizeof(Slot); }
+  // Slots there are; they move when this changes.
+  std::size_t SlotCount() const { return m_slots.size(); }
 
  private:
   struct Slot {

@@ -64,15 +64,45 @@ class QOR_PLATFORM_API QOROmxAny {
   // this is no array or has no element i.
   [[nodiscard]] HRESULT ArrayGetValue(int i, QOROmxAny& out) const;
 
+  // Where a walk over the elements of an array stands; see ArrayNextValue.
+  class ArrayCursor {
+   private:
+    friend class QOROmxAny;
+    // The array walked, as its value's element storage holds it, and its next element.
+    alignas(8) unsigned char m_array[16] = {};
+    alignas(8) unsigned char m_next[16] = {};
+    bool m_started = false;
+  };
+  // Makes `out` the element after the one that `cursor` gave last, or the first for a new
+  // cursor, reused as ArrayGetValue reuses it: a walk from the first element to the last that
+  // takes each in constant time. False, and `out` unset, past the last element or when this is
+  // no array. A cursor serves one walk while its document lives; given another array, it
+  // starts at that array's first element.
+  [[nodiscard]] bool ArrayNextValue(ArrayCursor& cursor, QOROmxAny& out) const;
+
   // The text of the value (see above).
   operator QORUnicodeString() const;
   std::string ToText() const;
   // Appends the text of the value to `out`, without an intermediate copy.
   void AppendText(std::string& out) const;
+  // The text of the value (see above): a view of a string's text where it lies, otherwise
+  // the text written into `scratch`. Valid while both the value and `scratch` are unchanged.
+  std::string_view TextView(std::string& scratch) const {
+    std::string_view view;
+    if (GetStringView(view)) return view;
+    scratch.clear();
+    AppendText(scratch);
+    return scratch;
+  }
   // The text of a string value without a copy; false for every other kind.
   bool GetStringView(std::string_view& out) const {
-    // Texts of their own or borrowed are read here: table rows and lookups use nothing else.
-    if (m_kind != Kind::String) return GetDocumentStringView(out);
+    // Texts of their own, borrowed or in a document are read here, without a call: table
+    // rows, lookups and walks over answers use nothing else.
+    if (m_kind == Kind::StringValue) {
+      out = Borrowed();
+      return true;
+    }
+    if (m_kind != Kind::String) return false;
     out = m_borrowed ? Borrowed() : m_text.View();
     return true;
   }
@@ -118,14 +148,13 @@ class QOR_PLATFORM_API QOROmxAny {
     std::memcpy(&size, m_element + sizeof data, sizeof size);
     return std::string_view(data, size);
   }
-  // GetStringView for a value in a parsed document.
-  bool GetDocumentStringView(std::string_view& out) const;
 
   Kind m_kind = Kind::Unset;
   // A string value whose text lies elsewhere: its address and size fill m_element.
   bool m_borrowed = false;
   QORUnicodeString m_text;
-  // For values inside a parsed document: the document and the element's position in it.
+  // For values inside a parsed document: the document and the element's position in it, or
+  // for a string the address and size of its text in the document.
   std::shared_ptr<const qor::json::Document> m_doc;
   alignas(8) unsigned char m_element[16] = {};
 };

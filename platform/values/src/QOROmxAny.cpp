@@ -10,6 +10,7 @@
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
 #include "QOROmxUTF8String.h"
+#include "QORSameText.h"
 
 namespace dom = simdjson::dom;
 
@@ -49,6 +50,27 @@ QOROmxAny::Kind KindOf(const dom::element& element) {
   return QOROmxAny::Kind::Null;
 }
 
+// Puts `element` into a value's element storage, and gives the value's kind: a string as the
+// address and size of its text, which then reads without the document's help, anything else
+// as the element.
+QOROmxAny::Kind Place(unsigned char* storage, const void* elementBytes) {
+  dom::element element;
+  std::memcpy(static_cast<void*>(&element), elementBytes, sizeof element);
+  const QOROmxAny::Kind kind = KindOf(element);
+  if (kind != QOROmxAny::Kind::StringValue) {
+    std::memcpy(storage, elementBytes, sizeof element);
+    return kind;
+  }
+  std::string_view text;
+  // A string element always has its text; were it not read, the value reads as "".
+  if (element.get_string().get(text) != simdjson::SUCCESS) text = {};
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::memcpy(storage, &data, sizeof data);
+  std::memcpy(storage + sizeof data, &size, sizeof size);
+  return kind;
+}
+
 template <class Integer>
 void AppendInteger(std::string& out, Integer value) {
   char digits[24];
@@ -72,8 +94,7 @@ void AppendNumber(std::string& out, const dom::element& element) {
 QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void* element)
     : m_doc(std::move(doc)) {
   static_assert(sizeof m_element == kElementBytes);
-  std::memcpy(m_element, element, sizeof(dom::element));
-  m_kind = KindOf(ElementOf(m_element));
+  m_kind = Place(m_element, element);
 }
 
 QOROmxAny::Kind QOROmxAny::GetKind() const { return m_kind; }
@@ -123,19 +144,25 @@ void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, cons
   m_doc = doc;
   m_text.Clear();
   m_borrowed = false;
-  std::memcpy(m_element, element, sizeof(dom::element));
-  m_kind = KindOf(ElementOf(m_element));
+  m_kind = Place(m_element, element);
 }
 
 HRESULT QOROmxAny::MapGetValue(std::string_view key, QOROmxAny& out) const {
-  dom::element member;
-  if (m_kind != Kind::Object || ElementOf(m_element).at_key(key).get(member)) {
-    out = QOROmxAny();
-    return E_FAIL;
+  dom::object object;
+  if (m_kind == Kind::Object && !ElementOf(m_element).get_object().get(object)) {
+    // The first member of that name, as simdjson's at_key finds it; keys are compared inline,
+    // as member names are a few bytes.
+    for (auto field = object.begin(), end = object.end(); field != end; ++field) {
+      if (field.key_length() != key.size()) continue;
+      if (!QORSameText(std::string_view(field.key_c_str(), key.size()), key)) continue;
+      const dom::element member = field.value();
+      // `out` may be this very value; its document is this one then, and `member` a copy.
+      out.View(m_doc, &member);
+      return S_OK;
+    }
   }
-  // `out` may be this very value; its document is this one then, and `member` a copy.
-  out.View(m_doc, &member);
-  return S_OK;
+  out = QOROmxAny();
+  return E_FAIL;
 }
 
 int QOROmxAny::Size() const {
@@ -165,6 +192,33 @@ HRESULT QOROmxAny::ArrayGetValue(int i, QOROmxAny& out) const {
   // `out` may be this very value; its document is this one then, and `item` a copy.
   out.View(m_doc, &item);
   return S_OK;
+}
+
+bool QOROmxAny::ArrayNextValue(ArrayCursor& cursor, QOROmxAny& out) const {
+  using Iterator = dom::array::iterator;
+  static_assert(sizeof(Iterator) <= sizeof cursor.m_next && std::is_trivially_copyable_v<Iterator>,
+                "an array position must fit the cursor");
+  dom::array array;
+  if (m_kind != Kind::Array || ElementOf(m_element).get_array().get(array)) {
+    out = QOROmxAny();
+    return false;
+  }
+  Iterator next = array.begin();
+  if (cursor.m_started && std::memcmp(cursor.m_array, m_element, sizeof m_element) == 0) {
+    std::memcpy(static_cast<void*>(&next), cursor.m_next, sizeof next);
+  }
+  if (!(next != array.end())) {
+    out = QOROmxAny();
+    return false;
+  }
+  const dom::element item = *next;
+  ++next;
+  std::memcpy(cursor.m_array, m_element, sizeof m_element);
+  std::memcpy(cursor.m_next, static_cast<const void*>(&next), sizeof next);
+  cursor.m_started = true;
+  // `out` may be this very value; `item` is a copy.
+  out.View(m_doc, &item);
+  return true;
 }
 
 QOROmxAny::operator QORUnicodeString() const {
@@ -205,11 +259,6 @@ void QOROmxAny::AppendText(std::string& out) const {
       out += simdjson::minify(ElementOf(m_element));
       return;
   }
-}
-
-bool QOROmxAny::GetDocumentStringView(std::string_view& out) const {
-  if (m_kind != Kind::StringValue) return false;
-  return ElementOf(m_element).get_string().get(out) == simdjson::SUCCESS;
 }
 
 HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {

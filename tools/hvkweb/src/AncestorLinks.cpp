@@ -2,7 +2,8 @@
 
 #include <simdjson.h>
 
-#include <set>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 
 namespace hvkweb {
@@ -24,22 +25,32 @@ void ForEach(element parent, const char* name, Visit visit) {
   for (const element item : items) visit(item);
 }
 
+// A link as views into the parsed answer, which outlives the set.
+using LinkView = std::pair<std::string_view, std::string_view>;
+
+struct LinkViewHash {
+  std::size_t operator()(const LinkView& link) const {
+    const std::hash<std::string_view> hash;
+    return hash(link.first) * 31 + hash(link.second);
+  }
+};
+
 }  // namespace
 
 std::vector<AncestorLink> AncestorLinks(std::string_view answer) {
   std::vector<AncestorLink> links;
-  std::set<std::pair<std::string, std::string>> seen;
+  std::unordered_set<LinkView, LinkViewHash> seen;
   simdjson::dom::parser parser;
   element root;
   if (parser.parse(simdjson::padded_string(answer)).get(root) != simdjson::SUCCESS) return links;
   ForEach(root, "graphs", [&](element graph) {
     ForEach(graph, "versions", [&](element version) {
-      const std::string id(StringMember(version, "id"));
+      const std::string_view id = StringMember(version, "id");
       if (id.empty()) return;
       ForEach(version, "ancestors", [&](element ancestor) {
-        std::string from(StringMember(ancestor, "id"));
+        const std::string_view from = StringMember(ancestor, "id");
         if (from.empty() || !seen.emplace(from, id).second) return;
-        links.push_back({std::move(from), id, std::string(StringMember(ancestor, "semantic"))});
+        links.push_back({std::string(from), std::string(id), std::string(StringMember(ancestor, "semantic"))});
       });
     });
   });

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "IdList.h"
+#include "ProcessHeap.h"
 #include "ReceivedAnswer.h"
 #include "ReplayExplanation.h"
 #include "Session.h"
@@ -37,15 +38,14 @@ std::string PopulateFailure(const VersionReport& report, const ExchangeLog& log)
 
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
                   const std::string& server) {
+  KeepFreedMemory();
   VersionReport report;
   const HRESULT made = QueryVersions(ids, report);
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
   log.NoteReplay(SUCCEEDED(report.populate), server);
   if (DrawsAncestorLinks(format)) report.ancestors = AncestorLinks(ReceivedAnswer(log));
-  std::string text;
   std::string error;
-  if (!FormatVersions(report, format, text, error)) return ReportError(kExitFailed, error, E_FAIL);
-  std::cout << text << std::flush;
+  if (!WriteVersions(report, format, std::cout, error)) return ReportError(kExitFailed, error, E_FAIL);
   if (FAILED(report.populate)) return ReportError(kExitFailed, PopulateFailure(report, log), report.populate);
   return kExitOk;
 }

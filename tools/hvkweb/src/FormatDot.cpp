@@ -1,5 +1,6 @@
-#include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "VersionFormats.h"
 
@@ -7,48 +8,71 @@ namespace hvkweb {
 
 namespace {
 
+// Views into the report, which outlives the drawing: no id is copied.
+using IdSet = std::unordered_set<std::string_view>;
+
 // A DOT quoted string; control characters would break the line, so they become blanks.
-std::string DotQuote(const std::string& text) {
-  std::string quoted = "\"";
+void WriteQuoted(TextWriter& out, std::string_view text) {
+  std::string& quoted = out.Buffer();
+  quoted += '"';
   for (const char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   }
-  return quoted + "\"";
+  out << '"';
 }
 
 struct Cluster {
   // The graph's first version; empty when the service could not tell it.
-  std::string graph;
-  std::vector<std::string> versions;
+  std::string_view graph;
+  std::vector<std::string_view> versions;
+  IdSet held;
+
+  void Add(std::string_view version) {
+    if (held.insert(version).second) versions.push_back(version);
+  }
 };
 
-void AddVersion(Cluster& cluster, const std::string& version) {
-  if (std::find(cluster.versions.begin(), cluster.versions.end(), version) == cluster.versions.end())
-    cluster.versions.push_back(version);
-}
-
 // Ids of one graph share a cluster; an id with neither graph nor versions has none.
-void Gather(const VersionReport& report, std::vector<Cluster>& clusters, std::vector<std::string>& lone) {
-  for (const IdAnswers& answers : report.ids) {
-    if (!answers.firstVersionOfGraph.Ok() && !answers.versions.Ok()) {
-      lone.push_back(answers.id);
-      continue;
-    }
-    const std::string graph = answers.firstVersionOfGraph.Ok() ? answers.firstVersionOfGraph.value : "";
-    auto cluster = std::find_if(clusters.begin(), clusters.end(),
-                                [&](const Cluster& c) { return !graph.empty() && c.graph == graph; });
-    if (cluster == clusters.end()) cluster = clusters.insert(clusters.end(), Cluster{graph, {}});
-    if (!answers.versions.Ok()) {
-      AddVersion(*cluster, answers.id);
-      continue;
-    }
-    for (const std::string& version : answers.versions.value) AddVersion(*cluster, version);
+class Clusters {
+ public:
+  explicit Clusters(const VersionReport& report) {
+    for (const IdAnswers& answers : report.ids) Gather(answers);
   }
-}
+  const std::vector<Cluster>& All() const { return m_clusters; }
+  const std::vector<std::string_view>& Lone() const { return m_lone; }
 
-std::set<std::string> FirstVersions(const VersionReport& report) {
-  std::set<std::string> first;
+ private:
+  void Gather(const IdAnswers& answers) {
+    if (!answers.firstVersionOfGraph.Ok() && !answers.versions.Ok()) {
+      m_lone.push_back(answers.id);
+      return;
+    }
+    const std::string_view graph =
+        answers.firstVersionOfGraph.Ok() ? std::string_view(answers.firstVersionOfGraph.value) : std::string_view();
+    Cluster& cluster = Of(graph);
+    if (!answers.versions.Ok()) {
+      cluster.Add(answers.id);
+      return;
+    }
+    for (const std::string_view version : answers.versions.value) cluster.Add(version);
+  }
+
+  // A graph's cluster; each id of an unknown graph has one of its own.
+  Cluster& Of(std::string_view graph) {
+    if (graph.empty()) return m_clusters.emplace_back(Cluster{graph, {}, {}});
+    const auto [found, added] = m_byGraph.emplace(graph, m_clusters.size());
+    if (added) m_clusters.push_back(Cluster{graph, {}, {}});
+    return m_clusters[found->second];
+  }
+
+  std::vector<Cluster> m_clusters;
+  std::unordered_map<std::string_view, std::size_t> m_byGraph;
+  std::vector<std::string_view> m_lone;
+};
+
+IdSet FirstVersions(const VersionReport& report) {
+  IdSet first;
   if (report.allFirstVersions.Ok())
     first.insert(report.allFirstVersions.value.begin(), report.allFirstVersions.value.end());
   for (const IdAnswers& answers : report.ids) {
@@ -57,43 +81,63 @@ std::set<std::string> FirstVersions(const VersionReport& report) {
   return first;
 }
 
+void WriteCluster(TextWriter& out, const Cluster& cluster, std::size_t number, const IdSet& first) {
+  out << "  subgraph cluster_" << std::to_string(number) << " {\n";
+  out << "    label=";
+  WriteQuoted(out, "graph " + std::string(cluster.graph.empty() ? "(unknown)" : cluster.graph));
+  out << ";\n";
+  for (const std::string_view version : cluster.versions) {
+    out << "    ";
+    WriteQuoted(out, version);
+    out << (first.contains(version) ? " [peripheries=2];\n" : ";\n");
+  }
+  out << "  }\n";
+}
+
 // From ancestor to version, for the versions drawn in a cluster; an ancestor outside
 // them is drawn on its own.
-std::string Edges(const VersionReport& report, const std::vector<Cluster>& clusters) {
-  std::set<std::string> drawn;
-  for (const Cluster& cluster : clusters) drawn.insert(cluster.versions.begin(), cluster.versions.end());
-  std::string edges;
+void WriteEdges(TextWriter& out, const VersionReport& report, const Clusters& clusters) {
+  IdSet drawn;
+  for (const Cluster& cluster : clusters.All()) drawn.insert(cluster.versions.begin(), cluster.versions.end());
   for (const AncestorLink& link : report.ancestors) {
     if (!drawn.contains(link.version)) continue;
-    edges += "  " + DotQuote(link.ancestor) + " -> " + DotQuote(link.version) +
-             (link.semantic.empty() ? "" : " [label=" + DotQuote(link.semantic) + "]") + ";\n";
+    out << "  ";
+    WriteQuoted(out, link.ancestor);
+    out << " -> ";
+    WriteQuoted(out, link.version);
+    if (!link.semantic.empty()) {
+      out << " [label=";
+      WriteQuoted(out, link.semantic);
+      out << ']';
+    }
+    out << ";\n";
   }
-  return edges;
 }
 
 }  // namespace
 
-std::string FormatVersionsDot(const VersionReport& report) {
-  std::vector<Cluster> clusters;
-  std::vector<std::string> lone;
-  Gather(report, clusters, lone);
-  const std::set<std::string> first = FirstVersions(report);
+void WriteVersionsDot(const VersionReport& report, TextWriter& out) {
+  const Clusters clusters(report);
+  const IdSet first = FirstVersions(report);
 
-  std::string dot = "digraph versions {\n  graph [fontname=\"monospace\"];\n";
-  dot += "  node [shape=box, fontname=\"monospace\"];\n  edge [fontname=\"monospace\", fontsize=11];\n";
-  dot += "  // double border: a first version (no ancestor); dashed: an id without answers;\n";
-  dot += "  // an arrow: from a version's ancestor to the version, labelled with how it came\n";
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    const Cluster& cluster = clusters[i];
-    dot += "  subgraph cluster_" + std::to_string(i + 1) + " {\n";
-    dot += "    label=" +
-           DotQuote("graph " + (cluster.graph.empty() ? std::string("(unknown)") : cluster.graph)) + ";\n";
-    for (const std::string& version : cluster.versions)
-      dot += "    " + DotQuote(version) + (first.contains(version) ? " [peripheries=2]" : "") + ";\n";
-    dot += "  }\n";
+  out << "digraph versions {\n  graph [fontname=\"monospace\"];\n";
+  out << "  node [shape=box, fontname=\"monospace\"];\n  edge [fontname=\"monospace\", fontsize=11];\n";
+  out << "  // double border: a first version (no ancestor); dashed: an id without answers;\n";
+  out << "  // an arrow: from a version's ancestor to the version, labelled with how it came\n";
+  for (std::size_t i = 0; i < clusters.All().size(); ++i) WriteCluster(out, clusters.All()[i], i + 1, first);
+  for (const std::string_view id : clusters.Lone()) {
+    out << "  ";
+    WriteQuoted(out, id);
+    out << " [style=dashed];\n";
   }
-  for (const std::string& id : lone) dot += "  " + DotQuote(id) + " [style=dashed];\n";
-  return dot + Edges(report, clusters) + "}\n";
+  WriteEdges(out, report, clusters);
+  out << "}\n";
+}
+
+std::string FormatVersionsDot(const VersionReport& report) {
+  TextWriter out;
+  WriteVersionsDot(report, out);
+  return out.Text();
 }
 
 }  // namespace hvkweb

@@ -36,7 +36,7 @@ bool ParseIdLines(std::string_view text, const std::string& name, std::vector<st
   return ForEachLine(text, [&](std::size_t number, std::string_view line) {
     const std::string_view id = Trimmed(line);
     if (id.empty() || id.front() == '#') return true;
-    const std::string why = CheckPhysicalId(std::string(id));
+    const std::string why = CheckPhysicalId(id);
     if (!why.empty()) {
       error = name + ":" + std::to_string(number) + ": " + why;
       return false;

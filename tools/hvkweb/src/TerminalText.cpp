@@ -1,7 +1,9 @@
 #include "TerminalText.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace hvkweb {
 
@@ -34,33 +36,78 @@ bool IsBidiControl(char32_t point) {
          (point >= 0x2066 && point <= 0x2069);
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The high bit of each byte of `word` that is not printable ASCII or is the backslash;
+// the lowest one set is exact (a carry or borrow only reaches the bytes above it).
+std::uint64_t NotPlainBytes(std::uint64_t word) {
+  const std::uint64_t belowBlank = (word - kEachByte * 0x20) & ~word;
+  const std::uint64_t fromDel = word | (word + kEachByte);
+  const std::uint64_t backslash = word ^ (kEachByte * '\\');
+  const std::uint64_t isBackslash = (backslash - kEachByte) & ~backslash;
+  return (belowBlank | fromDel | isBackslash) & kHighBits;
+}
+
+// The length of the run at the front of `text` that is shown as it is: printable ASCII
+// but the backslash, which is most of what servers send. Eight bytes at a time.
+std::size_t PlainRun(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (const std::uint64_t stop = NotPlainBytes(word); stop != 0) {
+      if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(stop) / 8;
+      break;
+    }
+  }
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte >= 0x7F || byte == '\\') break;
+    ++i;
+  }
+  return i;
+}
+
 void AppendEscape(std::string& out, const char* format, std::uint32_t value) {
   char escape[8];
-  std::snprintf(escape, sizeof escape, format, value);
-  out += escape;
+  const int length = std::snprintf(escape, sizeof escape, format, value);
+  out.append(escape, static_cast<std::size_t>(length));
+}
+
+// Appends what the code point at the front of `text` is shown as and answers its length.
+std::size_t AppendOne(std::string& out, std::string_view text) {
+  std::size_t length = 1;
+  const char32_t point = Decode(text, length);
+  if (point == kInvalid) {
+    AppendEscape(out, "\\x%02x", static_cast<unsigned char>(text[0]));
+  } else if (point < 0x20 || point == 0x7F) {
+    AppendEscape(out, "\\x%02x", point);
+  } else if ((point >= 0x80 && point <= 0x9F) || IsBidiControl(point)) {
+    AppendEscape(out, "\\u%04x", point);
+  } else if (point == '\\') {
+    out += "\\\\";
+  } else {
+    out.append(text.substr(0, length));
+  }
+  return length;
 }
 
 }  // namespace
 
+void AppendTerminalText(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t plain = PlainRun(text);
+    out.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (!text.empty()) text.remove_prefix(AppendOne(out, text));
+  }
+}
+
 std::string TerminalText(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  while (!text.empty()) {
-    std::size_t length = 1;
-    const char32_t point = Decode(text, length);
-    if (point == kInvalid) {
-      AppendEscape(shown, "\\x%02x", static_cast<unsigned char>(text[0]));
-    } else if (point < 0x20 || point == 0x7F) {
-      AppendEscape(shown, "\\x%02x", point);
-    } else if ((point >= 0x80 && point <= 0x9F) || IsBidiControl(point)) {
-      AppendEscape(shown, "\\u%04x", point);
-    } else if (point == '\\') {
-      shown += "\\\\";
-    } else {
-      shown.append(text.substr(0, length));
-    }
-    text.remove_prefix(length);
-  }
+  AppendTerminalText(shown, text);
   return shown;
 }
 

@@ -12,5 +12,7 @@ namespace hvkweb {
 // \uNNNN, a byte that is not part of valid UTF-8 as \xNN, and the backslash as \\, so that
 // what is shown reads back to one text. Everything else passes as it is.
 std::string TerminalText(std::string_view text);
+// TerminalText(text) appended to `out`.
+void AppendTerminalText(std::string& out, std::string_view text);
 
 }  // namespace hvkweb

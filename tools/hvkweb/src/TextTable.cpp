@@ -1,6 +1,7 @@
 #include "TextTable.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace hvkweb {
 
@@ -8,56 +9,64 @@ namespace {
 
 constexpr std::size_t kGap = 2;
 
-std::vector<std::string> Lines(const std::string& cell) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = cell.find('\n'); end != std::string::npos; end = cell.find('\n', start)) {
-    lines.push_back(cell.substr(start, end - start));
-    start = end + 1;
-  }
-  lines.push_back(cell.substr(start));
-  return lines;
-}
-
-std::string RightTrimmed(std::string line) {
-  while (line.ends_with(' ')) line.pop_back();
-  return line;
-}
-
 }  // namespace
 
-TextTable::TextTable(std::vector<std::string> headers) { m_rows.push_back(std::move(headers)); }
-
-void TextTable::AddRow(std::vector<std::string> cells) {
-  cells.resize(m_rows.front().size());
-  m_rows.push_back(std::move(cells));
+void TableRow::Clear() {
+  m_text.clear();
+  m_lines.clear();
 }
 
-std::string TextTable::Render() const {
-  std::vector<std::size_t> widths(m_rows.front().size(), 0);
-  for (const auto& row : m_rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      for (const std::string& line : Lines(row[c])) widths[c] = std::max(widths[c], line.size());
-    }
+void TableRow::EndLine(std::size_t cell) {
+  const std::size_t begin = m_lines.empty() ? 0 : m_lines.back().end;
+  m_lines.push_back({cell, begin, m_text.size()});
+}
+
+TextTable::TextTable(std::vector<std::string> headers)
+    : m_widths(headers.size(), 0), m_first(headers.size()), m_count(headers.size()) {
+  for (std::size_t c = 0; c < headers.size(); ++c) {
+    m_header.Text() += headers[c];
+    m_header.EndLine(c);
   }
-  std::string text;
-  for (const auto& row : m_rows) {
-    std::vector<std::vector<std::string>> cells;
-    std::size_t height = 1;
-    for (const std::string& cell : row) {
-      cells.push_back(Lines(cell));
-      height = std::max(height, cells.back().size());
-    }
-    for (std::size_t l = 0; l < height; ++l) {
-      std::string line;
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        const std::string part = l < cells[c].size() ? cells[c][l] : "";
-        line += part + std::string(widths[c] - part.size() + kGap, ' ');
+  Fit(m_header);
+}
+
+void TextTable::Fit(const TableRow& row) {
+  for (const TableRow::Line& line : row.m_lines) {
+    if (line.cell < m_widths.size()) m_widths[line.cell] = std::max(m_widths[line.cell], line.end - line.begin);
+  }
+}
+
+void TextTable::WriteHeader(TextWriter& out) { Write(m_header, out); }
+
+void TextTable::Write(const TableRow& row, TextWriter& out) {
+  std::fill(m_count.begin(), m_count.end(), 0);
+  std::size_t height = 1;
+  for (std::size_t i = 0; i < row.m_lines.size(); ++i) {
+    const std::size_t cell = row.m_lines[i].cell;
+    if (cell >= m_count.size()) continue;
+    if (m_count[cell] == 0) m_first[cell] = i;
+    height = std::max(height, ++m_count[cell]);
+  }
+  const std::string_view text = row.m_text;
+  for (std::size_t l = 0; l < height; ++l) {
+    // Written in place; the blanks that end the line are taken back.
+    std::string& buffer = out.Buffer();
+    const std::size_t start = buffer.size();
+    for (std::size_t c = 0; c < m_widths.size(); ++c) {
+      std::size_t size = 0;
+      if (l < m_count[c]) {
+        const TableRow::Line& line = row.m_lines[m_first[c] + l];
+        size = line.end - line.begin;
+        buffer.append(text.substr(line.begin, size));
       }
-      text += RightTrimmed(std::move(line)) + "\n";
+      // The last column's blanks would only be taken back.
+      if (c + 1 < m_widths.size()) buffer.append(m_widths[c] - size + kGap, ' ');
     }
+    std::size_t end = buffer.size();
+    while (end > start && buffer[end - 1] == ' ') --end;
+    buffer.resize(end);
+    out << '\n';
   }
-  return text;
 }
 
 }  // namespace hvkweb

@@ -17,15 +17,19 @@ namespace {
 
 constexpr const char* kServiceClass = "QOREHvkModelVersionService";
 
-std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
-  std::vector<std::string> texts;
-  for (int i = 1; i <= ids.Size(); ++i) texts.push_back(ids[i].GetPhysicalId().ToString().Str());
+TextList PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
+  std::size_t bytes = 0;
+  for (int i = 1; i <= ids.Size(); ++i) bytes += ids[i].GetPhysicalId().ToString().View().size();
+  TextList texts;
+  texts.Reserve(static_cast<std::size_t>(std::max(0, ids.Size())), bytes);
+  for (int i = 1; i <= ids.Size(); ++i) texts.Append(ids[i].GetPhysicalId().ToString().View());
   return texts;
 }
 
-HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
+HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<const std::string*>& ids) {
   QOROmxArray<QORUnicodeString> physicalIds;
-  for (const std::string& id : ids) (void)physicalIds.Append(QORUnicodeString(id));
+  physicalIds.Reserve(static_cast<int>(ids.size()));
+  for (const std::string* id : ids) (void)physicalIds.Append(QORUnicodeString(*id));
   return service.PopulateModelVersionInfo(physicalIds);
 }
 
@@ -54,14 +58,14 @@ IdAnswers AskAbout(QORIHvkModelVersionService& service, const std::string& id) {
 
 }  // namespace
 
-std::string CheckPhysicalId(const std::string& id) {
+std::string CheckPhysicalId(std::string_view id) {
   if (id.empty()) return "an id is empty";
   const bool plain = std::none_of(id.begin(), id.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte <= 0x20 || byte == 0x7f;
   });
   // Such text is no physical id: the platform would refuse it anyway.
-  if (!plain) return "id \"" + id + "\" holds a blank or a control character";
+  if (!plain) return "id \"" + std::string(id) + "\" holds a blank or a control character";
   return {};
 }
 
@@ -71,9 +75,10 @@ HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report
   const HRESULT created = QORCreateComponent(kServiceClass, service);
   if (FAILED(created) || !service) return FAILED(created) ? created : E_FAIL;
 
-  const std::vector<std::string> unique = WithoutRepeats(ids);
+  const std::vector<const std::string*> unique = FirstOfEach(ids);
   report.populate = Populate(*service, unique);
-  for (const std::string& id : unique) report.ids.push_back(AskAbout(*service, id));
+  report.ids.reserve(unique.size());
+  for (const std::string* id : unique) report.ids.push_back(AskAbout(*service, *id));
 
   QOROmxArray<QORPLMID> firstVersions;
   report.allFirstVersions.hr = service->GetAllFirstVersions(firstVersions);

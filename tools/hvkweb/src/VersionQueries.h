@@ -2,11 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "AncestorLinks.h"
 #include "QORResult.h"
+#include "TextList.h"
 
 namespace hvkweb {
 
@@ -22,7 +24,7 @@ struct Answer {
 struct IdAnswers {
   std::string id;
   // GetAllVersions: every version of the id's graph.
-  Answer<std::vector<std::string>> versions;
+  Answer<TextList> versions;
   // GetFirstVersions: the first version of the id's graph.
   Answer<std::string> firstVersionOfGraph;
   // IsFirstVersion: whether the id's version has no ancestor.
@@ -34,14 +36,14 @@ struct VersionReport {
   HRESULT populate = E_FAIL;
   std::vector<IdAnswers> ids;
   // GetAllFirstVersions: every stored version without ancestor.
-  Answer<std::vector<std::string>> allFirstVersions;
+  Answer<TextList> allFirstVersions;
   // From the answer that the population received; no query tells them.
   std::vector<AncestorLink> ancestors;
 };
 
 // Why `id` cannot be asked about (it would break the request body, which carries ids
 // as they are); empty when it can.
-std::string CheckPhysicalId(const std::string& id);
+std::string CheckPhysicalId(std::string_view id);
 
 // Makes a version service through the object model, populates it once with `ids` and
 // asks every question, the per-id ones of objects made by the platform's PLM object
