@@ -4,10 +4,14 @@
 // live road: CSRF GET, POST, answer, rows. Clearing the table between runs is not timed.
 // Limit: bare libcurl (one handle, connection and cookie reused) doing the same GET and a
 // POST of the same body bytes, then a simdjson DOM parse of the answer. BareCurlFresh (proof):
-// the same with the answer's buffer and the parser made anew each run.
+// the same with the answer's buffer and the parser made anew each run. BareCurlKept (proof):
+// the same exchange made once for the process, so its parser is never freed.
 // The server writes the answer anew for each POST, with the writer that makes the answers of
 // the other benchmarks; that work is on both sides. The report runs each side in a process of
 // its own.
+#include <map>
+#include <memory>
+
 #include "BareExchange.h"
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
@@ -77,27 +81,46 @@ void Module(benchmark::State& state, std::size_t versions) {
   }
 }
 
-void Bare(benchmark::State& state, std::size_t versions, bool freshMemory) {
-  const Site* site = SiteFor(state, versions);
-  if (!site) return;
-  qorbench::BareExchange exchange(site->server->Origin() + "/plm", kSecurityContext);
-  site->server->ClearRequests();
-  if (!exchange.Run(site->body) || !SameBodySent(*site->server, site->body)) {
+// The bare exchange's loop over an exchange made for it or kept by the process.
+void RunBare(benchmark::State& state, std::size_t versions, const Site& site, qorbench::BareExchange& exchange,
+             bool freshMemory) {
+  site.server->ClearRequests();
+  if (!exchange.Run(site.body) || !SameBodySent(*site.server, site.body)) {
     return state.SkipWithError("the bare exchange failed");
   }
   for (auto _ : state) {
     state.PauseTiming();
-    site->server->ClearRequests();
+    site.server->ClearRequests();
     state.ResumeTiming();
-    if (!exchange.Run(site->body, freshMemory)) return state.SkipWithError("the bare exchange failed");
+    if (!exchange.Run(site.body, freshMemory)) return state.SkipWithError("the bare exchange failed");
   }
   state.counters["answer_bytes"] = static_cast<double>(exchange.Answer().size());
   state.counters["answer_bytes_per_version"] =
       static_cast<double>(exchange.Answer().size()) / static_cast<double>(versions);
 }
 
+void Bare(benchmark::State& state, std::size_t versions, bool freshMemory) {
+  const Site* site = SiteFor(state, versions);
+  if (!site) return;
+  qorbench::BareExchange exchange(site->server->Origin() + "/plm", kSecurityContext);
+  RunBare(state, versions, *site, exchange, freshMemory);
+}
+
 void BareCurl(benchmark::State& state, std::size_t versions) { Bare(state, versions, false); }
 void BareCurlFresh(benchmark::State& state, std::size_t versions) { Bare(state, versions, true); }
+
+// One exchange per size for the whole process, as the module's thread keeps its session and
+// parser from one service to the next: its parser is never freed.
+void BareCurlKept(benchmark::State& state, std::size_t versions) {
+  const Site* site = SiteFor(state, versions);
+  if (!site) return;
+  static std::map<std::size_t, std::unique_ptr<qorbench::BareExchange>> kept;
+  std::unique_ptr<qorbench::BareExchange>& exchange = kept[versions];
+  if (!exchange) {
+    exchange = std::make_unique<qorbench::BareExchange>(site->server->Origin() + "/plm", kSecurityContext);
+  }
+  RunBare(state, versions, *site, *exchange, false);
+}
 
 }  // namespace
 
@@ -105,5 +128,6 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("EndToEnd", "Module", kSizes, Module);
   qorbench::RegisterSizes("EndToEnd", "BareCurl", kSizes, BareCurl);
   qorbench::RegisterSizes("EndToEnd", "BareCurlFresh", kSizes, BareCurlFresh);
+  qorbench::RegisterSizes("EndToEnd", "BareCurlKept", kSizes, BareCurlKept);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -515,6 +520,71 @@ TEST_F(HttpClientTest, DownloadAsTextHandsOverTheBufferTheObserverSaw) {
   ASSERT_EQ(client.Download(again), 0);
   EXPECT_TRUE(again.IsEmpty());
   EXPECT_GE(again.Capacity(), kSpare);
+}
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps lists them ("rd wr mr
+// ... hg"); empty when no mapping holds it.
+std::string MappingFlags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    // A mapping's first line: "start-end perms offset dev inode path".
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2) {
+      inside = start <= at && at < end;
+      continue;
+    }
+    if (inside && line.starts_with("VmFlags:")) return line.substr(8);
+  }
+  return {};
+}
+
+TEST_F(HttpClientTest, ALargeAnswerArrivesInMemoryAdvisedForHugePages) {
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+    GTEST_SKIP() << "the kernel has no transparent huge pages";
+  }
+  // Larger than any block that malloc would place in its shared heap.
+  constexpr std::size_t kBytes = std::size_t{40} << 20;
+  const std::string forced = R"({"graphs":[)" + std::string(kBytes, ' ') + "]}";
+  struct Case {
+    const char* name;
+    mockplm::Fault fault;
+    std::string acceptLine;
+    std::size_t size;
+  };
+  // Announced, the body is reserved once; compressed, it grows as it is decoded.
+  const Case cases[] = {
+      {"announced by its length", mockplm::Fault::PaddedAnswer(static_cast<int>(kBytes)),
+       "Accept-Encoding: identity\r\n", kBytes},
+      {"growing while it is decoded", mockplm::Fault::ForcedStatus(200, forced), "", forced.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    QORHttpClient client(nullptr, 1, 1);
+    const std::string lines = "Content-Type: application/json\r\n" + c.acceptLine;
+    ASSERT_EQ(client.AddRequestHeaders(lines.c_str(), kCoalesce), 0);
+    ASSERT_EQ(client.OpenRequest("POST", Url(kGraphTarget).c_str(), QOR_INTERNET_FLAG_KEEP_CONNECTION, nullptr), 0);
+    ASSERT_EQ(client.BeginSendRequest(0, 2), 0);
+    ASSERT_EQ(client.SendRawData("{}", 2), 0);
+    ASSERT_EQ(client.CloseRequest(), 0);
+    QORUnicodeString body;
+    ASSERT_EQ(client.Download(body), 0);
+    ASSERT_EQ(body.GetLengthInByte(), c.size);
+    EXPECT_TRUE(body.View().starts_with(R"({"graphs":[)"));
+    EXPECT_TRUE(body.View().ends_with("}"));
+    // Every page of it, the first and the last too: advice on a part would split the mapping,
+    // and a split mapping cannot grow in place.
+    const char* const text = body.ConvertToChar();
+    for (const char* at : {text, text + body.GetLengthInByte() / 2, text + body.GetLengthInByte()}) {
+      const std::string flags = MappingFlags(at);
+      ASSERT_FALSE(flags.empty());
+      EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+    }
+  }
 }
 
 TEST_F(HttpClientTest, ObserverSeesMethodUrlAndBodiesButNoHeaders) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "HugePages.h"
 #include "QORUnicodeString.h"
 
 namespace qor::http {
@@ -47,6 +48,8 @@ class BodyBuffer {
     if (m_data != nullptr && bytes <= m_capacity) return true;
     auto* grown = static_cast<char*>(std::realloc(m_data, bytes + 1 + m_spare));
     if (grown == nullptr) return false;
+    // Without it a fresh large answer costs more in page faults than its download.
+    AdviseHugePages(grown, bytes + 1 + m_spare);
     m_data = grown;
     m_capacity = bytes;
     return true;
