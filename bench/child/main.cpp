@@ -13,6 +13,7 @@
 //
 // populate and parse exit 0 when the work succeeded, serve when it could listen.
 #include <simdjson.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -57,6 +58,12 @@ int Parse(const std::string& jsonFile) {
 int Serve(const std::vector<std::string>& words) {
   // The end of input stops it; this also when the parent is killed and its pipe lingers.
   (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The server keeps its heap's pages. With glibc's thresholds moving as it frees, it handed
+  // back some 18 MB after each answer and faulted them in again with the next (at 100,000
+  // versions a fresh mapping for each answer): a cost a real server's client never sees, added
+  // alike to every side it answers.
+  (void)mallopt(M_MMAP_MAX, 0);
+  (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
   const std::unique_ptr<mockplm::MockPlmServer> server = qorbench::MakeSiteServer(words);
   if (!server || !server->Start()) return 1;
   std::cout << server->Port() << std::endl;
