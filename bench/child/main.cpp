@@ -12,8 +12,8 @@
 //                                          ends or its parent dies
 //
 // populate and parse exit 0 when the work succeeded, serve when it could listen.
-#include <simdjson.h>
 #include <malloc.h>
+#include <simdjson.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -56,7 +56,8 @@ int Parse(const std::string& jsonFile) {
 }
 
 int Serve(const std::vector<std::string>& words) {
-  // The end of input stops it; this also when the parent is killed and its pipe lingers.
+  // The end of its input stops it; the signal also when its parent is killed while another
+  // process still holds that pipe.
   (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The server keeps its heap's pages. With glibc's thresholds moving as it frees, it handed
   // back some 18 MB after each answer and faulted them in again with the next (at 100,000
