@@ -1,5 +1,6 @@
 // Populate over a slow link: 100 Mbit/s (12,500,000 bytes a second) and 20 ms before each
-// answer, the mock server pacing its writes on loopback.
+// answer, the mock server pacing its writes on loopback in a process of its own
+// (ServerProcess.h).
 //
 // Uncompressed / Compressed: the module's populate for the latest version of every graph of
 // n versions, its answer (about 510 bytes a version) sent as it is or compressed. BareCurl:
@@ -10,51 +11,50 @@
 #include "BareExchange.h"
 #include "BenchSupport.h"
 #include "GeneratedGraphs.h"
-#include "LinkSite.h"
 #include "ModuleConnection.h"
 #include "ModuleHarness.h"
 #include "QORHttpClient.h"
+#include "ServedSites.h"
+#include "ServerProcess.h"
 
 namespace {
 
+using qorbench::kBenchSecurityContext;
 using qorbench::PerSize;
+using qorbench::ServerProcess;
 
 const std::vector<std::size_t> kSizes = {1000, 100000};
-constexpr qorbench::Link kLink{12500000, 20};
-constexpr const char* kSecurityContext = "ctx-bench";
 
 struct Site {
-  std::unique_ptr<mockplm::MockPlmServer> plain;
-  std::unique_ptr<mockplm::MockPlmServer> compressed;
+  std::unique_ptr<ServerProcess> plain;
+  std::unique_ptr<ServerProcess> compressed;
   std::vector<std::string> ids;
   std::string body;
   std::size_t answerBytes = 0;
 };
 
 Site MakeSite(std::size_t versions) {
-  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 7000 + versions);
-  const std::string answer = qorbench::AnswerJson(graphs);
+  const qorbench::GenGraphs graphs = qorbench::LinkGraphs(versions);
   Site site;
-  site.plain = qorbench::StartLinkServer(kLink, false, answer, kSecurityContext);
-  site.compressed = qorbench::StartLinkServer(kLink, true, answer, kSecurityContext);
+  site.plain = ServerProcess::Start(qorbench::LinkSite(versions, false));
+  site.compressed = ServerProcess::Start(qorbench::LinkSite(versions, true));
   site.ids = qorbench::LatestVersionIds(graphs);
   site.body = qorbench::RequestBody(site.ids);
-  site.answerBytes = answer.size();
+  site.answerBytes = qorbench::AnswerJson(graphs).size();
   return site;
 }
 
-const mockplm::MockPlmServer* ServerFor(benchmark::State& state, std::size_t versions, bool compressed,
-                                        const Site*& site) {
+ServerProcess* ServerFor(benchmark::State& state, std::size_t versions, bool compressed, const Site*& site) {
   site = &PerSize<Site>(versions, MakeSite);
-  const mockplm::MockPlmServer* server = compressed ? site->compressed.get() : site->plain.get();
-  if (server != nullptr && qorbench::ConnectModule(*server, kSecurityContext)) return server;
+  ServerProcess* server = compressed ? site->compressed.get() : site->plain.get();
+  if (server != nullptr && qorbench::ConnectModule(server->Port(), kBenchSecurityContext)) return server;
   state.SkipWithError("cannot start the server");
   return nullptr;
 }
 
 void Populate(benchmark::State& state, std::size_t versions, bool compressed) {
   const Site* site = nullptr;
-  const mockplm::MockPlmServer* server = ServerFor(state, versions, compressed, site);
+  ServerProcess* server = ServerFor(state, versions, compressed, site);
   if (server == nullptr) return;
   auto service = qorbench::NewVersionService();
   if (!service) return state.SkipWithError("no version service");
@@ -76,6 +76,7 @@ void Populate(benchmark::State& state, std::size_t versions, bool compressed) {
   QORHttpClient::SetObserver(nullptr);
   if (state.error_occurred()) return;
   const long sentCompressed = server->CompressedAnswers();
+  if (sentCompressed < 0) return state.SkipWithError("the server does not tell its codings");
   if (compressed != (sentCompressed > 0)) return state.SkipWithError("the answers went in another coding");
   state.counters["answer_bytes"] = static_cast<double>(site->answerBytes);
   state.counters["wire_bytes"] = static_cast<double>(wireBytes.load());
@@ -86,9 +87,9 @@ void Compressed(benchmark::State& state, std::size_t versions) { Populate(state,
 
 void BareCurl(benchmark::State& state, std::size_t versions) {
   const Site* site = nullptr;
-  const mockplm::MockPlmServer* server = ServerFor(state, versions, true, site);
+  const ServerProcess* server = ServerFor(state, versions, true, site);
   if (server == nullptr) return;
-  qorbench::BareExchange exchange(server->Origin() + "/plm", kSecurityContext);
+  qorbench::BareExchange exchange(server->Origin() + "/plm", kBenchSecurityContext);
   exchange.AcceptEveryCoding();
   for (auto _ : state) {
     if (!exchange.Run(site->body)) return state.SkipWithError("the bare exchange failed");

@@ -476,6 +476,45 @@ TEST_F(MockServerTest, EndlessAnswersDoNotEnd) {
   }
 }
 
+// A server told the one body to accept refuses every other with 400, a valid request too,
+// and keeps no record when told not to.
+TEST(MockRequiredBody, RefusesOtherBodiesAndRecordsNothing) {
+  mockplm::Options options;
+  options.securityContext = kContext;
+  options.dataset = TestDataset();
+  options.requiredGraphBody = GraphRequest({"V1", "W1"});
+  options.recordRequests = false;
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  httplib::Client client(server.Origin());
+  const httplib::Result csrf = client.Get(kCsrfTarget);
+  ASSERT_TRUE(csrf);
+  simdjson::dom::parser parser;
+  std::string_view token;
+  ASSERT_EQ(parser.parse(csrf->body)["csrf"]["value"].get_string().get(token), simdjson::SUCCESS);
+  const std::string setCookie = csrf->get_header_value("Set-Cookie");
+  const httplib::Headers headers = {{"Cookie", setCookie.substr(0, setCookie.find(';'))},
+                                    {qorwire::kCsrfTokenHeader, std::string(token)},
+                                    {qorwire::kSecurityContextHeader, kContext}};
+  struct Case {
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {options.requiredGraphBody, 200},
+      {GraphRequest({"W1", "V1"}), 400},
+      {GraphRequest({"V1"}), 400},
+      {options.requiredGraphBody + " ", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const httplib::Result result = client.Post(kGraphTarget, headers, c.body, "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 // A paced server holds each answer for its delay, then sends its body no faster than the
 // rate: an answer of n bytes takes at least delay + n / rate. Only that bound is checked.
 TEST(MockPacing, DelayAndRateHoldEveryKindOfAnswer) {

@@ -6,9 +6,17 @@
 //                                          the file's ids (one a line), answered by the replay
 //                                          that the environment selects
 //   bench_child parse JSON_FILE            simdjson's DOM parse of the file, a fresh parser
+//   bench_child serve WORDS...             the mock server of a site (ServedSites.h): prints
+//                                          its port, answers "compressed" with the count of
+//                                          answers sent compressed, serves until its input
+//                                          ends or its parent dies
 //
-// The last two exit 0 when the work succeeded.
+// populate and parse exit 0 when the work succeeded, serve when it could listen.
+#include <malloc.h>
 #include <simdjson.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <iostream>
@@ -17,6 +25,7 @@
 
 #include "ChildRun.h"
 #include "ModuleHarness.h"
+#include "ServedSites.h"
 
 namespace {
 
@@ -46,6 +55,26 @@ int Parse(const std::string& jsonFile) {
   return parser.parse(text).get(root) == simdjson::SUCCESS ? 0 : 1;
 }
 
+int Serve(const std::vector<std::string>& words) {
+  // The end of its input stops it; the signal also when its parent is killed while another
+  // process still holds that pipe.
+  (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The server keeps its heap's pages. With glibc's thresholds moving as it frees, it handed
+  // back some 18 MB after each answer and faulted them in again with the next (at 100,000
+  // versions a fresh mapping for each answer): a cost a real server's client never sees, added
+  // alike to every side it answers.
+  (void)mallopt(M_MMAP_MAX, 0);
+  (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  const std::unique_ptr<mockplm::MockPlmServer> server = qorbench::MakeSiteServer(words);
+  if (!server || !server->Start()) return 1;
+  std::cout << server->Port() << std::endl;
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line == "compressed") std::cout << server->CompressedAnswers() << std::endl;
+  }
+  server->Stop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +82,7 @@ int main(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == "measure") return Measure({args.begin() + 1, args.end()});
   if (args.size() == 2 && args[0] == "populate") return Populate(args[1]);
   if (args.size() == 2 && args[0] == "parse") return Parse(args[1]);
-  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE | parse JSON_FILE\n";
+  if (args.size() >= 2 && args[0] == "serve") return Serve({args.begin() + 1, args.end()});
+  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE | parse JSON_FILE | serve WORDS...\n";
   return 2;
 }

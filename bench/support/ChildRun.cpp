@@ -118,6 +118,35 @@ std::optional<ChildOutcome> RunChild(const std::vector<std::string>& argv, const
   return outcome;
 }
 
+std::optional<StartedChild> StartChild(const std::vector<std::string>& argv) {
+  Actions actions;
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  if (!actions.Ready() || pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return std::nullopt;
+  }
+  (void)posix_spawn_file_actions_adddup2(actions.get(), in[0], 0);
+  (void)posix_spawn_file_actions_adddup2(actions.get(), out[1], 1);
+  (void)posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> variables = MergedEnvironment({});
+  const std::vector<char*> argp = Pointers(arguments);
+  const std::vector<char*> envp = Pointers(variables);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argp[0], actions.get(), nullptr, argp.data(), envp.data());
+  close(in[0]);
+  close(out[1]);
+  if (spawned != 0) {
+    close(in[1]);
+    close(out[0]);
+    return std::nullopt;
+  }
+  return StartedChild{pid, in[1], out[0]};
+}
+
 std::optional<ChildOutcome> MeasuredRun(const std::vector<std::string>& argv, const Environment& env) {
   std::vector<std::string> launcher = {ProgramBeside("bench_child"), "measure"};
   launcher.insert(launcher.end(), argv.begin(), argv.end());

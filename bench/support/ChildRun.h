@@ -35,6 +35,20 @@ std::string ProgramBeside(const std::string& name);
 std::optional<ChildOutcome> RunChild(const std::vector<std::string>& argv, const Environment& env = {},
                                      bool keepOutput = false);
 
+// A program left running, talked to through its standard input and output.
+struct StartedChild {
+  int pid = -1;
+  // Writes to its stdin; closing it is its end of input.
+  int input = -1;
+  // Reads its stdout.
+  int output = -1;
+};
+
+// Starts `argv` (argv[0] a path) with this process's environment, stdin and stdout pipes of
+// this process's (not inherited by programs started later) and stderr thrown away. Nothing
+// when it cannot be started.
+std::optional<StartedChild> StartChild(const std::vector<std::string>& argv);
+
 // Runs `argv` under the launcher, which reports the program's own exit code, time and peak.
 std::optional<ChildOutcome> MeasuredRun(const std::vector<std::string>& argv, const Environment& env = {});
 

@@ -8,13 +8,13 @@
 
 namespace qorbench {
 
-bool ConnectModule(const mockplm::MockPlmServer& server, const std::string& securityContext) {
+bool ConnectModule(int port, const std::string& securityContext) {
   QOROmxSR<QORIPLMCompConnectionService> service;
   if (FAILED(QORPLMComponentServices::GetConnectionService(service.put())) || !service) return false;
   QOROmxOHMap parameters;
   (void)parameters.InsertItem(ENV_SERVERPROTOCOL, "http");
   (void)parameters.InsertItem(ENV_SERVERNAME, "127.0.0.1");
-  (void)parameters.InsertItem(ENV_SERVERPORT, QORUnicodeString(std::to_string(server.Port())));
+  (void)parameters.InsertItem(ENV_SERVERPORT, QORUnicodeString(std::to_string(port)));
   (void)parameters.InsertItem(ENV_URI, "plm");
   (void)parameters.InsertItem(SECURITY_CONTEXT, QORUnicodeString(securityContext));
   (void)service->RemoveAllConnections();

@@ -3,12 +3,10 @@
 
 #include <string>
 
-#include "MockPlmServer.h"
-
 namespace qorbench {
 
-// Makes the connection "PLM1" the one of `server`, sending `securityContext`; false when the
-// platform refuses it.
-bool ConnectModule(const mockplm::MockPlmServer& server, const std::string& securityContext);
+// Makes the connection "PLM1" the one of the server on loopback at `port` (plain HTTP, URI
+// "plm"), sending `securityContext`; false when the platform refuses it.
+bool ConnectModule(int port, const std::string& securityContext);
 
 }  // namespace qorbench

@@ -218,7 +218,7 @@ void MockPlmServer::Impl::Dispatch(const httplib::Request& request, httplib::Res
   Fault current;
   {
     std::unique_lock lock(mutex);
-    requests.push_back(Record(request));
+    if (options.recordRequests) requests.push_back(Record(request));
     current = fault;
     const int delayMs = options.delayMs + (current.GetKind() == Fault::Kind::kDelay ? current.Number() : 0);
     stopping.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopRequested; });
@@ -308,6 +308,9 @@ Answer MockPlmServer::Impl::OnVersionGraph(const httplib::Request& request, cons
       break;
   }
   if (std::optional<Answer> refusal = Refusal(request)) return *refusal;
+  if (!options.requiredGraphBody.empty() && request.body != options.requiredGraphBody) {
+    return Failure(400, "not the required graph request");
+  }
   const std::optional<std::vector<std::string>> ids = ParseGraphRequest(request.body);
   if (!ids) return Failure(400, "malformed graph request");
   Answer answer = Reply(200, graphs.Answer(*ids));

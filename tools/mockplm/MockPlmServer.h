@@ -5,9 +5,10 @@
 // to it. "POST <uri>" + qorwire::kVersionGraphPath answers 403 unless it carries that
 // session's cookie, its token in the kCsrfTokenHeader header and the configured security
 // context in kSecurityContextHeader; otherwise it answers the version graphs of the
-// requested ids from the dataset. Every request is recorded. Answers are compressed when
-// the request accepts it (Options::compress), and paced as a slow link when told
-// (Options::bytesPerSecond, delayMs). A Fault lets a test break the exchange.
+// requested ids from the dataset. Every request is recorded (unless Options::recordRequests
+// is false). Answers are compressed when the request accepts it (Options::compress), and
+// paced as a slow link when told (Options::bytesPerSecond, delayMs). A Fault lets a test
+// break the exchange.
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
@@ -85,6 +86,12 @@ struct Options {
   // `bytesPerSecond` (0: as fast as the loopback takes it).
   long long bytesPerSecond = 0;
   int delayMs = 0;
+  // Non-empty: a version-graph POST whose body is not exactly this answers 400, so that a
+  // server in another process can tell its client that the body differed.
+  std::string requiredGraphBody;
+  // False: no request is recorded, so that a server answering large bodies for long does
+  // not grow; Requests() stays empty.
+  bool recordRequests = true;
 };
 
 class MockPlmServer {

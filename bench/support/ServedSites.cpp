@@ -1,0 +1,67 @@
+#include "ServedSites.h"
+
+#include <cstdlib>
+
+namespace qorbench {
+
+namespace {
+
+constexpr const char* kEndToEnd = "end-to-end";
+constexpr const char* kLink = "link";
+constexpr const char* kCompressed = "compressed";
+constexpr const char* kPlain = "plain";
+
+mockplm::Options SiteOptions() {
+  mockplm::Options options;
+  options.uri = "/plm";
+  options.securityContext = kBenchSecurityContext;
+  options.recordRequests = false;
+  return options;
+}
+
+std::unique_ptr<mockplm::MockPlmServer> EndToEndServer(std::size_t versions) {
+  const GenGraphs graphs = EndToEndGraphs(versions);
+  mockplm::Options options = SiteOptions();
+  options.dataset = ToDataset(graphs);
+  // The bare exchange asks for no coding: both sides get the answers as they are.
+  options.compress = false;
+  // Both sides must send the same bytes for the comparison to hold.
+  options.requiredGraphBody = RequestBody(AllVersionIds(graphs));
+  return std::make_unique<mockplm::MockPlmServer>(options);
+}
+
+std::unique_ptr<mockplm::MockPlmServer> LinkServer(std::size_t versions, bool compressed) {
+  mockplm::Options options = SiteOptions();
+  options.compress = compressed;
+  options.bytesPerSecond = kBenchLink.bytesPerSecond;
+  options.delayMs = kBenchLink.delayMs;
+  auto server = std::make_unique<mockplm::MockPlmServer>(options);
+  // The same bytes for every request: the answer a real server sends, with all its members.
+  server->SetFault(mockplm::Fault::ForcedStatus(200, AnswerJson(LinkGraphs(versions))));
+  return server;
+}
+
+}  // namespace
+
+GenGraphs EndToEndGraphs(std::size_t versions) { return MakeGraphs(versions, 6000 + versions); }
+GenGraphs LinkGraphs(std::size_t versions) { return MakeGraphs(versions, 7000 + versions); }
+
+std::vector<std::string> EndToEndSite(std::size_t versions) { return {kEndToEnd, std::to_string(versions)}; }
+
+std::vector<std::string> LinkSite(std::size_t versions, bool compressed) {
+  return {kLink, std::to_string(versions), compressed ? kCompressed : kPlain};
+}
+
+std::unique_ptr<mockplm::MockPlmServer> MakeSiteServer(const std::vector<std::string>& words) {
+  if (words.size() < 2) return nullptr;
+  char* end = nullptr;
+  const unsigned long long versions = std::strtoull(words[1].c_str(), &end, 10);
+  if (versions == 0 || *end != '\0') return nullptr;
+  if (words.size() == 2 && words[0] == kEndToEnd) return EndToEndServer(versions);
+  if (words.size() == 3 && words[0] == kLink && (words[2] == kCompressed || words[2] == kPlain)) {
+    return LinkServer(versions, words[2] == kCompressed);
+  }
+  return nullptr;
+}
+
+}  // namespace qorbench

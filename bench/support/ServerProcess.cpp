@@ -1,0 +1,97 @@
+#include "ServerProcess.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace qorbench {
+
+namespace {
+
+constexpr std::chrono::seconds kListenWait{60};
+constexpr std::chrono::seconds kAnswerWait{10};
+constexpr std::chrono::seconds kExitWait{10};
+
+using Clock = std::chrono::steady_clock;
+
+// Reaps `pid` if it ends by `deadline`.
+bool ReapedBy(int pid, Clock::time_point deadline) {
+  for (;;) {
+    const pid_t got = waitpid(pid, nullptr, WNOHANG);
+    if (got == pid || (got < 0 && errno != EINTR)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ServerProcess> ServerProcess::Start(const std::vector<std::string>& words) {
+  // A process that ended must fail the write that asks it, not end this one.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> argv = {ProgramBeside("bench_child"), "serve"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  const std::optional<StartedChild> child = StartChild(argv);
+  if (!child) return nullptr;
+  std::unique_ptr<ServerProcess> process(new ServerProcess(*child));
+  const std::optional<long> port = Number(process->ReadLine(kListenWait));
+  if (!port || *port <= 0) return nullptr;
+  process->m_port = static_cast<int>(*port);
+  return process;
+}
+
+ServerProcess::~ServerProcess() {
+  close(m_child.input);
+  if (!ReapedBy(m_child.pid, Clock::now() + kExitWait)) {
+    kill(m_child.pid, SIGKILL);
+    (void)ReapedBy(m_child.pid, Clock::now() + kExitWait);
+  }
+  close(m_child.output);
+}
+
+std::string ServerProcess::Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+long ServerProcess::CompressedAnswers() {
+  static constexpr char kAsk[] = "compressed\n";
+  if (write(m_child.input, kAsk, sizeof kAsk - 1) != static_cast<ssize_t>(sizeof kAsk - 1)) return -1;
+  return Number(ReadLine(kAnswerWait)).value_or(-1);
+}
+
+std::optional<std::string> ServerProcess::ReadLine(std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    const std::size_t end = m_pending.find('\n');
+    if (end != std::string::npos) {
+      std::string line = m_pending.substr(0, end);
+      m_pending.erase(0, end + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd ready{m_child.output, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return std::nullopt;
+    char buffer[256];
+    const ssize_t got = read(m_child.output, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    // The process ended, or its output did.
+    if (got <= 0) return std::nullopt;
+    m_pending.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::optional<long> ServerProcess::Number(const std::optional<std::string>& line) {
+  if (!line || line->empty()) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(line->c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+}  // namespace qorbench

@@ -1,0 +1,49 @@
+// A mock PLM server in a process of its own, `bench_child serve WORDS...` (ServedSites.h), as
+// a real server never runs in its client's process. In the benchmark's process the server
+// shared the client's heap: it handed back and faulted in again some 18 MB for each answer,
+// as often as the client's own frees made glibc trim, so the comparison followed the
+// client's way of freeing rather than its work.
+//
+// The process serves on loopback until its standard input ends: when this holder goes, or
+// when the benchmark dies (it is also killed with its parent). Used by one thread.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildRun.h"
+
+namespace qorbench {
+
+class ServerProcess {
+ public:
+  // Starts the server of `words` and waits until it listens (a minute at the most); null
+  // when it does not.
+  static std::unique_ptr<ServerProcess> Start(const std::vector<std::string>& words);
+  // Ends its input and reaps it, killing it when it has not ended within ten seconds.
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int Port() const { return m_port; }
+  // "http://127.0.0.1:PORT", without the URI.
+  std::string Origin() const;
+  // The answers it sent compressed so far; -1 when it does not tell within ten seconds.
+  long CompressedAnswers();
+
+ private:
+  explicit ServerProcess(StartedChild child) : m_child(child) {}
+  // Its next line of output, waiting up to `timeout`; nothing when none came.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  static std::optional<long> Number(const std::optional<std::string>& line);
+
+  StartedChild m_child;
+  int m_port = 0;
+  // Output read past the last line taken.
+  std::string m_pending;
+};
+
+}  // namespace qorbench
