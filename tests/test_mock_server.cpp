@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "MockPlmServer.h"
 #include "QORHvkWireFormat.h"
+#include "Sanitizers.h"
 #include "TestEnv.h"
 
 namespace {
@@ -709,6 +710,48 @@ TEST(MockProgram, RateAndDelayPaceTheAnswersOfBothPrograms) {
     // Without either option the answer would come sooner.
     const auto bound = std::chrono::milliseconds(kDelayMs + static_cast<long long>(result->body.size()) * 1000 / kRate);
     EXPECT_GE(elapsed, bound);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
+}
+
+// Resident kilobytes of process `pid` (VmRSS); -1 when it cannot be read.
+long ResidentKiB(pid_t pid) {
+  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return -1;
+  long kib = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
+TEST(MockProgram, KeepsNoRecordOfWhatItServes) {
+  if (kUnderSanitizer) GTEST_SKIP() << "the sanitizers keep freed memory, so resident memory grows anyway";
+  // 96 MiB of request bodies: a server that kept them would hold them all.
+  constexpr int kRequests = 384;
+  const std::string body(256 * 1024, 'x');
+  const std::vector<std::vector<std::string>> programs = {{QOR_BIN_DIR "/mockplm"},
+                                                          {QOR_BIN_DIR "/hvkweb", "mock-server"}};
+  for (std::vector<std::string> argv : programs) {
+    SCOPED_TRACE(argv.back());
+    for (const char* option : {"--port", "0", "--no-compress"}) argv.push_back(option);
+    BackgroundProcess program(argv);
+    const std::string origin = ListeningOrigin(program);
+    ASSERT_FALSE(origin.empty());
+    httplib::Client client(origin);
+    client.set_read_timeout(std::chrono::seconds(30));
+    ASSERT_TRUE(client.Post("/plm/unknown", body, "text/plain"));
+    const long before = ResidentKiB(program.Pid());
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < kRequests; ++i) {
+      const httplib::Result result = client.Post("/plm/unknown", body, "text/plain");
+      ASSERT_TRUE(result);
+      ASSERT_EQ(result->status, 404);
+    }
+    EXPECT_LT(ResidentKiB(program.Pid()) - before, 32 * 1024);
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
   }

@@ -48,6 +48,7 @@ class BackgroundProcess {
   void Signal(int signal) const;
   // Waits for the end (at most `timeoutMs`, then kills it); answers the exit code as above.
   int Wait(int timeoutMs = 10000);
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;

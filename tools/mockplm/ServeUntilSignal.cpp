@@ -13,7 +13,10 @@ bool ServeUntilSignal(const Options& options, const std::function<void(const Moc
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  MockPlmServer server(options);
+  // Nobody reads a program's record of requests; kept, it would grow with every request.
+  Options served = options;
+  served.recordRequests = false;
+  MockPlmServer server(served);
   if (!server.Start()) return false;
   listening(server);
   int received = 0;
