@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include <sstream>
+#include <streambuf>
 
 #include "AncestorLinks.h"
 #include "DotToSvg.h"
@@ -148,6 +149,25 @@ TEST(VersionFormats, WrittenToAStreamTheyAreTheTextsMadeWhole) {
     ASSERT_TRUE(hvkweb::WriteVersions(report, c.format, stream, error)) << error;
     EXPECT_GT(c.whole.size(), std::size_t{1} << 17);
     EXPECT_EQ(stream.str(), c.whole);
+  }
+}
+
+// A stream that takes nothing, as a full disk does.
+class FullStreamBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(VersionFormats, AnOutputThatCannotBeWrittenFails) {
+  const VersionReport report = AwkwardReport();
+  for (const auto format : {hvkweb::VersionFormat::kTable, hvkweb::VersionFormat::kJson, hvkweb::VersionFormat::kDot}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    FullStreamBuffer full;
+    std::ostream stream(&full);
+    std::string error;
+    EXPECT_FALSE(hvkweb::WriteVersions(report, format, stream, error));
+    EXPECT_EQ(error, "cannot write the output");
   }
 }
 

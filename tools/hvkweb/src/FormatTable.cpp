@@ -120,8 +120,10 @@ bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostre
       WriteVersionsTable(report, out);
       break;
   }
-  (void)out.Flush();
-  return true;
+  // A full disk or a closed pipe must not pass for a written answer.
+  if (out.Flush()) return true;
+  error = "cannot write the output";
+  return false;
 }
 
 }  // namespace hvkweb
