@@ -65,6 +65,23 @@ TEST_F(HvkwebRequestTest, FailExitsOneFromStatus400On) {
   }
 }
 
+// An answer that stdout refuses is a failure, not an answer written.
+TEST_F(HvkwebRequestTest, AnOutputThatCannotBeWrittenFails) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"request", "--csrf", kResource, kBody},
+      {"request", "--csrf", "--format", "json", kResource, kBody},
+      {"versions", "p2", "p5"},
+      {"versions", "--format", "json", "p2"},
+      {"versions", "--format", "dot", "p2"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(testing::PrintToString(command));
+    const ProcessResult run = RunHvkwebIntoFullDisk(Live(command));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("hvkweb: error: cannot write the output (0x80004005)\n"));
+  }
+}
+
 TEST_F(HvkwebRequestTest, BodyComesFromAFileOrStdin) {
   TempDir dir;
   const std::string fileBody = "{ \"graphRequests\":[{\"id\": \"p4\"}] }\n";

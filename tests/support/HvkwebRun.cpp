@@ -36,6 +36,13 @@ ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const En
   return RunProgramOnTerminal(HvkwebArgv(args), Isolated(env));
 }
 
+ProcessResult RunHvkwebIntoFullDisk(const std::vector<std::string>& args, const EnvChanges& env) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh"};
+  const std::vector<std::string> hvkweb = HvkwebArgv(args);
+  argv.insert(argv.end(), hvkweb.begin(), hvkweb.end());
+  return RunProgram(argv, Isolated(env), "", "/dev/null");
+}
+
 ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvChanges& env) {
   // A child's own peak is not to be had from wait4: a spawned child starts from its
   // parent's, the test's. time forks from a process of its own small size.

@@ -73,8 +73,9 @@ Answered AnswerOf(const QORHvkWebResponse& response) {
   return {code.Str(), status.Str(), body.Str()};
 }
 
-// The text format keeps the body alone on stdout, so that it can be piped on.
-void PrintResponse(const RequestOptions& options, HRESULT result, const Answered& answer) {
+// The text format keeps the body alone on stdout, so that it can be piped on. False when
+// stdout did not take it.
+bool PrintResponse(const RequestOptions& options, HRESULT result, const Answered& answer) {
   if (options.format == RequestFormat::kJson) {
     Json json = Json::object();
     json["result"] = HexCode(result);
@@ -82,12 +83,13 @@ void PrintResponse(const RequestOptions& options, HRESULT result, const Answered
     json["status"] = answer.status;
     json["body"] = answer.body;
     std::cout << JsonLine(json) << '\n';
-    return;
+    return static_cast<bool>(std::cout.flush());
   }
   // Without an answer the error line tells why. The status line is the server's text; the
   // body's bytes are what `request` is for.
   if (!answer.code.empty()) std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
   if (!answer.body.empty()) std::cout << answer.body << (answer.body.ends_with('\n') ? "" : "\n");
+  return static_cast<bool>(std::cout.flush());
 }
 
 bool IsHttpError(const std::string& code) {
@@ -120,13 +122,14 @@ int Execute(const RequestOptions& options, const std::string& body, const Exchan
   QORHvkWebResponse response;
   hr = manager->ExecuteRequest(request, response);
   const Answered answer = AnswerOf(response);
-  PrintResponse(options, hr, answer);
+  const bool written = PrintResponse(options, hr, answer);
   log.NoteReplay(SUCCEEDED(hr), options.connection.server);
   if (FAILED(hr)) {
     const std::string why =
         ReplaySelected() ? "by replay: " + ExplainRequestReplay(body) : log.DescribeLast();
     return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
   }
+  if (!written) return ReportError(kExitFailed, kCannotWriteOutput, E_FAIL);
   if (options.fail && IsHttpError(answer.code))
     return ReportError(kExitFailed, "the server answered " + answer.code + " " + answer.status, E_FAIL);
   return kExitOk;

@@ -25,4 +25,8 @@ int ReportError(int exitCode, std::string_view what, HRESULT hr);
 // Reports a usage error (as an invalid argument) and answers kExitUsage.
 int ReportUsageError(std::string_view what);
 
+// What a command says when its answer could not go to stdout (a full disk, a closed pipe):
+// such an answer must not pass for written.
+inline constexpr std::string_view kCannotWriteOutput = "cannot write the output";
+
 }  // namespace hvkweb

@@ -122,7 +122,7 @@ bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostre
   }
   // A full disk or a closed pipe must not pass for a written answer.
   if (out.Flush()) return true;
-  error = "cannot write the output";
+  error = kCannotWriteOutput;
   return false;
 }
 
