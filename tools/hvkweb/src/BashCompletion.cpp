@@ -1,6 +1,7 @@
 #include <map>
 
 #include "CompletionScripts.h"
+#include "JoinedText.h"
 #include "ShellQuote.h"
 
 namespace hvkweb {
@@ -10,11 +11,8 @@ namespace {
 // Sets COMPREPLY to the values of `kind` that begin with $cur.
 std::string ValueReply(ValueKind kind, const std::vector<std::string>& choices) {
   switch (kind) {
-    case ValueKind::kChoice: {
-      std::string words;
-      for (const std::string& choice : choices) words += (words.empty() ? "" : " ") + choice;
-      return "COMPREPLY=($(compgen -W " + ShellQuoted(words) + " -- \"$cur\"))";
-    }
+    case ValueKind::kChoice:
+      return "COMPREPLY=($(compgen -W " + ShellQuoted(Joined(choices, " ")) + " -- \"$cur\"))";
     case ValueKind::kFile:
       return "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))";
     case ValueKind::kDir:
@@ -71,8 +69,8 @@ std::string CommandBranch(const std::string& pattern, const CliCommand& command)
 
 std::string BashCompletion(const CliCommand& program) {
   const std::string function = "_" + program.name;
-  std::string commands;
-  for (const CliCommand& sub : program.subcommands) commands += (commands.empty() ? "" : "|") + ShellQuoted(sub.name);
+  const std::string commands =
+      Joined(program.subcommands, "|", [](const CliCommand& sub) { return ShellQuoted(sub.name); });
 
   std::string script = "# bash completion for " + program.name + ", made by `" + program.name +
                        " completion bash` from its own commands and options.\n";

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "JoinedText.h"
+
 namespace hvkweb {
 
 namespace {
@@ -77,8 +79,7 @@ CLI::Validator ByteSizeTransform() {
 }
 
 CLI::Validator ChoiceCheck(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ",") + name;
+  const std::string list = Joined(names, ",");
   return CLI::Validator(
       [names, list](std::string& text) {
         const bool known = std::find(names.begin(), names.end(), text) != names.end();

@@ -10,6 +10,7 @@
 #include "PasteCommand.h"
 #include "QORHvkWireFormat.h"
 #include "Session.h"
+#include "ShellQuote.h"
 #include "Verbosity.h"
 
 namespace hvkweb {

@@ -12,6 +12,7 @@
 #include "Recorder.h"
 #include "RecordingFolder.h"
 #include "Session.h"
+#include "ShellQuote.h"
 
 namespace hvkweb {
 

@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::string_view kTrimmed = " \t\r";
 
-std::string_view Trimmed(std::string_view line) {
-  const auto first = line.find_first_not_of(kTrimmed);
-  if (first == std::string_view::npos) return {};
-  return line.substr(first, line.find_last_not_of(kTrimmed) - first + 1);
-}
-
 }  // namespace
 
 void AddIdsOptions(CLI::App& command, IdsOptions& options) {
@@ -34,7 +28,7 @@ void AddIdsOptions(CLI::App& command, IdsOptions& options) {
 bool ParseIdLines(std::string_view text, const std::string& name, std::vector<std::string>& ids,
                   std::string& error) {
   return ForEachLine(text, [&](std::size_t number, std::string_view line) {
-    const std::string_view id = Trimmed(line);
+    const std::string_view id = Trimmed(line, kTrimmed);
     if (id.empty() || id.front() == '#') return true;
     const std::string why = CheckPhysicalId(id);
     if (!why.empty()) {

@@ -15,6 +15,13 @@ bool ReadInputText(const std::string& source, std::string& text, std::string& er
 // How an error names `source`: the path, or "stdin".
 std::string InputName(const std::string& source);
 
+// `text` without the `blanks` at its ends.
+inline std::string_view Trimmed(std::string_view text, std::string_view blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // Calls `visit(number, line)` for each line of `text`, numbered from 1 and without its
 // line feed, until it answers false; answers whether it visited every line.
 template <class Visit>

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Errors.h"
+#include "JoinedText.h"
 #include "QORHvkWireFormat.h"
 
 namespace hvkweb {
@@ -41,9 +42,8 @@ std::string Usage(const std::string& program, const CliCommand& command) {
 }
 
 std::string OptionEntry(const CliOption& option) {
-  std::string names;
-  for (const std::string& name : option.names)
-    names += (names.empty() ? "" : ", ") + ("\\fB" + RoffName(name) + "\\fR");
+  std::string names =
+      Joined(option.names, ", ", [](const std::string& name) { return "\\fB" + RoffName(name) + "\\fR"; });
   if (!option.typeName.empty()) names += " \\fI" + Roff(option.typeName) + "\\fR";
   std::string notes;
   if (option.required) notes += "required";

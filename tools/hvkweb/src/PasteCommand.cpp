@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace hvkweb {
@@ -42,13 +43,6 @@ std::string ProgramCommand() {
   const std::filesystem::path found = FoundOnPath(name);
   if (!found.empty() && std::filesystem::equivalent(found, self, failed)) return ShellWord(name);
   return ShellWord(self.string());
-}
-
-std::string ShellWord(std::string_view word) {
-  constexpr std::string_view safe =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
-  if (!word.empty() && word.find_first_not_of(safe) == std::string_view::npos) return std::string(word);
-  return ShellQuoted(word);
 }
 
 }  // namespace hvkweb

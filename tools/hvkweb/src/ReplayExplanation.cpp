@@ -32,12 +32,8 @@ struct Recording {
   std::array<bool, kKeyCount> set{};
 };
 
-std::string_view Stripped(std::string_view text) {
-  constexpr std::string_view blanks = QORUnicodeString::kBlanks;
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+// As QORUnicodeString::Strip, without a copy.
+std::string_view Stripped(std::string_view text) { return Trimmed(text, QORUnicodeString::kBlanks); }
 
 // What a line gives the key at `at`: the line without the key, then without its first
 // "=", stripped of blanks.

@@ -8,4 +8,11 @@ std::string ShellQuoted(std::string_view text) {
   return quoted + "'";
 }
 
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view safe =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
+  if (!word.empty() && word.find_first_not_of(safe) == std::string_view::npos) return std::string(word);
+  return ShellQuoted(word);
+}
+
 }  // namespace hvkweb

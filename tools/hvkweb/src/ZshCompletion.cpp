@@ -1,4 +1,5 @@
 #include "CompletionScripts.h"
+#include "JoinedText.h"
 #include "ShellQuote.h"
 
 namespace hvkweb {
@@ -17,11 +18,8 @@ std::string Escaped(const std::string& text, const std::string& special) {
 
 std::string Action(ValueKind kind, const std::vector<std::string>& choices) {
   switch (kind) {
-    case ValueKind::kChoice: {
-      std::string words;
-      for (const std::string& choice : choices) words += (words.empty() ? "" : " ") + Escaped(choice, " ()");
-      return "(" + words + ")";
-    }
+    case ValueKind::kChoice:
+      return "(" + Joined(choices, " ", [](const std::string& choice) { return Escaped(choice, " ()"); }) + ")";
     case ValueKind::kFile:
       return "_files";
     case ValueKind::kDir:
@@ -42,11 +40,7 @@ std::string ValueDescription(const CliOption& option) {
 // One _arguments word per name, such as '--server=[The PLM server]:URL: '; the names of
 // one option exclude each other, and a repeatable option may come again.
 std::string OptionArguments(const CliOption& option) {
-  std::string exclusions;
-  if (option.names.size() > 1) {
-    for (const std::string& name : option.names) exclusions += (exclusions.empty() ? "" : " ") + name;
-    exclusions = "(" + exclusions + ")";
-  }
+  const std::string exclusions = option.names.size() > 1 ? "(" + Joined(option.names, " ") + ")" : "";
   std::string words;
   for (const std::string& name : option.names) {
     std::string word = (option.repeated ? "*" : exclusions) + name;
