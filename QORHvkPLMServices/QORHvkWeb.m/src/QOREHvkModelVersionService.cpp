@@ -367,7 +367,7 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID(
       QORUnicodeString usPlmId;
       if (FAILED(m_ConvertObjectToPhysicalId(objects._GetItem(i), usPlmId))) return E_FAIL;
       // An id that is not appended shows in the count test below, which traces it.
-      (void)olistArrayPlmIdString.Append(usPlmId);
+      (void)olistArrayPlmIdString.Append(std::move(usPlmId));
     }
     if (sizeListAdpID != olistArrayPlmIdString.Size()) return TraceFailure(kObjectCountDiffers);
     return S_OK;
@@ -536,17 +536,17 @@ HRESULT QOREHvkModelVersionService::m_AddVersionRow(AnswerWalk& walk) {
   const std::string_view physicalId = walk.SetCell(kColumnId, walk.id);
   // A service whose table could not be made refuses every row instead of ending the process.
   if (!m_omxFlatTable) return E_FAIL;
-  // A stored version is passed over before its ancestors can fail it. The table refuses a
-  // stored key with E_FAIL alone, so for a version whose ancestors read well adding the row
-  // is the presence test; an empty id is never taken for a stored one.
   const bool ancestorsRead = SUCCEEDED(m_ReadAncestorCells(walk));
-  if (!ancestorsRead || physicalId.empty()) {
-    if (m_IsIdInVersionTable(physicalId)) return S_OK;
-    if (!ancestorsRead || FAILED(m_omxFlatTable->AddRowOfTexts(walk.cells))) return E_FAIL;
-    return S_OK;
+  if (ancestorsRead && !physicalId.empty()) {
+    // The table refuses a stored key with E_FAIL alone: adding the row is the presence test.
+    const HRESULT added = m_omxFlatTable->AddRowOfTexts(walk.cells);
+    return (added == E_FAIL || SUCCEEDED(added)) ? S_OK : E_FAIL;
   }
-  const HRESULT added = m_omxFlatTable->AddRowOfTexts(walk.cells);
-  return (added == E_FAIL || SUCCEEDED(added)) ? S_OK : E_FAIL;
+  // A stored version is passed over before its ancestors can fail it; an empty id is never
+  // taken for a stored one.
+  if (m_IsIdInVersionTable(physicalId)) return S_OK;
+  if (!ancestorsRead) return E_FAIL;
+  return SUCCEEDED(m_omxFlatTable->AddRowOfTexts(walk.cells)) ? S_OK : E_FAIL;
 }
 
 // Sets the ancestor cells of the walk's version: its first ancestor's, or the first version's

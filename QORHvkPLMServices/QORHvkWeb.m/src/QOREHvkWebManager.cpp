@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QORAsciiCase.h"
 #include "QORGetEnv.h"
 #include "QORHttpClient.h"
 #include "QORHttpSettings.h"
@@ -77,12 +77,6 @@ bool IsSingleLinePiece(const QORUnicodeString& piece) {
   return piece.View().find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                std::tolower(static_cast<unsigned char>(y)); });
-}
-
 // A header that the module sets itself.
 struct OwnHeader {
   const char* name;
@@ -97,7 +91,7 @@ HRESULT WithOwnHeaders(QOROmxOHMap& callerHeaders, const std::vector<OwnHeader>&
   QOROmxBaseIterVar<QOROmxMapItem> it = callerHeaders.MapBaseIterator();
   while (QOROmxMapItem* item = it.nextItem()) {
     const auto match = std::find_if(own.begin(), own.end(),
-                                    [item](const OwnHeader& h) { return EqualsIgnoringCase(item->key.View(), h.name); });
+                                    [item](const OwnHeader& h) { return QOREqualsIgnoringAsciiCase(item->key.View(), h.name); });
     if (match == own.end()) {
       QOR_RETURN_IF_FAILED(sent.InsertItem(item->key, item->value, 0, 0));
       continue;
@@ -118,7 +112,7 @@ bool NamesTheServer(const QORUnicodeString& url, const QORUnicodeString& protoco
                     const QORUnicodeString& serverName, const QORUnicodeString& port) {
   QORHttpUrlParts parts;
   if (!QORHttpSplitUrl(url.ConvertToChar(), parts)) return false;
-  return EqualsIgnoringCase(parts.scheme, protocol.View()) && parts.host == serverName.View() &&
+  return QOREqualsIgnoringAsciiCase(parts.scheme, protocol.View()) && parts.host == serverName.View() &&
          parts.port == port.View();
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "QORAsciiCase.h"
+
 namespace qor::http {
 
 namespace {
@@ -13,13 +15,6 @@ constexpr std::string_view kBlanks = " \t";
 bool IsTokenChar(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -64,12 +59,12 @@ bool RequestHeaders::AddLines(std::string_view lines, bool coalesce) {
 
 bool RequestHeaders::Has(std::string_view name) const {
   return std::any_of(m_fields.begin(), m_fields.end(),
-                     [name](const HeaderField& field) { return EqualsIgnoringCase(field.name, name); });
+                     [name](const HeaderField& field) { return QOREqualsIgnoringAsciiCase(field.name, name); });
 }
 
 void RequestHeaders::Merge(HeaderField field, bool coalesce) {
   const auto known = std::find_if(m_fields.begin(), m_fields.end(), [&field](const HeaderField& f) {
-    return EqualsIgnoringCase(f.name, field.name);
+    return QOREqualsIgnoringAsciiCase(f.name, field.name);
   });
   if (known == m_fields.end()) {
     m_fields.push_back(std::move(field));

@@ -6,6 +6,7 @@
 
 #include "CurlHandles.h"
 #include "CurlSession.h"
+#include "QORAsciiCase.h"
 #include "QORNoThrow.h"
 #include "ExchangeWatch.h"
 #include "LoopbackHost.h"
@@ -34,10 +35,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // never more than the body may hold.
 void ReserveAnnounced(std::string_view line, BodyBuffer& body, std::size_t limit) {
   constexpr std::string_view kName = "content-length:";
-  if (line.size() <= kName.size()) return;
-  for (std::size_t i = 0; i < kName.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) return;
-  }
+  if (line.size() <= kName.size() || !QOREqualsIgnoringAsciiCase(line.substr(0, kName.size()), kName)) return;
   std::size_t length = 0;
   for (const char c : line.substr(kName.size())) {
     if (c == ' ' || c == '\t') continue;

@@ -6,24 +6,19 @@
 #include <algorithm>
 #include <string>
 
+#include "QORAsciiCase.h"
 #include "QORHttpUrl.h"
 
 namespace qor::http {
 
 namespace {
 
-bool IsLoopbackName(std::string_view host) {
-  constexpr std::string_view kName = "localhost";
-  return std::equal(host.begin(), host.end(), kName.begin(), kName.end(),
-                    [](char a, char b) { return (a | 0x20) == b; });
-}
-
 bool IsLoopbackIpv4(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
 
 }  // namespace
 
 bool IsLoopbackHost(std::string_view host) {
-  if (IsLoopbackName(host)) return true;
+  if (QOREqualsIgnoringAsciiCase(host, "localhost")) return true;
   const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
   const std::string address(bracketed ? host.substr(1, host.size() - 2) : host);
   in_addr v4{};

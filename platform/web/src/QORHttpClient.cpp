@@ -1,7 +1,6 @@
 #include "QORHttpClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "CurlSession.h"
+#include "QORAsciiCase.h"
 #include "HeaderLines.h"
 #include "HttpExchange.h"
 #include "QORHttpExchange.h"
@@ -68,9 +68,8 @@ bool IsSendableUrl(std::string_view url) {
   }
   const auto schemeEnd = url.find("://");
   if (schemeEnd == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, schemeEnd));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme == "http" || scheme == "https";
+  const std::string_view scheme = url.substr(0, schemeEnd);
+  return QOREqualsIgnoringAsciiCase(scheme, "http") || QOREqualsIgnoringAsciiCase(scheme, "https");
 }
 
 [[nodiscard]] int CopyOut(std::string_view text, char** buffer, unsigned long* length) {

@@ -72,7 +72,6 @@ QORIPLMCompConnection* NewConnection(const ConnectionData& data) {
       .detach();
 }
 
-
 class ConnectionService final : public QORIPLMCompConnectionService {
  public:
   ConnectionService() {
