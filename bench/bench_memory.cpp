@@ -218,17 +218,11 @@ void PeakSimdjson(benchmark::State& state, std::size_t versions) {
 
 // The figures are counts, the same on every run: the report runs this program once.
 int main(int argc, char** argv) {
-  // Counts, not times: one run each.
-  const auto add = [](const char* figure, const char* side, const std::vector<std::size_t>& sizes,
-                      qorbench::SizedBenchmark run) {
-    for (benchmark::internal::Benchmark* count : qorbench::RegisterSizes(figure, side, sizes, run))
-      count->Iterations(1);
-  };
-  add("Memory", "Module", kSizes, Module);
-  add("Memory", "Table", kSizes, Table);
-  add("Memory", "Peer", kSizes, Peer);
-  add("PeakRss", "Module", kPeakSizes, PeakModule);
-  add("PeakRss", "Hvkweb", kPeakSizes, PeakHvkweb);
-  add("PeakRss", "SimdjsonParse", kPeakSizes, PeakSimdjson);
+  qorbench::RegisterOnce("Memory", "Module", kSizes, Module);
+  qorbench::RegisterOnce("Memory", "Table", kSizes, Table);
+  qorbench::RegisterOnce("Memory", "Peer", kSizes, Peer);
+  qorbench::RegisterOnce("PeakRss", "Module", kPeakSizes, PeakModule);
+  qorbench::RegisterOnce("PeakRss", "Hvkweb", kPeakSizes, PeakHvkweb);
+  qorbench::RegisterOnce("PeakRss", "SimdjsonParse", kPeakSizes, PeakSimdjson);
   return qorbench::RunBenchmarks(argc, argv);
 }

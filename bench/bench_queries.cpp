@@ -40,20 +40,18 @@ class PlainVersionTable {
     std::vector<std::string>& ids = m_versions.emplace_back();
     for (const qorbench::GenVersion& version : graph.versions) {
       // The first listing of an id wins, as in the module.
-      if (m_graphOf.emplace(version.id, Entry{number}).second) ids.push_back(version.id);
+      if (m_graphOf.emplace(version.id, number).second) ids.push_back(version.id);
     }
   }
   std::vector<std::string> AllVersions(const std::string& id) const {
     const auto found = m_graphOf.find(id);
     if (found == m_graphOf.end()) return {};
-    return m_versions[found->second.graph];
+    return m_versions[found->second];
   }
 
  private:
-  struct Entry {
-    uint32_t graph;
-  };
-  std::unordered_map<std::string, Entry> m_graphOf;
+  // Each id's graph, by its number in m_versions.
+  std::unordered_map<std::string, uint32_t> m_graphOf;
   std::vector<std::vector<std::string>> m_versions;
 };
 

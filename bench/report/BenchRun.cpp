@@ -52,15 +52,6 @@ Kind KindOf(simdjson::dom::object run) {
   return median ? Kind::Median : Kind::Other;
 }
 
-// "<figure>/<side>/<size>": the library adds how a benchmark is run behind its name, such as
-// "/iterations:1" or "/real_time", which the figures do not know it by.
-std::string BaseName(std::string_view name) {
-  std::size_t end = 0;
-  for (int part = 0; part < 3 && end != std::string_view::npos; ++part)
-    end = name.find('/', end + (part > 0));
-  return std::string(name.substr(0, end));
-}
-
 void Add(simdjson::dom::object run, Samples& samples, std::set<std::string>& seen,
          std::vector<std::string>& errors) {
   std::string_view name;
@@ -73,7 +64,9 @@ void Add(simdjson::dom::object run, Samples& samples, std::set<std::string>& see
     return;
   }
   const Kind kind = KindOf(run);
-  const std::string key = BaseName(name);
+  // The library adds how a benchmark is run behind its name, such as "/iterations:1" or
+  // "/real_time", which the figures do not know it by.
+  const std::string key = LeadingParts(name, 3);
   if (kind == Kind::Other || (kind == Kind::Single && seen.count(key) != 0)) return;
   Measurement measurement;
   std::string_view unit;
@@ -98,6 +91,13 @@ double Median(std::vector<double> values) {
 }
 
 }  // namespace
+
+std::string LeadingParts(std::string_view name, int parts) {
+  std::size_t end = 0;
+  for (int part = 0; part < parts && end != std::string_view::npos; ++part)
+    end = name.find('/', end + (part > 0));
+  return std::string(name.substr(0, end));
+}
 
 bool RunBenchmarkProgram(const std::string& program, const std::vector<std::string>& arguments,
                          Samples& samples, std::vector<std::string>& errors) {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorreport {
@@ -19,6 +20,10 @@ struct Measurement {
 using Samples = std::map<std::string, std::vector<Measurement>>;
 // By benchmark name: the median of its samples, counter by counter.
 using Results = std::map<std::string, Measurement>;
+
+// The first `parts` parts of a benchmark name, "<figure>/<side>/<size>" for 3; the whole
+// name when it has no more.
+std::string LeadingParts(std::string_view name, int parts);
 
 // Runs `program` with `arguments` (it must write JSON to its standard output) and adds one
 // sample per benchmark it ran. A benchmark that reported an error is left out and named in

@@ -274,7 +274,7 @@ void EndToEndRows(Builder& table) {
   table.TimeRatios("End to end (proof): module / bare exchange with fresh memory", "EndToEnd", kEndToEndSizes,
                    "Module", "BareCurlFresh", kReference);
   // The bare exchange kept for the whole process, as the module's thread keeps its parser: no
-  // large block is ever freed, which changes how the in-process server's heap behaves.
+  // large block is ever freed.
   table.TimeRatios("End to end (proof): bare exchange kept for the process / bare exchange", "EndToEnd",
                    kEndToEndSizes, "BareCurlKept", "BareCurl", kReference);
   table.TimeRatios("End to end (proof): module / bare exchange kept for the process", "EndToEnd", kEndToEndSizes,

@@ -93,9 +93,7 @@ std::vector<std::vector<std::string>> Sides(const std::vector<std::string>& name
   std::map<std::string, std::vector<std::string>> bySide;
   std::vector<std::string> order;
   for (const std::string& name : names) {
-    // "<figure>/<side>/<size>", perhaps with how it is run behind.
-    const std::size_t sideEnd = name.find('/', name.find('/') + 1);
-    const std::string side = name.substr(0, sideEnd);
+    const std::string side = qorreport::LeadingParts(name, 2);
     const std::string group = side.ends_with("FirstCall") ? name : side;
     if (bySide.count(group) == 0) order.push_back(group);
     bySide[group].push_back(name);

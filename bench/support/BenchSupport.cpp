@@ -15,11 +15,15 @@ std::vector<benchmark::internal::Benchmark*> RegisterSizes(const std::string& fi
   return registered;
 }
 
+void RegisterOnce(const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
+                  SizedBenchmark run, benchmark::TimeUnit unit) {
+  for (benchmark::internal::Benchmark* benchmark : RegisterSizes(figure, side, sizes, run, unit))
+    benchmark->Iterations(1);
+}
+
 void RegisterFirstCalls(const std::string& figure, const std::string& side,
                         const std::vector<std::size_t>& sizes, SizedBenchmark run, benchmark::TimeUnit unit) {
-  for (benchmark::internal::Benchmark* benchmark :
-       RegisterSizes(figure, side + "FirstCall", sizes, run, unit))
-    benchmark->Iterations(1);
+  RegisterOnce(figure, side + "FirstCall", sizes, run, unit);
 }
 
 int RunBenchmarks(int argc, char** argv) {

@@ -21,6 +21,9 @@ using SizedBenchmark = void (*)(benchmark::State&, std::size_t);
 std::vector<benchmark::internal::Benchmark*> RegisterSizes(
     const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
     SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
+// RegisterSizes with one iteration each, for figures that one run gives (counts).
+void RegisterOnce(const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
+                  SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
 // Registers `run` as "<figure>/<side>FirstCall/<n>", one iteration each: the report runs each
 // such benchmark alone in a fresh process, so that it times the first call of the process.
 void RegisterFirstCalls(const std::string& figure, const std::string& side,

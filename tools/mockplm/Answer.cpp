@@ -113,8 +113,8 @@ class BodyFeed {
 
 // The provider of an answer encoded as it is sent, as a server that streams its coding does:
 // a piece of the body at each call, encoded as one stream and framed as a chunk, so that the
-// encoding overlaps the sending. An endless answer is its head, then blanks until the client gives up (the write
-// fails) or the guard is reached.
+// encoding overlaps the sending. An endless answer is its head, then blanks until the client
+// gives up (the write fails) or the guard is reached.
 class StreamFeed {
  public:
   StreamFeed(std::string body, bool endless, ContentCoding coding, long long bytesPerSecond, Pause pause)
@@ -146,7 +146,6 @@ class StreamFeed {
       m_decoded += piece.size();
       return piece;
     }
-    if (m_decoded == 0) m_first = m_body + m_blanks;
     const std::string_view piece = m_decoded == 0 ? m_first : m_blanks;
     m_decoded += kStreamPiece;
     return piece;
@@ -155,12 +154,23 @@ class StreamFeed {
   const std::string m_body;
   const bool m_endless;
   const std::string m_blanks = m_endless ? std::string(kStreamPiece, ' ') : std::string();
-  std::string m_first;
+  // The first piece of an endless answer: its head and the first blanks.
+  const std::string m_first = m_endless ? m_body + m_blanks : std::string();
   Encoder m_encoder;
   const Pause m_pause;
   PacedWriter m_writer;
   std::size_t m_decoded = 0;
 };
+
+// Gives `feed` the answer's body to write as chunks it frames itself: cpp-httplib compresses
+// the chunked answers that it frames, whatever the server was told, so the feed's own coding
+// would go twice.
+template <class Feed>
+void ProvideChunks(httplib::Response& response, const std::string& contentType, std::shared_ptr<Feed> feed) {
+  response.set_header("Transfer-Encoding", "chunked");
+  response.set_content_provider(contentType,
+                                [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+}
 
 // Writes the piece at `offset` of a padded answer of `total` bytes: `{"graphs":[],"pad":"`,
 // then padding, then `"}`.
@@ -223,12 +233,9 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   const bool streamed =
       coding != ContentCoding::kIdentity && answer.delivery.bytesPerSecond > 0 && answer.delivery.Whole();
   if (endless || streamed) {
-    const auto feed = std::make_shared<StreamFeed>(std::move(answer.body), endless, coding,
-                                                   answer.delivery.bytesPerSecond, std::move(pause));
-    // Framed by the feed: cpp-httplib would compress the chunks it frames once more.
-    response.set_header("Transfer-Encoding", "chunked");
-    response.set_content_provider(answer.contentType,
-                                  [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+    ProvideChunks(response, answer.contentType,
+                  std::make_shared<StreamFeed>(std::move(answer.body), endless, coding,
+                                               answer.delivery.bytesPerSecond, std::move(pause)));
     return coding;
   }
   if (coding != ContentCoding::kIdentity) answer.body = EncodeWhole(coding, answer.body);
@@ -237,11 +244,7 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   const auto feed =
       std::make_shared<const BodyFeed>(std::move(answer.body), answer.delivery, connection, std::move(pause));
   if (answer.delivery.chunked) {
-    // Framed by the feed and read until the connection closes: cpp-httplib compresses the
-    // chunked answers that it frames itself, whatever the server was told.
-    response.set_header("Transfer-Encoding", "chunked");
-    response.set_content_provider(answer.contentType,
-                                  [feed](std::size_t offset, httplib::DataSink& sink) { return (*feed)(offset, sink); });
+    ProvideChunks(response, answer.contentType, feed);
     return coding;
   }
   response.set_content_provider(

@@ -45,7 +45,7 @@ struct Delivery {
   long long bytesPerSecond = 0;
   Ending ending = Ending::kComplete;
   // After the body, blanks without end (2 GiB at the most, a guard against a client that
-  // never stops), with neither length nor chunks: read until the connection closes.
+  // never stops), in chunks and without a length.
   bool endless = false;
 
   // Whether the body goes whole, at once, and the answer ends well: nothing is broken.
