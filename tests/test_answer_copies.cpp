@@ -51,7 +51,7 @@ TEST_F(AnswerCopiesTest, TheAnswerReachesTheParserInTheBufferItArrivedIn) {
   Server().SetFault(mockplm::Fault::PaddedAnswer(static_cast<int>(kAnswerBytes)));
   QORHvkWebResource request;
   ASSERT_EQ(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()),
-                               QORUnicodeString(RequestBody({"p1"})), QOROmxOHMap(), true),
+                               QORUnicodeString(VersionGraphBody({"p1"})), QOROmxOHMap(), true),
             S_OK);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

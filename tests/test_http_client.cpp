@@ -175,11 +175,11 @@ class HttpClientTest : public testing::Test {
 
   static mockplm::MockPlmServer& Server() { return *g_server; }
   static std::string Url(const std::string& path) { return Server().Origin() + path; }
-  // The headers of an accepted version-graph POST in this thread's session.
-  static std::string AuthorisedHeaders() {
+  // The headers of an accepted version-graph POST in this thread's session with `server`.
+  static std::string AuthorisedHeaders(const mockplm::MockPlmServer& server = Server()) {
     return "Accept: application/json\r\nContent-Type: application/json\r\n"s + qorwire::kCsrfTokenHeader + ": " +
-           Server().LastToken() + "\r\n" + qorwire::kSecurityContextHeader + ": " +
-           Server().GetOptions().securityContext + "\r\n";
+           server.LastToken() + "\r\n" + qorwire::kSecurityContextHeader + ": " +
+           server.GetOptions().securityContext + "\r\n";
   }
   std::vector<mockplm::RecordedRequest> Requests() const { return Server().Requests(); }
 
@@ -830,10 +830,7 @@ TEST_F(HttpClientTest, CompressedAndPlainAnswersAreTheSame) {
     c.server->ClearRequests();
     const std::string origin = c.server->Origin();
     const Reply csrf = Exchange("GET", origin + kCsrfTarget, c.acceptLine);
-    const std::string headers = "Content-Type: application/json\r\n" + c.acceptLine + "ZEL_CSRF_TOKEN: " +
-                                c.server->LastToken() + "\r\nSecurityContext: " +
-                                c.server->GetOptions().securityContext + "\r\n";
-    const Reply graphs = Exchange("POST", origin + kGraphTarget, headers, body);
+    const Reply graphs = Exchange("POST", origin + kGraphTarget, c.acceptLine + AuthorisedHeaders(*c.server), body);
     for (const Reply* reply : {&csrf, &graphs}) {
       EXPECT_EQ(reply->statusCode, "200");
       ASSERT_TRUE(reply->rawHeaders);

@@ -15,6 +15,7 @@
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
 #include "Replay.h"
+#include "Sanitizers.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
@@ -36,13 +37,6 @@ constexpr const char* kP2P5Json =
     "\"firstVersionOfGraph\": {\"p2\": \"g1\", \"p5\": \"g2\"}, \"isFirstVersion\": {\"p2\": false, \"p5\": "
     "false}, "
     "\"allFirstVersions\": [\"p1\", \"p4\"], \"errors\": {}}\n";
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' shadow memory and quarantine say nothing about the program's own.
-constexpr bool kMemoryIsMeasurable = false;
-#else
-constexpr bool kMemoryIsMeasurable = true;
-#endif
 
 class HvkwebTest : public HvkwebFixture {
  protected:
@@ -583,7 +577,7 @@ TEST_F(HvkwebTest, MaxAnswerHoldsTheAnswerAndTheMemory) {
     std::cout << "peak RSS against an endless answer (" << (compressing ? "Brotli" : "plain")
               << "), --max-answer 64M: " << run.peakRssKib << " KiB\n";
     // The answer filled its buffer to the limit, and not further.
-    if (kMemoryIsMeasurable) {
+    if (!kUnderSanitizer) {
       EXPECT_GT(run.peakRssKib, kLimitKib);
       EXPECT_LT(run.peakRssKib, kLimitKib + kOverheadKib);
     }

@@ -18,10 +18,8 @@ class HvkwebIdsTest : public HvkwebFixture {
   // The body of the one version-graph POST the server saw; fails the test otherwise.
   static std::string PostedBody() {
     EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
-    for (const mockplm::RecordedRequest& request : Server().Requests()) {
-      if (request.method == "POST") return request.body;
-    }
-    return {};
+    const std::vector<mockplm::RecordedRequest> posts = Posts();
+    return posts.empty() ? std::string() : posts.front().body;
   }
 
   TempDir m_dir;

@@ -227,12 +227,7 @@ TEST_F(HvkwebReplayTest, RecordPrintsAReplayCommandToPaste) {
 
     Server().ClearRequests();
     const ProcessResult replayed =
-        RunProgram({"/bin/sh", "-c", command}, {{"PATH", c.path},
-                                                {"HVKWEB_SERVER", std::nullopt},
-                                                {"HVKWEB_SECURITY_CONTEXT", std::nullopt},
-                                                {qorwire::kReplayInputVariable, std::nullopt},
-                                                {qorwire::kReplayCreateVariable, std::nullopt},
-                                                {qorwire::kReplayFolderVariable, std::nullopt}});
+        RunProgram({"/bin/sh", "-c", command}, HvkwebEnv({{"PATH", c.path}}));
     EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
     EXPECT_EQ(replayed.out, recorded.out.substr(0, recorded.out.find("\nrecorded in ")));
     EXPECT_THAT(replayed.err, StartsWith("hvkweb: answered by replay from " + qorwire::SimulatorFilePath(out)));

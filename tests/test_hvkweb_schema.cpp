@@ -48,13 +48,12 @@ TEST_F(HvkwebSchemaTest, EveryOutcomeMatchesItsSchema) {
       {"versions without a server", kVersionsSchema, {"versions", "--format", "json", "--server", closed, "p2"},
        {}, 1},
       {"request answered", kRequestSchema,
-       Live({"request", "--csrf", "--format", "json", "/resources/v1/kvrt/versiongraph",
-             R"({ "graphRequests":[{"id": "p1"}] })"}),
+       Live({"request", "--csrf", "--format", "json", qorwire::kVersionGraphPath, VersionGraphBody({"p1"})}),
        {}, 0},
       {"request forbidden", kRequestSchema,
-       Live({"request", "--format", "json", "/resources/v1/kvrt/versiongraph", "{}"}), {}, 0},
+       Live({"request", "--format", "json", qorwire::kVersionGraphPath, "{}"}), {}, 0},
       {"request without a server", kRequestSchema,
-       {"request", "--format", "json", "--server", closed, "/resources/v1/kvrt/versiongraph", "{}"}, {}, 1},
+       {"request", "--format", "json", "--server", closed, qorwire::kVersionGraphPath, "{}"}, {}, 1},
   };
   TempDir dir;
   for (const Case& c : cases) {

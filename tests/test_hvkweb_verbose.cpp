@@ -29,8 +29,8 @@ class HvkwebVerboseTest : public HvkwebFixture {
   // Bytes of the version graphs that the server answers for `id`, as they go on the wire
   // (compressed, when the server compresses): the length its answer announces.
   static std::size_t AnswerBytes(const std::string& id) {
-    const std::string body = R"({ "graphRequests":[{"id": ")" + id + R"("}] })";
-    const ProcessResult run = RunHvkweb(Live({"request", "-v", "--csrf", qorwire::kVersionGraphPath, body}));
+    const ProcessResult run =
+        RunHvkweb(Live({"request", "-v", "--csrf", qorwire::kVersionGraphPath, VersionGraphBody({id})}));
     // The status line ends stderr, after the exchanges that -v shows.
     EXPECT_THAT(run.err, EndsWith("\n200 OK\n"));
     const std::string announced = "\n< Content-Length: ";

@@ -52,12 +52,6 @@ class MemoryLimitTest : public VersionServiceTest {
     VersionServiceTest::TearDown();
   }
 
-  size_t Posts() const {
-    size_t posts = 0;
-    for (const auto& request : Server().Requests()) posts += request.method == "POST";
-    return posts;
-  }
-
   std::optional<ScopedReplay> m_replay;
 };
 
@@ -107,7 +101,7 @@ TEST_F(MemoryLimitTest, AStepThatFindsNoMemoryFailsAndTheTableStays) {
         },
         std::chrono::seconds(60));
     EXPECT_EQ(got.Describe(), std::string("0x80004005, ") + kFromWeb + ": " + kHrFailed + ", p5's graph p4 p5");
-    EXPECT_EQ(Posts(), c.posts);
+    EXPECT_EQ(Posts().size(), c.posts);
     m_replay.reset();
     Server().ClearFault();
   }

@@ -40,7 +40,7 @@ TEST_F(PopulationTest, ObjectsGoOutInOneRequestAndQueriesAnswerFromTheTable) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[1].method, "POST");
-  EXPECT_EQ(requests[1].body, RequestBody({"p2", "p4"}));
+  EXPECT_EQ(requests[1].body, VersionGraphBody({"p2", "p4"}));
   EXPECT_EQ(requests[1].Header("Accept"), "application/json");
 
   EXPECT_EQ(AllVersions("p2"), (std::vector<std::string>{"p1", "p2", "p3"}));
@@ -67,22 +67,21 @@ TEST_F(PopulationTest, RequestBodies) {
   };
   const Case cases[] = {
       {"duplicates and stored ids left out", {"p5"}, Ids({"p1", "p2", "p1", "p5"}),
-       RequestBody({"p1", "p2"})},
+       VersionGraphBody({"p1", "p2"})},
       {"every id stored", {"p1"}, Ids({"p2", "p3", "p1"}), "{ \"graphRequests\":[] }"},
       {"an id inside another id or the opening text", {}, Ids({"p12", "p1", "graphRequests", "id"}),
-       RequestBody({"p12", "p1", "graphRequests", "id"})},
-      {"separators stay apart from the ids", {}, Ids({"a}{b", "c"}), RequestBody({"a}{b", "c"})},
-      {"empty ids left out", {}, Ids({"", "p1", ""}), RequestBody({"p1"})},
+       VersionGraphBody({"p12", "p1", "graphRequests", "id"})},
+      {"separators stay apart from the ids", {}, Ids({"a}{b", "c"}), VersionGraphBody({"a}{b", "c"})},
+      {"empty ids left out", {}, Ids({"", "p1", ""}), VersionGraphBody({"p1"})},
       {"only an empty id", {}, Ids({""}), "{ \"graphRequests\":[] }"},
       {"special characters escaped", {}, Ids({"q\"1", "b\\s", "t\tab"}),
        R"({ "graphRequests":[{"id": "q\"1"},{"id": "b\\s"},{"id": "t\u0009ab"}] })"},
       {"ids longer than the room made for them", {}, Ids({longA.c_str(), longB.c_str(), longA.c_str(), longC.c_str()}),
-       RequestBody({longA.c_str(), longB.c_str(), longC.c_str()})},
+       VersionGraphBody({longA, longB, longC})},
       {"escapes at the ends of blocks", {},
        Ids({quoteAt15.c_str(), backslashAt16.c_str(), newlineAt32.c_str(), tabAt20.c_str()}),
-       RequestBody({(std::string(15, 'q') + "\\\"").c_str(), (std::string(16, 's') + "\\\\").c_str(),
-                    (std::string(32, 'n') + "\\u000a").c_str(),
-                    (std::string(20, 't') + "\\u0009" + std::string(19, 't')).c_str()})},
+       VersionGraphBody({std::string(15, 'q') + "\\\"", std::string(16, 's') + "\\\\",
+                         std::string(32, 'n') + "\\u000a", std::string(20, 't') + "\\u0009" + std::string(19, 't')})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,9 +121,9 @@ TEST_F(PopulationTest, KnownIdsAreNotRequestedAgainUntilCleared) {
   ASSERT_EQ(m_service->PopulateModelVersionInfo(Ids({"p3"})), S_OK);
   const auto posts = Posts();
   ASSERT_EQ(posts.size(), 3u);
-  EXPECT_EQ(posts[0].body, RequestBody({"p1"}));
+  EXPECT_EQ(posts[0].body, VersionGraphBody({"p1"}));
   EXPECT_EQ(posts[1].body, "{ \"graphRequests\":[] }");
-  EXPECT_EQ(posts[2].body, RequestBody({"p3"}));
+  EXPECT_EQ(posts[2].body, VersionGraphBody({"p3"}));
   EXPECT_EQ(AllVersions("p1"), (std::vector<std::string>{"p1", "p2", "p3"}));
 }
 
@@ -223,7 +222,7 @@ TEST_F(PopulationTest, OccurrencesAndInstancesLeadToTheirReferences) {
   ASSERT_EQ(m_service->PopulateModelVersionInfo(objects), S_OK);
   const auto posts = Posts();
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].body, RequestBody({"p1", "p4"}));
+  EXPECT_EQ(posts[0].body, VersionGraphBody({"p1", "p4"}));
 }
 
 // Answers replayed from a file: what the parser makes of each.

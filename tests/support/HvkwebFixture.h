@@ -10,6 +10,7 @@
 #include "HvkwebRun.h"
 #include "PlmServerFixture.h"
 #include "QORHvkWireFormat.h"
+#include "VersionGraphBody.h"
 
 // The resources below the suite's URI "/plm".
 inline const std::string kVersionGraphPath = std::string("/plm") + qorwire::kVersionGraphPath;
@@ -17,14 +18,6 @@ inline const std::string kCsrfPath = std::string("/plm") + qorwire::kCsrfPath;
 
 // The URL that aims hvkweb at `server`'s URI "/plm".
 inline std::string PlmUrl(const mockplm::MockPlmServer& server) { return server.Origin() + "/plm"; }
-
-// The version-graph request body that the module sends for `ids`, byte for byte.
-inline std::string VersionGraphBody(const std::vector<std::string>& ids) {
-  std::string body = "{ \"graphRequests\":[";
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    body += (i == 0 ? "{\"id\": \"" : ",{\"id\": \"") + ids[i] + "\"}";
-  return body + "] }";
-}
 
 class HvkwebFixture : public PlmServerFixture {
  protected:

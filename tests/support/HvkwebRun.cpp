@@ -11,13 +11,16 @@ namespace {
 // Besides the replay variables.
 constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "NO_COLOR"};
 
-std::vector<std::string> HvkwebArgv(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {QOR_BIN_DIR "/hvkweb"};
+// The built hvkweb with `args`, behind `argv` when it names a program that runs it.
+std::vector<std::string> HvkwebArgv(const std::vector<std::string>& args, std::vector<std::string> argv = {}) {
+  argv.push_back(QOR_BIN_DIR "/hvkweb");
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
 
-EnvChanges Isolated(const EnvChanges& env) {
+}  // namespace
+
+EnvChanges HvkwebEnv(const EnvChanges& env) {
   EnvChanges changes;
   for (const char* name : kIsolated) changes.emplace_back(name, std::nullopt);
   for (const char* name : qorwire::kReplayVariables) changes.emplace_back(name, std::nullopt);
@@ -25,22 +28,18 @@ EnvChanges Isolated(const EnvChanges& env) {
   return changes;
 }
 
-}  // namespace
-
 ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env,
                         const std::string& stdinPath) {
-  return RunProgram(HvkwebArgv(args), Isolated(env), "", stdinPath);
+  return RunProgram(HvkwebArgv(args), HvkwebEnv(env), "", stdinPath);
 }
 
 ProcessResult RunHvkwebOnTerminal(const std::vector<std::string>& args, const EnvChanges& env) {
-  return RunProgramOnTerminal(HvkwebArgv(args), Isolated(env));
+  return RunProgramOnTerminal(HvkwebArgv(args), HvkwebEnv(env));
 }
 
 ProcessResult RunHvkwebIntoFullDisk(const std::vector<std::string>& args, const EnvChanges& env) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh"};
-  const std::vector<std::string> hvkweb = HvkwebArgv(args);
-  argv.insert(argv.end(), hvkweb.begin(), hvkweb.end());
-  return RunProgram(argv, Isolated(env), "", "/dev/null");
+  return RunProgram(HvkwebArgv(args, {"/bin/sh", "-c", "exec \"$@\" > /dev/full", "sh"}), HvkwebEnv(env), "",
+                    "/dev/null");
 }
 
 ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvChanges& env) {
@@ -48,10 +47,7 @@ ProcessResult RunHvkwebMeasured(const std::vector<std::string>& args, const EnvC
   // parent's, the test's. time forks from a process of its own small size.
   const TempDir dir;
   const std::string report = dir.Path() + "/rss";
-  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
-  const std::vector<std::string> hvkweb = HvkwebArgv(args);
-  argv.insert(argv.end(), hvkweb.begin(), hvkweb.end());
-  ProcessResult result = RunProgram(argv, Isolated(env));
+  ProcessResult result = RunProgram(HvkwebArgv(args, {"/usr/bin/time", "-f", "%M", "-o", report}), HvkwebEnv(env));
   // The figure stands on the last line, after a note on a non-zero exit status.
   std::string figure = ReadFile(report);
   while (!figure.empty() && figure.back() == '\n') figure.pop_back();

@@ -6,8 +6,10 @@
 
 #include "ChildProcess.h"
 
-// Runs the built hvkweb, with no HVKWEB_* or replay variable from the test's environment
-// unless `env` sets it, stdin from the file `stdinPath`.
+// `env` on top of an environment without the test's HVKWEB_*, NO_COLOR and replay variables:
+// what hvkweb runs with here, also when a shell starts it.
+EnvChanges HvkwebEnv(const EnvChanges& env = {});
+// Runs the built hvkweb in that environment, stdin from the file `stdinPath`.
 ProcessResult RunHvkweb(const std::vector<std::string>& args, const EnvChanges& env = {},
                         const std::string& stdinPath = "/dev/null");
 // The same with stderr on a pseudo-terminal, as when a person runs it; stdout stays a pipe.

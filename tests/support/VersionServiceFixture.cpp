@@ -28,17 +28,6 @@ const char* const kAnswerForP2AndP4 =
     R"({"id":"p3","ancestors":[{"id":"p2","semantic":"S2"}]}]},)"
     R"({"item":{"vid":"g2"},"versions":[{"id":"p4"},{"id":"p5","ancestors":[{"id":"p4","semantic":"S4"}]}]}]})";
 
-std::string RequestBody(std::initializer_list<const char*> ids) {
-  std::string body = "{ \"graphRequests\":[";
-  bool first = true;
-  for (const char* id : ids) {
-    if (!first) body += ",";
-    first = false;
-    body += std::string("{\"id\": \"") + id + "\"}";
-  }
-  return body + "] }";
-}
-
 void VersionServiceTest::SetUp() {
   LoadHvkWebModule();
   PlmServerFixture::SetUp();
@@ -60,7 +49,8 @@ HRESULT VersionServiceTest::PopulateByReplay(std::initializer_list<const char*> 
 
 void VersionServiceTest::WriteSimulatorFile(std::initializer_list<const char*> ids, const std::string& answer,
                                             const std::string& code) const {
-  WriteReplayFile(m_replayDir.Path(), {RequestBody(ids), code, "OK", answer});
+  const std::vector<std::string> asked(ids.begin(), ids.end());
+  WriteReplayFile(m_replayDir.Path(), {VersionGraphBody(asked), code, "OK", answer});
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "TestEnv.h"
+#include "VersionGraphBody.h"
 
 // Physical ids as the service takes them.
 QOROmxArray<QORUnicodeString> Ids(std::initializer_list<const char*> ids);
@@ -22,8 +23,6 @@ QOROmxBaseVector References(std::initializer_list<const char*> ids);
 std::vector<std::string> PhysicalIds(const QOROmxArray<QORPLMID>& ids);
 // The suite server's answer for p2 and p4, to replay.
 extern const char* const kAnswerForP2AndP4;
-// The request body that the service sends for these ids (ordinary ids only).
-std::string RequestBody(std::initializer_list<const char*> ids);
 
 class VersionServiceTest : public PlmServerFixture {
  protected:
