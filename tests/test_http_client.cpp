@@ -769,6 +769,9 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
     settings.totalTimeoutMs = 20000;
     QORHttpSettings::Set(settings);
     Server().SetFault(c.fault);
+    // A fresh connection each case: one left idle by an earlier case may be closed by the
+    // server just as it is reused, and libcurl then sends the request again.
+    QORHttpSessionTesting::ResetSession();
     seen.clear();
     const long compressedBefore = Server().CompressedAnswers();
     const Reply reply =
