@@ -759,6 +759,12 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
       {"the settings' limit under the client's", forced(atLimit), "", 4 * kLimit, kLimit - 1, false, "br"},
       {"the client's limit at the answer", forced(atLimit), "", kLimit, 4 * kLimit, true, "br"},
   };
+  // A server of its own: one that earlier tests used may still finish their delayed answers,
+  // which its count of compressed answers would take for this test's.
+  mockplm::Options options;
+  options.dataset = mockplm::SampleDataset();
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
   std::vector<KeptExchange> seen;
   QORHttpClient::SetObserver([&seen](const QORHttpExchange& exchange) { seen.emplace_back(exchange); });
   for (const Case& c : cases) {
@@ -768,14 +774,11 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
     // An endless answer that the limit failed to stop ends here.
     settings.totalTimeoutMs = 20000;
     QORHttpSettings::Set(settings);
-    Server().SetFault(c.fault);
-    // A fresh connection each case: one left idle by an earlier case may be closed by the
-    // server just as it is reused, and libcurl then sends the request again.
-    QORHttpSessionTesting::ResetSession();
+    server.SetFault(c.fault);
     seen.clear();
-    const long compressedBefore = Server().CompressedAnswers();
+    const long compressedBefore = server.CompressedAnswers();
     const Reply reply =
-        Exchange("POST", Url(kGraphTarget), "Content-Type: application/json\r\n" + c.acceptLine, "{}", c.clientLimit);
+        Exchange("POST", server.Origin() + kGraphTarget, "Content-Type: application/json\r\n" + c.acceptLine, "{}", c.clientLimit);
     EXPECT_EQ(reply.statusCode, "200");
     ASSERT_TRUE(reply.rawHeaders);
     const bool encoded = reply.rawHeaders->find("\r\nContent-Encoding: ") != std::string::npos;
@@ -783,7 +786,7 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
     if (encoded) {
       EXPECT_NE(reply.rawHeaders->find("\r\nContent-Encoding: " + c.coding + "\r\n"), std::string::npos);
     }
-    EXPECT_EQ(Server().CompressedAnswers() - compressedBefore, encoded ? 1 : 0);
+    EXPECT_EQ(server.CompressedAnswers() - compressedBefore, encoded ? 1 : 0);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].answerTooLarge, !c.completes);
     if (c.completes) {
