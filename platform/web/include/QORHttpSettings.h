@@ -6,11 +6,24 @@
 
 #include "QORPlatformExport.h"
 
+// Which HTTP version an exchange speaks.
+enum class QORHttpVersion {
+  // HTTP/2 over TLS when the server offers it by ALPN, HTTP/1.1 otherwise.
+  kNegotiate,
+  // HTTP/1.1 always.
+  kHttp11,
+  // HTTP/2 from the first byte, also in clear text (a server known to speak only HTTP/2).
+  kHttp2PriorKnowledge,
+};
+
 // Process-wide settings of the HTTP client; read at the start of every exchange.
 struct QOR_PLATFORM_API QORHttpSettings {
+  // Bound on making the connection (name, TCP, TLS, a proxy's CONNECT).
   long connectTimeoutMs = 10000;
+  // Bound on the whole exchange; 0 means none.
   long totalTimeoutMs = 60000;
-  // An exchange slower than lowSpeedBytes per second for lowSpeedSeconds is ended.
+  // An exchange slower than lowSpeedBytes per second for lowSpeedSeconds is ended: with 1
+  // byte, an exchange in which no byte moved for that long.
   long lowSpeedBytes = 1;
   long lowSpeedSeconds = 30;
   // The largest answer body an exchange takes, counted after decoding. Reading stops as soon
@@ -19,11 +32,23 @@ struct QOR_PLATFORM_API QORHttpSettings {
   // The limit for an answer that only carries a token, such as the CSRF GET's; a caller asks
   // for it with QORHttpClient::LimitAnswer. It never exceeds maxAnswerBytes.
   std::size_t maxCsrfAnswerBytes = std::size_t{1} << 20;
-  // A CA bundle for TLS peers; empty means the system's.
+  // A CA bundle / a folder of hashed CA certificates for TLS peers. Empty: the environment's
+  // (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR), else the system's.
   std::string caBundle;
+  std::string caDirectory;
   // A Netscape-format cookie file loaded into every thread's session.
   std::string cookieFile;
+  // The User-Agent header of every request; empty sends none.
+  std::string userAgent = DefaultUserAgent();
+  QORHttpVersion httpVersion = QORHttpVersion::kNegotiate;
+  // A proxy for every host, loopback included (it was asked for); empty: the environment's
+  // proxies, which never serve loopback hosts.
+  std::string proxy;
+  // Hosts reached directly, as curl's NO_PROXY list; empty: the environment's no_proxy.
+  std::string noProxy;
 
   static QORHttpSettings Get();
   static void Set(const QORHttpSettings& settings);
+  // "QORHvkWeb/" and the version.
+  static std::string DefaultUserAgent();
 };

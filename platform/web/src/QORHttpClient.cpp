@@ -103,6 +103,8 @@ void QORHttpSettings::Set(const QORHttpSettings& settings) {
   Settings().settings = settings;
 }
 
+std::string QORHttpSettings::DefaultUserAgent() { return "QORHvkWeb/" QOR_VERSION; }
+
 void QORHttpFreeBuffer(void* buffer) { std::free(buffer); }
 
 struct QORHttpClient::Impl {
