@@ -170,6 +170,7 @@ bool MockPlmServer::Impl::Start() {
   // Without TCP_NODELAY a GET and a POST on one connection wait ~40 ms each for delayed
   // ACKs. The accepted sockets take it over from the listening one.
   candidate->set_tcp_nodelay(true);
+  if (options.maxBodyBytes > 0) candidate->set_payload_max_length(options.maxBodyBytes);
   candidate->set_keep_alive_max_count(static_cast<std::size_t>(std::max(1, options.keepAliveMaxRequests)));
   candidate->set_socket_options([](int socket) {
     const int on = 1;

@@ -12,6 +12,7 @@
 // Thread-safe: the server runs on its own threads; tests read and set it from theirs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +93,9 @@ struct Options {
   // False: no request is recorded, so that a server answering large bodies for long does
   // not grow; Requests() stays empty.
   bool recordRequests = true;
+  // A request body longer than this answers 413, as a proxy's or server's body limit does;
+  // 0: no limit of its own.
+  std::size_t maxBodyBytes = 0;
 };
 
 class MockPlmServer {

@@ -17,8 +17,16 @@ struct ConnectionOptions {
   // protocol://host:port/uri; empty when replaying.
   std::string server;
   std::string securityContext;
-  // Bound on each HTTP exchange.
+  // Bound on making a connection.
+  double connectTimeoutSeconds = 10;
+  // An exchange in which no byte moved for this long fails.
   double timeoutSeconds = 30;
+  // Bound on each whole exchange (and on drawing a graph); 0: none.
+  double maxTimeSeconds = 0;
+  QORHttpVersion httpVersion = QORHttpVersion::kNegotiate;
+  // Empty: the environment's proxies, which never serve loopback.
+  std::string proxy;
+  std::string noProxy;
   std::string caBundle;
   std::string cookieFile;
   // Bound on each answer body, decoded.
