@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "ClosedPort.h"
+#include "HttpsServerOptions.h"
 #include "HvkwebFixture.h"
 #include "ScriptedHttpServer.h"
+#include "TlsMaterial.h"
 
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -247,6 +249,44 @@ TEST_F(HvkwebErrorsTest, VerboseShowsTheRefusedBodyAndHowTheExchangeWent) {
   EXPECT_THAT(run.err, HasSubstr("\n* connected to 127.0.0.1:"));
   EXPECT_THAT(run.err, HasSubstr("\n* on a kept connection to 127.0.0.1:"));
   EXPECT_THAT(run.err, HasSubstr("\n* body: {\"success\":false,\"message\":\"invalid security context\"}\n"));
+}
+
+TEST_F(HvkwebErrorsTest, VerboseSaysWhichProxyServesOrWhyNone) {
+  const ClosedPort closed;
+  const std::string unused = "http://127.0.0.1:" + std::to_string(closed.Number());
+  ScriptedHttpServer proxy({HttpAnswer("502 Bad Gateway", "", "no upstream"), HttpAnswer("502 Bad Gateway", "", "")});
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    EnvChanges env;
+    std::string remark;
+  };
+  const Case cases[] = {
+      {"the proxy asked for", {"--proxy", proxy.Origin()}, {}, "\n* through the proxy " + proxy.Origin() + "\n"},
+      {"the environment's, skipped for loopback", {}, {{"http_proxy", unused}}, "\n* no proxy: loopback host\n"},
+      {"in the no-proxy list", {"--proxy", unused, "--noproxy", "127.0.0.1"}, {},
+       "\n* no proxy: in the no-proxy list\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = Live({"versions", "-v", "p2"});
+    args.insert(args.end() - 1, c.options.begin(), c.options.end());
+    const ProcessResult run = RunHvkweb(args, c.env);
+    EXPECT_THAT(run.err, HasSubstr(c.remark));
+  }
+}
+
+TEST_F(HvkwebErrorsTest, VerboseShowsTheTlsFacts) {
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer secure(HttpsServerOptions(tls));
+  ASSERT_TRUE(secure.Start());
+  const ProcessResult run = RunHvkweb({"versions", "-v", "--cacert", tls.File("ca.pem"), "--server", PlmUrl(secure),
+                                       "--security-context", mockplm::Options().securityContext, "p2"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, testing::ContainsRegex("\n\\* TLSv1\\.[23], cipher [A-Z0-9_-]+\n"));
+  EXPECT_THAT(run.err, testing::ContainsRegex(
+                           "\n\\* server certificate: subject CN = localhost; issuer CN = qor-test-ca; expires [^\n]+ GMT\n"));
 }
 
 TEST_F(HvkwebErrorsTest, VerboseTellsAResendOnAFreshConnection) {
