@@ -1,7 +1,6 @@
 #include "FailureHints.h"
 
-#include <algorithm>
-
+#include "AsciiText.h"
 #include "KnownSecrets.h"
 #include "QORHvkWireFormat.h"
 #include "Recorder.h"
@@ -45,9 +44,7 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 bool SpeaksOfTheToken(const ServerWords& words) {
-  std::string lower = words.text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string lower = AsciiLower(words.text);
   for (const char* topic : {"csrf", "token", "context"}) {
     if (lower.find(topic) != std::string::npos) return true;
   }
