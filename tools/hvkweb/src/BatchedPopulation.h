@@ -20,6 +20,12 @@ class ExchangeLog;
 
 // The status of an answer that refuses a request's body for its size.
 inline constexpr long kBodyTooLargeStatus = 413;
+// What an id of 32 characters costs in a version-graph body, and what the body costs besides.
+inline constexpr std::size_t kBodyBytesPerId = 43;
+inline constexpr std::size_t kBodyBytesAroundIds = 22;
+// Ids a request by default: well under the body limits that servers and proxies commonly set
+// (1 MB and more).
+inline constexpr std::size_t kDefaultIdsPerRequest = 10000;
 
 struct BatchPolicy {
   std::size_t idsPerRequest = std::numeric_limits<std::size_t>::max();

@@ -18,15 +18,11 @@ namespace hvkweb {
 
 namespace {
 
-// Well under the body limits that servers and proxies commonly set (1 MB and more): an id
-// costs some 43 bytes of body.
-constexpr std::size_t kDefaultBatch = 10000;
-
 struct VersionsOptions {
   ConnectionOptions connection;
   VersionFormat format = VersionFormat::kTable;
   IdsOptions ids;
-  std::size_t batch = kDefaultBatch;
+  std::size_t batch = kDefaultIdsPerRequest;
 };
 
 std::string RefusalReason(const BodyRefusal& refusal, const BatchPolicy& batching) {

@@ -31,6 +31,7 @@ Command AddVersionsCommand(CLI::App& app);
 Command AddRequestCommand(CLI::App& app);
 Command AddRecordCommand(CLI::App& app);
 Command AddMockServerCommand(CLI::App& app);
+Command AddDoctorCommand(CLI::App& app);
 // These two describe `app` as it is when they run: add them last.
 Command AddCompletionCommand(CLI::App& app);
 Command AddManCommand(CLI::App& app);
