@@ -13,11 +13,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedOf(text, kBlanks); }
 
 // "a=1; b=2" (a Cookie line) or "a=1; Path=/" (a Set-Cookie line, `onlyFirst`): the values,
 // with and without their quotes.
@@ -91,6 +87,12 @@ std::string KnownSecrets::Scrub(std::string_view text) const {
     }
   }
   return scrubbed;
+}
+
+std::string KnownSecrets::ScrubbedStart(std::string_view text, std::size_t bytes) const {
+  std::size_t longest = 0;
+  for (const std::string& secret : m_values) longest = std::max(longest, secret.size());
+  return Scrub(text.substr(0, bytes + longest)).substr(0, bytes);
 }
 
 }  // namespace hvkweb
