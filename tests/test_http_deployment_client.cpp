@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,7 +26,9 @@
 #include "ChildProcess.h"
 #include "ClosedPort.h"
 #include "HttpsServerOptions.h"
+#include "LoopbackListener.h"
 #include "MockPlmServer.h"
+#include "ProxyVariables.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpSessionTesting.h"
@@ -43,48 +48,41 @@ const std::string kCsrfTarget = std::string("/plm") + qorwire::kCsrfPath;
 const std::string kGraphTarget = "/plm" + qorwire::VersionGraphTarget();
 const std::string kGraphBody = R"({"graphRequests":[{"id":"p1"}]})";
 
-// Every proxy variable libcurl or the client reads, unset for the life of the object.
-class NoProxyVariables {
- public:
-  NoProxyVariables() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
-      m_unset.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-  }
-
- private:
-  std::vector<std::unique_ptr<ScopedEnv>> m_unset;
-};
-
 // A loopback port that takes connections into its queue and never answers: a TLS
 // handshake with it never ends.
 class SilentPort {
  public:
-  SilentPort() {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_fd, 8) != 0 ||
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      throw std::runtime_error("cannot listen on loopback");
-    m_port = ntohs(address.sin_port);
-  }
+  SilentPort() : m_fd(ListenOnLoopback(8, m_port)) {}
   ~SilentPort() { close(m_fd); }
   SilentPort(const SilentPort&) = delete;
   SilentPort& operator=(const SilentPort&) = delete;
   int Port() const { return m_port; }
 
  private:
-  int m_fd = -1;
   int m_port = 0;
+  int m_fd;
 };
 
 // A port that was free a moment ago, for a program that must be told one.
 int FreePort() {
   const SilentPort port;
   return port.Port();
+}
+
+// Whether a program started a moment ago takes connections on `port`, within ten seconds.
+bool AcceptsConnections(int port) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
 }
 
 // What the observer saw of the one exchange, and what the caller got.
@@ -181,7 +179,7 @@ class DeploymentClientTest : public testing::Test {
  private:
   static inline std::unique_ptr<mockplm::MockPlmServer> s_server;
   const QORHttpSettings m_savedSettings = QORHttpSettings::Get();
-  const NoProxyVariables m_noProxies;
+  const ProxyVariables m_noProxies;
   std::vector<QORHttpTransfer> m_seen;
 };
 
@@ -326,21 +324,7 @@ class Http2OnlyServer {
     m_process = std::make_unique<BackgroundProcess>(argv);
   }
 
-  // Whether it takes connections, within a few seconds.
-  bool Ready() const {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-      const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      close(fd);
-      if (connected) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
+  bool Ready() const { return AcceptsConnections(m_port); }
   std::string Url(const char* scheme) const {
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_port) + "/probe";
   }
@@ -704,6 +688,91 @@ TEST_F(DeploymentClientTest, FailuresOfTheProxyAreTheProxys) {
     EXPECT_FALSE(outcome.facts.proxy.empty());
     EXPECT_EQ(outcome.facts.error.find("pw-0815"), std::string::npos);
     EXPECT_EQ(outcome.facts.proxy.find("pw-0815"), std::string::npos);
+  }
+}
+
+// A real forward proxy (squid) on loopback that asks for a user name and password.
+class SquidProxy {
+ public:
+  explicit SquidProxy(const TempDir& dir) : m_port(FreePort()) {
+    const ProcessResult hash = RunProgram({"openssl", "passwd", "-apr1", kPassword});
+    const std::string passwords = dir.Write("passwd", "user:" + hash.out);
+    const std::string config = dir.Write(
+        "squid.conf", "http_port 127.0.0.1:" + std::to_string(m_port) + "\npid_filename " + dir.Path() +
+                          "/squid.pid\ncache_log " + dir.Path() + "/cache.log\naccess_log " + dir.Path() +
+                          "/access.log\ncoredump_dir " + dir.Path() +
+                          "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
+                          "auth_param basic program /usr/lib/squid/basic_ncsa_auth " +
+                          passwords + "\nacl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n");
+    // Run as root, squid serves as the user "proxy", which must reach the folder.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    m_process = std::make_unique<BackgroundProcess>(std::vector<std::string>{"squid", "-N", "-f", config});
+  }
+  ~SquidProxy() {
+    // Its helpers go with it when it ends in order.
+    m_process->Signal(SIGTERM);
+    (void)m_process->Wait(5000);
+  }
+  SquidProxy(const SquidProxy&) = delete;
+  SquidProxy& operator=(const SquidProxy&) = delete;
+
+  bool Ready() const { return AcceptsConnections(m_port); }
+  std::string Origin(const std::string& credentials = "") const {
+    return "http://" + credentials + "127.0.0.1:" + std::to_string(m_port);
+  }
+
+  static constexpr const char* kPassword = "pw-0815";
+
+ private:
+  int m_port;
+  std::unique_ptr<BackgroundProcess> m_process;
+};
+
+bool HaveSquid() {
+  return RunProgram({"sh", "-c", "command -v squid && test -x /usr/lib/squid/basic_ncsa_auth"}).exitCode == 0;
+}
+
+TEST_F(DeploymentClientTest, AProxyThatAsksForCredentialsIsToldApart) {
+  if (!HaveSquid()) GTEST_SKIP() << "squid is not installed";
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer secure(HttpsServerOptions(tls));
+  ASSERT_TRUE(secure.Start());
+  const TempDir dir;
+  const SquidProxy squid(dir);
+  ASSERT_TRUE(squid.Ready());
+  Change([&](QORHttpSettings& s) { s.caBundle = tls.File("ca.pem"); });
+  const std::string rightCredentials = "user:"s + SquidProxy::kPassword + "@";
+  struct Case {
+    const char* name;
+    std::string credentials;
+    std::string url;
+    // 407 for the proxy's refusal.
+    std::string status;
+  };
+  const Case cases[] = {
+      {"plain http, no credentials", "", Url(kCsrfTarget), "407"},
+      {"a tunnel, no credentials", "", secure.Origin() + kCsrfTarget, "407"},
+      {"a tunnel, a wrong password", "user:wrong@", secure.Origin() + kCsrfTarget, "407"},
+      {"plain http, credentials", rightCredentials, Url(kCsrfTarget), "200"},
+      {"a tunnel, credentials", rightCredentials, secure.Origin() + kCsrfTarget, "200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Change([&](QORHttpSettings& s) { s.proxy = squid.Origin(c.credentials); });
+    QORHttpSessionTesting::ResetSession();
+    const Outcome outcome = Fetch(c.url);
+    EXPECT_EQ(outcome.statusCode, c.status) << outcome.facts.error;
+    EXPECT_EQ(outcome.facts.proxy, squid.Origin());
+    EXPECT_EQ(outcome.facts.remoteAddress, squid.Origin().substr(std::string("http://").size()));
+    EXPECT_EQ(outcome.facts.error.find(SquidProxy::kPassword), std::string::npos);
+    const bool refused = c.status == "407";
+    EXPECT_EQ(outcome.facts.failedAtProxy, refused);
+    EXPECT_EQ(outcome.facts.authenticateSchemes, refused ? std::vector<std::string>{"Basic"} : std::vector<std::string>{});
+    const bool tunnel = c.url.starts_with("https:");
+    // Through the tunnel, the TLS facts are the server's, not the proxy's.
+    EXPECT_EQ(outcome.facts.tls.subject, tunnel && !refused ? "CN = localhost" : "");
+    EXPECT_EQ(outcome.downloaded == 0, !refused || !tunnel);
   }
 }
 
