@@ -97,6 +97,7 @@ constexpr Failure kAnswerRefused{
 constexpr Failure kAnswerNotParsed{kHrFailed, kFnPopulateFromWeb};
 // Queries.
 constexpr Failure kAllFirstEmptyTable{kEmptyTable, kFnGetAllFirstVersions};
+constexpr Failure kAllFirstNotWalked{kHrFailed, kFnGetAllFirstVersions};
 constexpr Failure kAllFirstEmptyStoredId{kEmptyStoredId, kFnGetAllFirstVersions};
 constexpr Failure kFirstVersionsNotConverted{kObjectsNotConverted, kFnGetFirstVersions};
 constexpr Failure kFirstVersionsEmptyTable{kEmptyTable, kFnGetFirstVersions};
@@ -108,6 +109,7 @@ constexpr Failure kAllVersionsWithoutTable{"!m_omxFlatTable", kFnGetAllVersions}
 constexpr Failure kAllVersionsEmptyTable{kEmptyTable, kFnGetAllVersions};
 constexpr Failure kAllVersionsNotConverted{kObjectNotConverted, kFnGetAllVersions};
 constexpr Failure kAllVersionsEmptyId{kEmptyObjectId, kFnGetAllVersions};
+constexpr Failure kAllVersionsNotWalked{kHrFailed, kFnGetAllVersions};
 constexpr Failure kAllVersionsEmptyStoredId{kEmptyStoredId, kFnGetAllVersions};
 
 // Every interface operation runs its body through QORNoThrow: an exception fails it with
@@ -577,18 +579,23 @@ HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object
                                                           QORUnicodeString& physicalId,
                                                           const Failure& notConverted,
                                                           const Failure& emptyId) {
-  // What the list conversion does for a list of this one object, without making the list.
-  if (FAILED(m_ConvertObjectToPhysicalId(object, physicalId))) return TraceFailure(notConverted);
+  // What the list conversion does for a list of this one object, without making the list;
+  // a step that throws fails the conversion as it does there, with the same trace.
+  const HRESULT hr = QORNoThrow(E_FAIL, [&] { return m_ConvertObjectToPhysicalId(object, physicalId); });
+  if (FAILED(hr)) return TraceFailure(notConverted);
   if (physicalId.IsEmpty()) return TraceFailure(emptyId);
   return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
                                                  std::string_view value, IdViews& ids,
+                                                 const Failure& notWalked,
                                                  const Failure& emptyStoredId) {
-  // Only the id of each row is read: no row is filled.
-  QORIOmxFlatTable::CellIterator cells =
-      m_omxFlatTable->FindCellsByValue(column, Borrowing(value), m_keyId);
+  // Only the id of each row is read: no row is filled. A walk that could not be made is no
+  // answer, not an empty one.
+  QORIOmxFlatTable::CellIterator cells;
+  if (FAILED(m_omxFlatTable->FindCellsByValue(column, Borrowing(value), m_keyId, cells)))
+    return TraceFailure(notWalked);
   while (const std::string_view* rootPLMID = cells.nextItem()) {
     if (rootPLMID->empty()) return TraceFailure(emptyStoredId);
     // The texts lie in the table, which does not change while the query runs.
@@ -608,7 +615,8 @@ HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& o
   return QORNoThrow(E_FAIL, [&] {
     QOR_RETURN_IF_FAILED(m_TestTable(kAllFirstEmptyTable));
     IdViews ids;
-    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstEmptyStoredId));
+    QOR_RETURN_IF_FAILED(
+        m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstNotWalked, kAllFirstEmptyStoredId));
     return m_ConvertListofPlmIdStringToPLMID(ids, out);
   });
 }
@@ -622,7 +630,7 @@ HRESULT QOREHvkModelVersionService::GetAllVersions(QORUnicodeString iusPhysicalI
     QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID.View(), m_keyGraphID, graphId));
     if (graphId.empty()) return E_FAIL;
     IdViews ids;
-    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsEmptyStoredId));
+    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsNotWalked, kAllVersionsEmptyStoredId));
     return m_ConvertListofPlmIdStringToPLMID(ids, out);
   });
 }

@@ -91,7 +91,8 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
                                               const QORHvkVersionFailure& notConverted,
                                               const QORHvkVersionFailure& emptyId);
   [[nodiscard]] HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value,
-                                     IdViews& ids, const QORHvkVersionFailure& emptyStoredId);
+                                     IdViews& ids, const QORHvkVersionFailure& notWalked,
+                                     const QORHvkVersionFailure& emptyStoredId);
   // The text of `column` in the row of `physicalId`, as it lies in the table; valid until the
   // rows are removed.
   [[nodiscard]] HRESULT m_ReadCell(std::string_view physicalId, const QOROmxKeyString& column,

@@ -71,4 +71,11 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   // and for nothing else: adding a row also answers whether its key was stored.
   [[nodiscard]] virtual HRESULT AddRowOfTexts(
       std::span<const std::optional<std::string_view>> texts) = 0;
+  // FindRowsByValue and FindCellsByValue that say whether the walk could be made: with
+  // E_OUTOFMEMORY, and an empty walk, when it could not, so that a caller tells "no such
+  // rows" from "the rows could not be walked". S_OK for every walk made, an empty one too.
+  [[nodiscard]] virtual HRESULT FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                                RowIterator& rows) = 0;
+  [[nodiscard]] virtual HRESULT FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                                 const QOROmxKeyString& cellColumn, CellIterator& cells) = 0;
 };
