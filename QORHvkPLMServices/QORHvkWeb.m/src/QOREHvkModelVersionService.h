@@ -82,7 +82,7 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   [[nodiscard]] HRESULT m_AddVersionRow(AnswerWalk& walk);
   [[nodiscard]] HRESULT m_ReadAncestorCells(AnswerWalk& walk);
   bool m_IsIdInVersionTable(std::string_view physicalId);
-  // The same for an id whose QORHashText the caller made already.
+  // The same for an id whose QORIOmxFlatTable::KeyHash the caller made already.
   bool m_IsIdInVersionTable(std::string_view physicalId, uint32_t hash);
 
   // Queries. A step that the queries share traces the row its caller names.
