@@ -152,9 +152,9 @@ SimulatorRead ReadWholeFile(const char* path, std::uint64_t limit, QORUnicodeStr
   content.Reserve(static_cast<std::size_t>(info.st_size) + 1 + QOROmxUTF8String::kParsePadding);
   for (;;) {
     const ssize_t got = ReadMore(file.Fd(), content);
+    // The kernel's own files tell the size 0, then give what they like or refuse the read.
+    if (info.st_size == 0 && got != 0) return Failed(SimulatorReadStatus::kNotRegular);
     if (got < 0) return Failed(SimulatorReadStatus::kNotRead, errno);
-    // The kernel's own files tell the size 0 and then give what they like, without end.
-    if (info.st_size == 0 && got > 0) return Failed(SimulatorReadStatus::kNotRegular);
     // A file that grows while it is read is read to its end, within the limit.
     if (content.GetLengthInByte() > limit) return Failed(SimulatorReadStatus::kTooLarge);
     if (got == 0) return {};
