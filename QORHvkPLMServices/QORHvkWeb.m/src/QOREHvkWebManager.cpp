@@ -1,6 +1,7 @@
 #include "QOREHvkWebManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -291,8 +292,8 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
 
   // A recording is read within the answer limit in force: what was recorded under it replays.
   qorwire::SimulatorValues replay;
-  if (qorwire::ReadSimulatorFile(path.ConvertToChar(), QORHttpSettings::Get().maxAnswerBytes, replay).status !=
-      qorwire::SimulatorReadStatus::kRead)
+  const std::size_t limit = QORHttpSettings::Get().maxAnswerBytes;
+  if (qorwire::ReadSimulatorFile(path.ConvertToChar(), limit, replay).status != qorwire::SimulatorReadStatus::kRead)
     return E_FAIL;
   auto& values = replay.values;
 
@@ -301,7 +302,8 @@ HRESULT QOREHvkWebManager::m_ReplayFromSimulatorFile(const QORHvkWebResource& re
   if (request.Body().Compare(values[qorwire::kInputContentIndex]) != 2) return E_FAIL;
 
   // The values go with this call: they move into the answer.
-  hr = response.Initialize(std::move(values[qorwire::kOutputCodeIndex]), std::move(values[qorwire::kOutputStatusIndex]),
+  hr = response.Initialize(std::move(values[qorwire::kOutputCodeIndex]),
+                           std::move(values[qorwire::kOutputStatusIndex]),
                            std::move(values[qorwire::kOutputContentIndex]));
   return FAILED(hr) ? E_FAIL : hr;
 }

@@ -21,6 +21,7 @@
 #include "QOROmxStructDescription.h"
 #include "QORPlatformExport.h"
 #include "QORResult.h"
+#include "QORTextHash.h"
 
 class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
  public:
@@ -44,8 +45,8 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   // until the rows are removed.
   [[nodiscard]] virtual HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                                              std::string_view& text) const = 0;
-  // The hash of `key` that HasKey takes.
-  static uint32_t KeyHash(std::string_view key);
+  // The hash of `key` that HasKey takes; inline, since callers make one per key they test.
+  static uint32_t KeyHash(std::string_view key) { return QORHashText(key); }
   // Whether a row's key is `key`, whose KeyHash is `keyHash`: a caller that keeps a set of
   // the same texts of its own hashes each key once for both.
   [[nodiscard]] virtual bool HasKey(std::string_view key, uint32_t keyHash) const = 0;

@@ -518,8 +518,6 @@ std::size_t QOREOmxFlatTable::MemoryUsage() const {
 
 }  // namespace
 
-// Inside the project the same hash is made inline (QORTextHash.h).
-uint32_t QORIOmxFlatTable::KeyHash(std::string_view key) { return QORHashText(key); }
 
 QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescription* description,
                                                     const QOROmxKeyString& keyColumn,
