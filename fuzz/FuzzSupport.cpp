@@ -68,6 +68,8 @@ int InitializeReplayTarget() {
   return 0;
 }
 
+std::string SimulatorFilePath() { return qorwire::SimulatorFilePath(ScratchDir()); }
+
 void WriteSimulatorFile(std::string_view content) {
   std::string error;
   if (!qorwire::WriteSimulatorFile(ScratchDir(), content, error)) Fail("cannot write the simulator file");

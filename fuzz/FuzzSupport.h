@@ -18,6 +18,8 @@ void EnableReplay();
 int InitializeReplayTarget();
 // Writes `content`, as it is, as the simulator file.
 void WriteSimulatorFile(std::string_view content);
+// The simulator file's path in ScratchDir().
+std::string SimulatorFilePath();
 
 // `bytes` with CR and LF turned into blanks, so that it fits on one simulator line. JSON
 // reads either as white space, and neither may stand raw inside a JSON string.

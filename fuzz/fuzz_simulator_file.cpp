@@ -1,6 +1,8 @@
 // The simulator file as it comes, through m_ReplayFromSimulatorFile: the input is written
 // as the simulator file and the web manager replays a fixed request from it. The answer must be
-// the one the file's rules give, or none at all.
+// the one the file's rules give, or none at all; the reader that the replay and the tools
+// share must read the values those rules give, or refuse the file where they do.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "QORHvkSimulatorReader.h"
 #include "QORHvkWireFormat.h"
 #include "QORIHvkWebManager.h"
 #include "QOROmxOHMap.h"
@@ -30,8 +33,16 @@ struct Exchange {
 // blanks; an empty value fails the file; the recorded input must be the request body.
 class SimulatorModel {
  public:
+  using Values = std::array<std::string, 4>;
+
   std::optional<Exchange> Answer(std::string_view file, std::string_view body) const {
-    std::string values[4];
+    const std::optional<Values> values = Read(file);
+    if (!values || (*values)[0] != body) return std::nullopt;
+    return Exchange{(*values)[1], (*values)[2], (*values)[3]};
+  }
+
+  std::optional<Values> Read(std::string_view file) const {
+    Values values;
     while (!file.empty()) {
       const std::size_t end = file.find('\n');
       std::string_view line = file.substr(0, end);
@@ -44,8 +55,7 @@ class SimulatorModel {
         if (values[k].empty()) return std::nullopt;
       }
     }
-    if (values[0] != body) return std::nullopt;
-    return Exchange{values[1], values[2], values[3]};
+    return values;
   }
 
  private:
@@ -77,6 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Fail("request not made");
   QORHvkWebResponse response;
   const HRESULT hr = webManager->ExecuteRequest(request, response);
+
+  // A file just within the limit is read.
+  qorwire::SimulatorValues read;
+  const bool readAll = qorwire::ReadSimulatorFile(qorfuzz::SimulatorFilePath().c_str(), size, read).status ==
+                       qorwire::SimulatorReadStatus::kRead;
+  const std::optional<SimulatorModel::Values> values = SimulatorModel().Read(file);
+  if (readAll != values.has_value()) Fail("the reader's refusal differs from the file's rules");
+  for (std::size_t k = 0; values && k < values->size(); ++k) {
+    if (read.values[k].Str() != (*values)[k]) Fail("a value read differs from the file's rules");
+  }
 
   const std::optional<Exchange> expected = SimulatorModel().Answer(file, kBody);
   if (hr != (expected ? S_OK : E_FAIL)) Fail("replay result differs from the file's rules");

@@ -300,4 +300,57 @@ TEST_F(AllocationTortureTest, EachQueryWhenTheHeapFails) {
   for (const HeapScenario& query : queries) HeapTorture(query);
 }
 
+// A query whose table walk cannot be made (its value index is made by the first walk over
+// that column, so each run starts from a new service) fails with its trace, never answering
+// "nothing found"; only the final conversion fails untraced, as every conversion of ids does.
+TEST_F(AllocationTortureTest, QueriesWhoseWalkRunsOutOfMemoryFailWithTheirTrace) {
+  ReplayTheAnswer();
+  QOROmxArray<QORPLMID> out;
+  struct Case {
+    const char* name;
+    const char* function;
+    std::function<HRESULT()> run;
+    Names ids;
+  };
+  const Case cases[] = {
+      {"GetAllFirstVersions", "QOREHvkModelVersionService::GetAllFirstVersions",
+       [&] { return m_made->GetAllFirstVersions(out); }, {"p1", "p4"}},
+      {"GetAllVersions of a physical id", "QOREHvkModelVersionService::GetAllVersions",
+       [&] { return m_made->GetAllVersions(QORUnicodeString("p2"), out); }, {"p1", "p2", "p3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto prepare = [&] {
+      out = QOROmxArray<QORPLMID>();
+      ASSERT_EQ(CreateService(), S_OK);
+      ASSERT_EQ(m_made->PopulateModelVersionInfo(Ids({"p2", "p4"})), S_OK);
+    };
+    prepare();
+    const long before = HeapFailure::Count();
+    ASSERT_EQ(c.run(), S_OK);
+    const long count = HeapFailure::Count() - before;
+    int traced = 0;
+    for (long k = 1; k <= count; ++k) {
+      SCOPED_TRACE("heap allocation " + std::to_string(k) + " of " + std::to_string(count));
+      prepare();
+      QORESCTraceServices::ClearTraces();
+      HeapFailure::FailNumber(k);
+      const HRESULT hr = c.run();
+      HeapFailure::FailNumber(0);
+      if (hr == S_OK) {
+        EXPECT_EQ(PhysicalIds(out), c.ids);
+        continue;
+      }
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_EQ(out.Size(), 0);
+      const auto traces = Traces();
+      if (traces.empty()) continue;
+      ++traced;
+      EXPECT_EQ(traces.back(), std::make_pair(std::string(c.function), std::string("(((HRESULT)(hr)) < 0)")));
+    }
+    EXPECT_GT(traced, 0);
+    m_made.Reset();
+  }
+}
+
 }  // namespace

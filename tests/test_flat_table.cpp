@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -390,6 +391,51 @@ TEST_F(FlatTableTest, RemoveAllRowsEmptiesRowsAndIndexes) {
                               {"GraphID", "g7"}}));
   EXPECT_EQ(Find("GraphID", "g7"), Ids{"p1"});
   EXPECT_EQ(Find("GraphID", "g1"), Ids{});
+}
+
+// A value walk that cannot be made says so: "no such rows" and "no memory to walk them"
+// are different answers.
+TEST_F(FlatTableTest, AWalkThatCannotBeMadeSaysSo) {
+  AddVersionGraphs();
+  struct Case {
+    const char* name;
+    std::function<HRESULT(std::vector<std::string>&)> walk;
+  };
+  const Case cases[] = {
+      {"cells", [&](std::vector<std::string>& ids) {
+         QORIOmxFlatTable::CellIterator cells;
+         const HRESULT hr = m_table->FindCellsByValue("GraphID", "g1", "id", cells);
+         while (const std::string_view* id = cells.nextItem()) ids.emplace_back(*id);
+         return hr;
+       }},
+      {"rows", [&](std::vector<std::string>& ids) {
+         QORIOmxFlatTable::RowIterator rows;
+         const HRESULT hr = m_table->FindRowsByValue("GraphID", "g1", rows);
+         while (const QOROmxKeyValueBlock* row = rows.nextItem()) ids.push_back(Text(*row, "id"));
+         return hr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The column's index is made by the first walk over it, with no memory to make it here.
+    ASSERT_EQ(m_table->RemoveAllRows(), S_OK);
+    AddVersionGraphs();
+    std::vector<std::string> ids;
+    g_failNew = true;
+    const HRESULT refused = c.walk(ids);
+    g_failNew = false;
+    EXPECT_EQ(refused, E_OUTOFMEMORY);
+    EXPECT_EQ(ids, Ids{});
+    EXPECT_EQ(c.walk(ids), S_OK);
+    EXPECT_EQ(ids, (Ids{"p1", "p2", "p3"}));
+  }
+  // Walks that find nothing are made, and so answer S_OK.
+  QORIOmxFlatTable::CellIterator none;
+  EXPECT_EQ(m_table->FindCellsByValue("GraphID", "g9", "id", none), S_OK);
+  EXPECT_EQ(none.nextItem(), nullptr);
+  EXPECT_EQ(m_table->FindCellsByValue("colour", "g1", "id", none), S_OK);
+  EXPECT_EQ(m_table->FindCellsByValue("GraphID", "g1", "colour", none), S_OK);
+  EXPECT_EQ(none.nextItem(), nullptr);
 }
 
 TEST_F(FlatTableTest, CellReadsOfAnUnknownColumnFindNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,35 @@ TEST_F(HvkwebReplayTest, AReplayedRunSaysSoOnStderr) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, c.err);
     EXPECT_THAT(run.out, HasSubstr("p4"));
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+// A recording replays under the answer limit it was made with: the replay reads within the
+// --max-answer in force, not within a fixed size.
+TEST_F(HvkwebReplayTest, TheReplayReadsWithinTheAnswerLimitInForce) {
+  TempDir dir;
+  WriteReplayFile(dir.Path(), Recording({"p5"}));
+  const std::string file = qorwire::SimulatorFilePath(dir.Path());
+  const std::size_t size = std::filesystem::file_size(file);
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the file's size", size, 0, "hvkweb: answered by replay from " + file},
+      {"a byte less", size - 1, 1,
+       "the replay refuses " + file + ": it is larger than the answer limit of " + std::to_string(size - 1) +
+           " bytes (--max-answer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run =
+        RunHvkweb({"versions", "--max-answer", std::to_string(c.limit), "p5"}, Replay(dir.Path()));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.err));
   }
   EXPECT_TRUE(Server().Requests().empty());
 }

@@ -128,6 +128,43 @@ TEST_F(InstallTest, ConsumerBuiltWithPkgConfigLoadsTheModule) {
   EXPECT_EQ(run.out, kCreated);
 }
 
+// The module is the host's guest: its sources build against the installed headers and
+// libraries alone, plus the wire formats' folder, and the module so built loads and serves.
+TEST_F(InstallTest, ModuleSourcesBuildAgainstThePrefixAndTheWireFormats) {
+  namespace fs = std::filesystem;
+  const fs::path module = fs::path(QOR_MODULE_SOURCE_DIR) / "QORHvkWeb.m";
+  const fs::path wire = fs::path(QOR_MODULE_SOURCE_DIR) / "WireFormat";
+  std::string sources;
+  for (const fs::directory_entry& source : fs::directory_iterator(module / "src")) {
+    if (source.path().extension() == ".cpp") sources += " " + source.path().string();
+  }
+  ASSERT_FALSE(sources.empty());
+  // The reader is the one wire-format source the module needs; the rest are headers.
+  sources += " " + (wire / "QORHvkSimulatorReader.cpp").string();
+  const std::string built = Work() + "/libQORHvkWebFromSources.so";
+  const EnvChanges env = {{"PKG_CONFIG_PATH", Prefix() + "/lib/pkgconfig"}};
+  // A sanitized module leaves the sanitizer runtimes to the program that loads it.
+  const std::string noUndefined = SanitizeFlags().empty() ? " -Wl,--no-undefined" : "";
+  const std::string line = std::string(QOR_CXX_COMPILER) + " -std=c++20 -shared -fPIC -fvisibility=hidden " +
+                           "-fvisibility-inlines-hidden -Wall -Wextra -Werror " + SanitizeFlags() + sources +
+                           " -I" + wire.string() + " $(pkg-config --cflags --libs qorhvkweb)" +
+                           " -Wl,--version-script=" + (module / "QORHvkWeb.map").string() + noUndefined +
+                           " -Wl,-rpath,$(pkg-config --variable=libdir qorhvkweb) -o " + built;
+  const ProcessResult compiled = RunProgram({"/bin/sh", "-c", line}, env);
+  ASSERT_EQ(compiled.exitCode, 0) << line << "\n" << compiled.err;
+
+  const std::string consumer = Work() + "/sources-consumer";
+  const std::string consumerLine = std::string(QOR_CXX_COMPILER) + " -std=c++20 " + SanitizeFlags() +
+                                   " " QOR_TESTDATA_DIR "/install_consumer/consumer.cpp -o " + consumer +
+                                   " $(pkg-config --cflags --libs qorhvkweb) -DQORHVKWEB_MODULE=\\\"" + built +
+                                   "\\\" -Wl,-rpath,$(pkg-config --variable=libdir qorhvkweb)";
+  const ProcessResult consumerBuilt = RunProgram({"/bin/sh", "-c", consumerLine}, env);
+  ASSERT_EQ(consumerBuilt.exitCode, 0) << consumerLine << "\n" << consumerBuilt.err;
+  const ProcessResult run = RunProgram({consumer});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, kCreated);
+}
+
 // The manual page and the completion scripts are the installed program's own.
 TEST_F(InstallTest, ManPageAndCompletionsDescribeTheInstalledProgram) {
   struct Case {

@@ -2,6 +2,7 @@
 //   p1 (NA, g1), p2 (p1, g1), p3 (p2, g1), p4 (NA, g2), p5 (p4, g2).
 #include <gtest/gtest.h>
 
+#include <new>
 #include <set>
 
 #include "QOROmxSR.h"
@@ -28,6 +29,19 @@ class QueryTest : public VersionServiceTest {
   HRESULT IsFirst(const QOROmxSR<QORBaseUnknown>& object, bool& answer) {
     answer = true;  // Every path must set it.
     return m_service->IsFirstVersion(object.get(), answer);
+  }
+
+  // Asks each query about `object`, which cannot be converted: each fails and answers nothing.
+  void ExpectEveryObjectQueryFails(const QOROmxSR<QORBaseUnknown>& object) {
+    bool answer = true;
+    EXPECT_EQ(IsFirst(object, answer), E_FAIL);
+    EXPECT_FALSE(answer);
+    QOROmxArray<QORPLMID> out;
+    EXPECT_EQ(m_service->GetAllVersions(object.get(), out), E_FAIL);
+    QOROmxBaseVector objects;
+    (void)objects._Append(object.get());
+    EXPECT_EQ(m_service->GetFirstVersions(objects, out), E_FAIL);
+    EXPECT_EQ(out.Size(), 0);
   }
 };
 
@@ -122,14 +136,7 @@ TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
   Populate();
   const QOROmxSR<QORBaseUnknown> plain = QORPLMTestObjects::MakePlainObject();
   const char* const single = "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
-  bool answer = true;
-  EXPECT_EQ(IsFirst(plain, answer), E_FAIL);
-  EXPECT_FALSE(answer);
-  QOROmxArray<QORPLMID> out;
-  EXPECT_EQ(m_service->GetAllVersions(plain.get(), out), E_FAIL);
-  QOROmxBaseVector objects;
-  (void)objects._Append(plain.get());
-  EXPECT_EQ(m_service->GetFirstVersions(objects, out), E_FAIL);
+  ExpectEveryObjectQueryFails(plain);
   const char* const convert = "QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID";
   EXPECT_EQ(Traces(),
             (Traced{{convert, "!qiPLMCompo"},
@@ -139,7 +146,24 @@ TEST_F(QueryTest, ObjectsThatCannotBeConverted) {
                     {convert, "!qiPLMCompo"},
                     {"QOREHvkModelVersionService::GetFirstVersions",
                      "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())"}}));
-  EXPECT_EQ(out.Size(), 0);
+}
+
+// An object whose interfaces cannot be asked for without memory: its conversion fails with
+// the same trace whether it comes alone or in a list.
+TEST_F(QueryTest, AConversionThatThrowsIsTracedAlone) {
+  class OutOfMemoryObject final : public QORBaseUnknown {
+   public:
+    HRESULT QueryInterface(const IID&, void**) override { throw std::bad_alloc(); }
+  };
+  Populate();
+  const auto object = QOROmxSR<QORBaseUnknown>(new OutOfMemoryObject());
+  ASSERT_TRUE(object);
+  const char* const single = "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
+  ExpectEveryObjectQueryFails(object);
+  EXPECT_EQ(Traces(), (Traced{{"QOREHvkModelVersionService::IsFirstVersion", single},
+                              {"QOREHvkModelVersionService::GetAllVersions", single},
+                              {"QOREHvkModelVersionService::GetFirstVersions",
+                               "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())"}}));
 }
 
 TEST_F(QueryTest, TracesNameTheModuleFileAndTheLineOfEachFailure) {

@@ -2,14 +2,27 @@
 // spells them through QORHvkWireFormat.h, so a constant changed by mistake would pass every
 // other test: here each is held against its text. Then the one writer of simulator files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "HresultText.h"
+#include "QORHttpSettings.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
+#include "QORIHvkWebManager.h"
+#include "QORObjectModel.h"
+#include "QOROmxSR.h"
+#include "ReplayExplanation.h"
 #include "Replay.h"
+#include "Sanitizers.h"
 #include "TestEnv.h"
 
 namespace {
@@ -123,6 +136,157 @@ TEST(SimulatorFolder, RefusesWhatCannotTakeTheFile) {
     std::string error;
     EXPECT_FALSE(qorwire::CheckSimulatorFolder(c.folder, error));
     EXPECT_EQ(error.rfind(c.why, 0), 0u) << error;
+  }
+}
+
+// ---- The one reader, as its two users read ----
+
+constexpr const char* kAskedBody = R"({ "graphRequests":[{"id": "p1"}] })";
+constexpr const char* kAnswer = R"({"graphs":[]})";
+
+// A file of `bytes` bytes that takes no room on the disk.
+void MakeSparseFile(const std::string& path, off_t bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ftruncate(fileno(file), bytes), 0);
+  std::fclose(file);
+}
+
+// What the module's replay (through the platform's loader) and hvkweb's explanation of it
+// make of the simulator file that `make` puts in place, with the answer limit `limit`.
+class SimulatorReaderTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { LoadHvkWebModule(); }
+
+  std::string File() const { return qorwire::SimulatorFilePath(m_dir.Path()); }
+  std::string Elsewhere(const char* name) const { return m_dir.Path() + "/elsewhere-" + name; }
+
+  // In a child of its own, so that a read that never ends or fills the memory fails only its
+  // case, within its bound: "module: CODE CONTENT; hvkweb: EXPLANATION; answer: ANSWER; N bytes
+  // read", N counting the module's read and hvkweb's two (the explanation, the answer).
+  std::string ReadBack(std::size_t limit) const {
+    const ChildOutcome got = RunInChild(
+        [&]() -> std::string {
+          if (!kUnderSanitizer && !LimitAddressSpace(std::size_t{256} << 20)) return "no memory limit";
+          QORHttpSettings settings = QORHttpSettings::Get();
+          settings.maxAnswerBytes = limit;
+          QORHttpSettings::Set(settings);
+          const ScopedReplay replay(m_dir.Path());
+          std::string report;
+          const long long read = BytesReadBy([&] { report = ModuleAnswer() + "; hvkweb: " + HvkwebReading(); });
+          return report + "; " + std::to_string(read) + " bytes read";
+        },
+        std::chrono::seconds(20));
+    return got.Describe();
+  }
+
+ private:
+  static std::string ModuleAnswer() {
+    QOROmxSR<QORIHvkWebManager> manager;
+    if (FAILED(QORCreateComponent("QOREHvkWebManager", manager)) || !manager) return "no web manager";
+    QOROmxOHMap headers;
+    QORHvkWebResource request;
+    if (FAILED(request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), QORUnicodeString(kAskedBody),
+                                  headers, true)))
+      return "no request";
+    QORHvkWebResponse response;
+    const HRESULT hr = manager->ExecuteRequest(request, response);
+    QORUnicodeString code, status, content;
+    if (FAILED(hr) || FAILED(response.GetData(code, status, content))) return "module: " + HresultText(hr);
+    return "module: " + HresultText(hr) + " " + code.Str() + " " + content.Str();
+  }
+
+  std::string HvkwebReading() const {
+    std::string explained = hvkweb::ExplainRequestReplay(kAskedBody);
+    if (const auto at = explained.find(File()); at != std::string::npos) explained.replace(at, File().size(), "%f");
+    return explained + "; answer: " + hvkweb::RecordedAnswer();
+  }
+
+ protected:
+  TempDir m_dir;
+};
+
+TEST_F(SimulatorReaderTest, OddFilesReadTheSameThroughTheModuleAndHvkweb) {
+  const std::string exchange = std::string("JsonInputContent=") + kAskedBody +
+                               "\r\nJsonOutputCode=200\r\nJsonOutputStatus=OK\r\nJsonOutputContent=" + kAnswer +
+                               "\r\n";
+  const std::string several = ReplayFileText({R"({ "graphRequests":[{"id": "p9"}] })", "404", "Gone", "{}"}) +
+                              ReplayFileText({kAskedBody, "200", "OK", kAnswer});
+  const std::string leftEmpty = exchange + qorwire::SimulatorLine(qorwire::kOutputCodeKey, " ") + "\n";
+  // Each of the three readings reads the file once, whole.
+  const auto readThrice = [](const std::string& text) { return "; " + std::to_string(3 * text.size()) + " bytes read"; };
+  const auto answered = [&](const std::string& text) {
+    return std::string("module: 0x00000000 200 ") + kAnswer +
+           "; hvkweb: the request recorded in %f is the body sent, yet the replay gave no answer; answer: " + kAnswer +
+           readThrice(text);
+  };
+  // Refused before a byte is read.
+  const auto refused = [](const std::string& why) {
+    return "module: 0x80004005; hvkweb: the replay refuses %f: " + why + "; answer: ; 0 bytes read";
+  };
+  const std::string notRegular = refused("it is no regular file");
+  const std::size_t defaultLimit = std::size_t{1} << 30;
+  const auto limitOf = [](std::size_t bytes) {
+    return "it is larger than the answer limit of " + std::to_string(bytes) + " bytes (--max-answer)";
+  };
+  const auto link = [&](const std::string& target) { ASSERT_EQ(symlink(target.c_str(), File().c_str()), 0); };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string expected;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero", [&] { link("/dev/zero"); }, notRegular, defaultLimit},
+      {"a link to /dev/urandom", [&] { link("/dev/urandom"); }, notRegular, defaultLimit},
+      {"a link to /proc/self/pagemap", [&] { link("/proc/self/pagemap"); }, notRegular, defaultLimit},
+      {"a FIFO that no one writes", [&] { ASSERT_EQ(mkfifo(File().c_str(), 0644), 0); }, notRegular, defaultLimit},
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(mkfifo(Elsewhere("fifo").c_str(), 0644), 0);
+         link(Elsewhere("fifo"));
+       },
+       notRegular, defaultLimit},
+      {"a directory", [&] { ASSERT_EQ(mkdir(File().c_str(), 0755), 0); }, notRegular, defaultLimit},
+      {"a link to a directory",
+       [&] {
+         ASSERT_EQ(mkdir(Elsewhere("dir").c_str(), 0755), 0);
+         link(Elsewhere("dir"));
+       },
+       notRegular, defaultLimit},
+      {"a sparse file of 10 GiB", [&] { MakeSparseFile(File(), off_t{10} << 30); }, refused(limitOf(defaultLimit)),
+       defaultLimit},
+      {"a link to a sparse file of 10 GiB",
+       [&] {
+         MakeSparseFile(Elsewhere("sparse"), off_t{10} << 30);
+         link(Elsewhere("sparse"));
+       },
+       refused(limitOf(defaultLimit)), defaultLimit},
+      {"CRLF lines", [&] { WriteReplayFile(m_dir.Path(), exchange); }, answered(exchange), defaultLimit},
+      {"a file just within the limit in force", [&] { WriteReplayFile(m_dir.Path(), exchange); }, answered(exchange),
+       exchange.size()},
+      {"a file over the limit in force", [&] { WriteReplayFile(m_dir.Path(), exchange); },
+       refused(limitOf(exchange.size() - 1)), exchange.size() - 1},
+      {"a link to a file over the limit in force",
+       [&] {
+         ASSERT_TRUE(std::filesystem::create_directories(Elsewhere("rec")));
+         WriteReplayFile(Elsewhere("rec"), exchange);
+         link(qorwire::SimulatorFilePath(Elsewhere("rec")));
+       },
+       refused(limitOf(exchange.size() - 1)), exchange.size() - 1},
+      // The last value of each key wins, so the second exchange answers.
+      {"several exchanges", [&] { WriteReplayFile(m_dir.Path(), several); }, answered(several), defaultLimit},
+      {"a line that leaves a key empty", [&] { WriteReplayFile(m_dir.Path(), leftEmpty); },
+       "module: 0x80004005; hvkweb: %f:5 leaves JsonOutputCode empty, so the replay refuses the file; answer: " +
+           readThrice(leftEmpty),
+       defaultLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"fifo", "dir", "sparse", "rec"}) std::filesystem::remove_all(Elsewhere(name));
+    std::filesystem::remove_all(File());
+    c.make();
+    EXPECT_EQ(ReadBack(c.limit), c.expected);
   }
 }
 

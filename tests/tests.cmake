@@ -36,10 +36,11 @@ qor_add_test(test_hvkweb_url test_hvkweb_url.cpp LIBS hvkwebcli CURL::libcurl)
 qor_add_test(test_hvkweb_formats test_hvkweb_formats.cpp LIBS hvkwebcli simdjson::simdjson)
 qor_add_test(test_hvkweb_text test_hvkweb_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_recorder test_hvkweb_recorder.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)
-qor_add_test(test_wire_format test_wire_format.cpp)
+qor_add_test(test_wire_format test_wire_format.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)
 qor_add_test(test_install test_install.cpp DEPENDS hvkweb hvkweb_share QORHvkWeb)
 target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CMAKE_COMMAND="${CMAKE_COMMAND}"
-  QOR_PLATFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/platform" QOR_NM_COMMAND="${CMAKE_NM}"
+  QOR_PLATFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/platform" QOR_MODULE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/QORHvkPLMServices"
+  QOR_NM_COMMAND="${CMAKE_NM}"
   QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}")
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)

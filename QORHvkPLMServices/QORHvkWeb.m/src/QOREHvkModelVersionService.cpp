@@ -1,19 +1,15 @@
 #include "QOREHvkModelVersionService.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "QORESCTraceServices.h"
 #include "QORHvkWebModule.h"
+#include "QORHvkRequestBody.h"
 #include "QORHvkWebResource.h"
 #include "QORHvkWireFormat.h"
 #include "QORIAdpPLMIdentificator.h"
@@ -23,7 +19,6 @@
 #include "QORIPLMNavInstance.h"
 #include "QORIPLMNavOccurrence.h"
 #include "QORIPLMNavReference.h"
-#include "QORJsonEscape.h"
 #include "QORMetaClass.h"
 #include "QORNoThrow.h"
 #include "QOROmxAny.h"
@@ -36,8 +31,6 @@
 #include "QOROmxUTF8String.h"
 #include "QORPLMID.h"
 #include "QORPLMID_Any.h"
-#include "QORSameText.h"
-#include "QORTextHash.h"
 
 namespace {
 
@@ -97,6 +90,7 @@ constexpr Failure kAnswerRefused{
 constexpr Failure kAnswerNotParsed{kHrFailed, kFnPopulateFromWeb};
 // Queries.
 constexpr Failure kAllFirstEmptyTable{kEmptyTable, kFnGetAllFirstVersions};
+constexpr Failure kAllFirstNotWalked{kHrFailed, kFnGetAllFirstVersions};
 constexpr Failure kAllFirstEmptyStoredId{kEmptyStoredId, kFnGetAllFirstVersions};
 constexpr Failure kFirstVersionsNotConverted{kObjectsNotConverted, kFnGetFirstVersions};
 constexpr Failure kFirstVersionsEmptyTable{kEmptyTable, kFnGetFirstVersions};
@@ -108,6 +102,7 @@ constexpr Failure kAllVersionsWithoutTable{"!m_omxFlatTable", kFnGetAllVersions}
 constexpr Failure kAllVersionsEmptyTable{kEmptyTable, kFnGetAllVersions};
 constexpr Failure kAllVersionsNotConverted{kObjectNotConverted, kFnGetAllVersions};
 constexpr Failure kAllVersionsEmptyId{kEmptyObjectId, kFnGetAllVersions};
+constexpr Failure kAllVersionsNotWalked{kHrFailed, kFnGetAllVersions};
 constexpr Failure kAllVersionsEmptyStoredId{kEmptyStoredId, kFnGetAllVersions};
 
 // Every interface operation runs its body through QORNoThrow: an exception fails it with
@@ -125,154 +120,12 @@ constexpr Failure kAllVersionsEmptyStoredId{kEmptyStoredId, kFnGetAllVersions};
 
 constexpr std::string_view kFirstVersionMark = "NA";
 
-constexpr std::string_view kBodyOpening = "{ \"graphRequests\":[";
-constexpr std::string_view kItemStart = "{\"id\": \"";
-// Every item is followed by a comma; the last one's gives way to the closing text.
-constexpr std::string_view kItemEnd = "\"},";
-constexpr std::string_view kBodyClosing = "] }";
-// The room an item takes for the usual physical id of 32 hex digits.
-constexpr std::size_t kUsualItemBytes = kItemStart.size() + 32 + kItemEnd.size();
-
 // A value that views `text`, for a lookup: the text is not copied.
 QOROmxAny Borrowing(std::string_view text) {
   QOROmxAny value;
   value.BorrowText(text);
   return value;
 }
-
-// The ids appended to a request so far: open addressing over positions in the id list, so
-// remembering an id costs no allocation of its own; a slot keeps the id's hash, so a probe
-// reads another id only when the hashes agree.
-class AppendedIds {
- public:
-  explicit AppendedIds(const QOROmxArray<QORUnicodeString>& ids)
-      : m_ids(ids),
-        m_mask(std::bit_ceil(2 * static_cast<std::size_t>(ids.Size()) + 2) - 1),
-        m_slots(std::make_unique_for_overwrite<Slot[]>(m_mask + 1)) {
-    // Zero bytes are empty slots; the compilers set them slot by slot otherwise.
-    std::memset(m_slots.get(), 0, (m_mask + 1) * sizeof(Slot));
-  }
-
-  // Asks for the slot where a probe for `hash` starts, so that it is on its way from memory
-  // while other ids are tested.
-  void Prefetch(uint32_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask], 1); }
-
-  // False when `id`, the id at `position` (from 1) whose QORHashText is `hash`, was appended
-  // already; else remembers it.
-  bool Insert(int position, std::string_view id, uint32_t hash) {
-    for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-      Slot& slot = m_slots[i];
-      if (slot.position == kEmpty) {
-        slot = Slot{hash, position};
-        return true;
-      }
-      if (slot.hash == hash && QORSameText(m_ids.GetR(slot.position).View(), id)) return false;
-    }
-  }
-
- private:
-  static constexpr int kEmpty = 0;
-  // Eight bytes a slot, so that as many as can stay in the caches.
-  struct Slot {
-    uint32_t hash;
-    int position;
-  };
-  const QOROmxArray<QORUnicodeString>& m_ids;
-  std::size_t m_mask;
-  std::unique_ptr<Slot[]> m_slots;
-};
-
-// The ids' hashes, each made a few ids ahead of its tests so that its slot in the repeat set
-// is fetched while the ids before it are tested: a large request's slots outgrow the caches.
-class HashesAhead {
- public:
-  HashesAhead(const QOROmxArray<QORUnicodeString>& ids, const AppendedIds& appended)
-      : m_ids(ids), m_appended(appended), m_count(ids.Size()) {
-    for (int i = 1; i <= std::min(kAhead, m_count); ++i) Make(i);
-  }
-
-  // The hash of the id at `position`, asked for every position in turn from 1.
-  uint32_t At(int position) {
-    if (position + kAhead <= m_count) Make(position + kAhead);
-    return m_hashes[position % kHeld];
-  }
-
- private:
-  static constexpr int kAhead = 8;
-  static constexpr int kHeld = 16;
-  void Make(int position) {
-    const uint32_t hash = QORHashText(m_ids.GetR(position).View());
-    m_hashes[position % kHeld] = hash;
-    m_appended.Prefetch(hash);
-  }
-
-  const QOROmxArray<QORUnicodeString>& m_ids;
-  const AppendedIds& m_appended;
-  const int m_count;
-  uint32_t m_hashes[kHeld];
-};
-
-// The request body, written where it is sent from: room is claimed ahead (for the usual ids,
-// then doubling) and what is left over is cut off once the body is closed, so an item costs
-// one test for room and the copies of its pieces.
-class BodyText {
- public:
-  explicit BodyText(std::size_t expected) : m_at(m_text.Extend(expected)), m_end(m_at + expected) {
-    Put(kBodyOpening);
-  }
-
-  void PutItem(std::string_view id) {
-    if (qor::json::IsPlain(id)) {
-      PutPlainItem(id);
-    } else {
-      // Escaped, so no id can change the request.
-      Put(kItemStart);
-      qor::json::AppendEscaped(id, [this](std::string_view piece) { Put(piece); });
-      Put(kItemEnd);
-    }
-    m_items = true;
-  }
-
-  QORUnicodeString Close() && {
-    if (m_items) --m_at;
-    Put(kBodyClosing);
-    m_text.Truncate(Used());
-    return std::move(m_text);
-  }
-
- private:
-  void PutPlainItem(std::string_view id) {
-    const std::size_t size = kItemStart.size() + id.size() + kItemEnd.size();
-    char* out = Room(size);
-    std::memcpy(out, kItemStart.data(), kItemStart.size());
-    std::memcpy(out + kItemStart.size(), id.data(), id.size());
-    std::memcpy(out + kItemStart.size() + id.size(), kItemEnd.data(), kItemEnd.size());
-    m_at += size;
-  }
-  void Put(std::string_view piece) {
-    std::memcpy(Room(piece.size()), piece.data(), piece.size());
-    m_at += piece.size();
-  }
-  char* Room(std::size_t bytes) {
-    if (static_cast<std::size_t>(m_end - m_at) < bytes) Grow(bytes);
-    return m_at;
-  }
-  void Grow(std::size_t bytes) {
-    const std::size_t used = Used();
-    const std::size_t claimed = m_text.GetLengthInByte();
-    const std::size_t more = std::max(bytes, claimed);
-    // Extend may move the text, which it copies whole.
-    char* const added = m_text.Extend(more);
-    m_at = added - claimed + used;
-    m_end = added + more;
-  }
-  std::size_t Used() const { return static_cast<std::size_t>(m_at - m_text.ConvertToChar()); }
-
-  QORUnicodeString m_text;
-  char* m_at;
-  char* m_end;
-  bool m_items = false;
-};
 
 // The interface T of `object`; empty when the object has none.
 template <class T>
@@ -348,7 +201,7 @@ HRESULT QOREHvkModelVersionService::ClearAllModelVersionServiceData() {
 }
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId) {
-  return m_IsIdInVersionTable(physicalId, QORHashText(physicalId));
+  return m_IsIdInVersionTable(physicalId, QORIOmxFlatTable::KeyHash(physicalId));
 }
 
 bool QOREHvkModelVersionService::m_IsIdInVersionTable(std::string_view physicalId, uint32_t hash) {
@@ -432,21 +285,9 @@ HRESULT QOREHvkModelVersionService::PopulateModelVersionInfo(const QOROmxBaseVec
 
 QORUnicodeString QOREHvkModelVersionService::m_BuildVersionGraphRequestBody(
     const QOROmxArray<QORUnicodeString>& physicalIds) {
-  const int count = physicalIds.Size();
-  BodyText body(kBodyOpening.size() + static_cast<std::size_t>(count) * kUsualItemBytes +
-                kBodyClosing.size());
-  AppendedIds appended(physicalIds);
-  HashesAhead hashes(physicalIds, appended);
-  for (int i = 1; i <= count; ++i) {
-    // One hash serves the table's test and the test for repeats.
-    const uint32_t hash = hashes.At(i);
-    const std::string_view id = physicalIds.GetR(i).View();
-    // An empty id names nothing; as a text it stands in every body, which leaves it out.
-    if (id.empty()) continue;
-    if (m_IsIdInVersionTable(id, hash) || !appended.Insert(i, id, hash)) continue;
-    body.PutItem(id);
-  }
-  return std::move(body).Close();
+  return qorwire::VersionGraphRequestBody(physicalIds, [this](std::string_view id, uint32_t hash) {
+    return m_IsIdInVersionTable(id, hash);
+  });
 }
 
 // The request for the version graphs of the ids that the table does not hold yet.
@@ -577,18 +418,23 @@ HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object
                                                           QORUnicodeString& physicalId,
                                                           const Failure& notConverted,
                                                           const Failure& emptyId) {
-  // What the list conversion does for a list of this one object, without making the list.
-  if (FAILED(m_ConvertObjectToPhysicalId(object, physicalId))) return TraceFailure(notConverted);
+  // What the list conversion does for a list of this one object, without making the list;
+  // a step that throws fails the conversion as it does there, with the same trace.
+  const HRESULT hr = QORNoThrow(E_FAIL, [&] { return m_ConvertObjectToPhysicalId(object, physicalId); });
+  if (FAILED(hr)) return TraceFailure(notConverted);
   if (physicalId.IsEmpty()) return TraceFailure(emptyId);
   return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
                                                  std::string_view value, IdViews& ids,
+                                                 const Failure& notWalked,
                                                  const Failure& emptyStoredId) {
-  // Only the id of each row is read: no row is filled.
-  QORIOmxFlatTable::CellIterator cells =
-      m_omxFlatTable->FindCellsByValue(column, Borrowing(value), m_keyId);
+  // Only the id of each row is read: no row is filled. A walk that could not be made is no
+  // answer, not an empty one.
+  QORIOmxFlatTable::CellIterator cells;
+  if (FAILED(m_omxFlatTable->FindCellsByValue(column, Borrowing(value), m_keyId, cells)))
+    return TraceFailure(notWalked);
   while (const std::string_view* rootPLMID = cells.nextItem()) {
     if (rootPLMID->empty()) return TraceFailure(emptyStoredId);
     // The texts lie in the table, which does not change while the query runs.
@@ -608,7 +454,8 @@ HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& o
   return QORNoThrow(E_FAIL, [&] {
     QOR_RETURN_IF_FAILED(m_TestTable(kAllFirstEmptyTable));
     IdViews ids;
-    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstEmptyStoredId));
+    QOR_RETURN_IF_FAILED(
+        m_CollectIds(m_keyAncestorPLMID, kFirstVersionMark, ids, kAllFirstNotWalked, kAllFirstEmptyStoredId));
     return m_ConvertListofPlmIdStringToPLMID(ids, out);
   });
 }
@@ -622,7 +469,7 @@ HRESULT QOREHvkModelVersionService::GetAllVersions(QORUnicodeString iusPhysicalI
     QOR_RETURN_IF_FAILED(m_ReadCell(iusPhysicalID.View(), m_keyGraphID, graphId));
     if (graphId.empty()) return E_FAIL;
     IdViews ids;
-    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsEmptyStoredId));
+    QOR_RETURN_IF_FAILED(m_CollectIds(m_keyGraphID, graphId, ids, kAllVersionsNotWalked, kAllVersionsEmptyStoredId));
     return m_ConvertListofPlmIdStringToPLMID(ids, out);
   });
 }

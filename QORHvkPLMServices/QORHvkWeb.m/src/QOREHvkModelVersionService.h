@@ -82,7 +82,7 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   [[nodiscard]] HRESULT m_AddVersionRow(AnswerWalk& walk);
   [[nodiscard]] HRESULT m_ReadAncestorCells(AnswerWalk& walk);
   bool m_IsIdInVersionTable(std::string_view physicalId);
-  // The same for an id whose QORHashText the caller made already.
+  // The same for an id whose QORIOmxFlatTable::KeyHash the caller made already.
   bool m_IsIdInVersionTable(std::string_view physicalId, uint32_t hash);
 
   // Queries. A step that the queries share traces the row its caller names.
@@ -91,7 +91,8 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
                                               const QORHvkVersionFailure& notConverted,
                                               const QORHvkVersionFailure& emptyId);
   [[nodiscard]] HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value,
-                                     IdViews& ids, const QORHvkVersionFailure& emptyStoredId);
+                                     IdViews& ids, const QORHvkVersionFailure& notWalked,
+                                     const QORHvkVersionFailure& emptyStoredId);
   // The text of `column` in the row of `physicalId`, as it lies in the table; valid until the
   // rows are removed.
   [[nodiscard]] HRESULT m_ReadCell(std::string_view physicalId, const QOROmxKeyString& column,

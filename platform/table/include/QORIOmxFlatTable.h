@@ -21,6 +21,7 @@
 #include "QOROmxStructDescription.h"
 #include "QORPlatformExport.h"
 #include "QORResult.h"
+#include "QORTextHash.h"
 
 class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
  public:
@@ -44,8 +45,8 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   // until the rows are removed.
   [[nodiscard]] virtual HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                                              std::string_view& text) const = 0;
-  // The hash of `key` that HasKey takes.
-  static uint32_t KeyHash(std::string_view key);
+  // The hash of `key` that HasKey takes; inline, since callers make one per key they test.
+  static uint32_t KeyHash(std::string_view key) { return QORHashText(key); }
   // Whether a row's key is `key`, whose KeyHash is `keyHash`: a caller that keeps a set of
   // the same texts of its own hashes each key once for both.
   [[nodiscard]] virtual bool HasKey(std::string_view key, uint32_t keyHash) const = 0;
@@ -71,4 +72,11 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   // and for nothing else: adding a row also answers whether its key was stored.
   [[nodiscard]] virtual HRESULT AddRowOfTexts(
       std::span<const std::optional<std::string_view>> texts) = 0;
+  // FindRowsByValue and FindCellsByValue that say whether the walk could be made: with
+  // E_OUTOFMEMORY, and an empty walk, when it could not, so that a caller tells "no such
+  // rows" from "the rows could not be walked". S_OK for every walk made, an empty one too.
+  [[nodiscard]] virtual HRESULT FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                                RowIterator& rows) = 0;
+  [[nodiscard]] virtual HRESULT FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                                 const QOROmxKeyString& cellColumn, CellIterator& cells) = 0;
 };

@@ -72,6 +72,10 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) override;
   CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                 const QOROmxKeyString& cellColumn) override;
+  HRESULT FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                          RowIterator& rows) override;
+  HRESULT FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                           const QOROmxKeyString& cellColumn, CellIterator& cells) override;
   HRESULT AddRow(const QOROmxKeyValueBlock& row) override;
   HRESULT AddRowOfTexts(std::span<const std::optional<std::string_view>> texts) override;
   HRESULT RemoveAllRows() override;
@@ -119,11 +123,12 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   // The row whose key is the text of `key`, or kNone. Throws std::bad_alloc.
   uint32_t RowOfKeyValue(const QOROmxAny& key) const;
   const QORColumnIndex& IndexOf(std::size_t column);
-  // A walk over the rows whose `column` equals `value`, yielding each row's cell `cellColumn`
-  // or the whole row; empty for an unknown column or an unset value.
+  // Makes `walk` the walk over the rows whose `column` equals `value`, yielding each row's
+  // cell `cellColumn` or the whole row; empty for an unknown column or an unset value.
+  // E_OUTOFMEMORY, with an empty walk, when it cannot be made.
   template <class Item>
-  QOROmxBaseIterVar<Item> Walk(const QOROmxKeyString& column, const QOROmxAny& value,
-                               std::size_t cellColumn);
+  [[nodiscard]] HRESULT Walk(const QOROmxKeyString& column, const QOROmxAny& value, std::size_t cellColumn,
+                             QOROmxBaseIterVar<Item>& walk);
   [[nodiscard]] HRESULT ReadCells(const QOROmxKeyValueBlock& row);
   // Forgets the texts of the row written before.
   void StartRow();
@@ -296,14 +301,13 @@ HRESULT QOREOmxFlatTable::GetCellByKey(const QOROmxAny& key, const QOROmxKeyStri
 }
 
 template <class Item>
-QOROmxBaseIterVar<Item> QOREOmxFlatTable::Walk(const QOROmxKeyString& column, const QOROmxAny& value,
-                                               std::size_t cellColumn) {
+HRESULT QOREOmxFlatTable::Walk(const QOROmxKeyString& column, const QOROmxAny& value, std::size_t cellColumn,
+                               QOROmxBaseIterVar<Item>& walk) {
+  walk = {};
   const int c = ColumnOf(column);
-  if (c < 0 || value.IsUnset()) return {};
+  if (c < 0 || value.IsUnset()) return S_OK;
   const auto walked = static_cast<std::size_t>(c);
-  // A walk that cannot be made is an empty one.
-  using Walked = QOROmxBaseIterVar<Item>;
-  return QORNoThrow(Walked(), Walked(), [&]() -> Walked {
+  return QORNoThrow([&] {
     std::string scratch;
     const std::string_view text = value.TextView(scratch);
     uint32_t first = kNone;
@@ -315,29 +319,46 @@ QOROmxBaseIterVar<Item> QOREOmxFlatTable::Walk(const QOROmxKeyString& column, co
       last = index.Last(QORHashText(text), text, ColumnText(walked));
       if (last != kNone) first = index.Next(last);
     }
-    if (last == kNone) return {};
-    std::unique_ptr<QORWalk<Item>> walk = std::move(SpareWalk<Item>());
-    if (walk) {
-      walk->Start(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last, cellColumn);
+    if (last == kNone) return S_OK;
+    std::unique_ptr<QORWalk<Item>> cursor = std::move(SpareWalk<Item>());
+    if (cursor) {
+      cursor->Start(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last, cellColumn);
     } else {
-      walk = std::make_unique<QORWalk<Item>>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last,
-                                             cellColumn);
+      cursor = std::make_unique<QORWalk<Item>>(QOROmxSR<QOREOmxFlatTable>(this), walked, first, last,
+                                               cellColumn);
     }
-    return Walked(std::move(walk));
+    walk = QOROmxBaseIterVar<Item>(std::move(cursor));
+    return S_OK;
   });
 }
 
 QORIOmxFlatTable::RowIterator QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column,
                                                                 const QOROmxAny& value) {
-  return Walk<QOROmxKeyValueBlock>(column, value, 0);
+  RowIterator rows;
+  // A walk that cannot be made is an empty one here; the overload below tells it apart.
+  (void)FindRowsByValue(column, value, rows);
+  return rows;
 }
 
 QORIOmxFlatTable::CellIterator QOREOmxFlatTable::FindCellsByValue(const QOROmxKeyString& column,
                                                                   const QOROmxAny& value,
                                                                   const QOROmxKeyString& cellColumn) {
+  CellIterator cells;
+  (void)FindCellsByValue(column, value, cellColumn, cells);
+  return cells;
+}
+
+HRESULT QOREOmxFlatTable::FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                          RowIterator& rows) {
+  return Walk<QOROmxKeyValueBlock>(column, value, 0, rows);
+}
+
+HRESULT QOREOmxFlatTable::FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
+                                           const QOROmxKeyString& cellColumn, CellIterator& cells) {
+  cells = {};
   const int c = ColumnOf(cellColumn);
-  if (c < 0) return {};
-  return Walk<const std::string_view>(column, value, static_cast<std::size_t>(c));
+  if (c < 0) return S_OK;
+  return Walk<const std::string_view>(column, value, static_cast<std::size_t>(c), cells);
 }
 
 HRESULT QOREOmxFlatTable::AddRow(const QOROmxKeyValueBlock& row) {
@@ -497,8 +518,6 @@ std::size_t QOREOmxFlatTable::MemoryUsage() const {
 
 }  // namespace
 
-// Inside the project the same hash is made inline (QORTextHash.h).
-uint32_t QORIOmxFlatTable::KeyHash(std::string_view key) { return QORHashText(key); }
 
 QOROmxSR<QORIOmxFlatTable> QORIOmxFlatTable::Create(const QOROmxStructDescription* description,
                                                     const QOROmxKeyString& keyColumn,

@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,6 +13,8 @@
 #include "ConnectionOptions.h"
 #include "InputText.h"
 #include "QORGetEnv.h"
+#include "QORHttpSettings.h"
+#include "QORHvkSimulatorReader.h"
 #include "QORHvkWireFormat.h"
 #include "QORUnicodeString.h"
 
@@ -19,52 +23,54 @@ namespace hvkweb {
 namespace {
 
 constexpr const char* kFolderVariable = qorwire::kReplayFolderVariable;
-// In the order of qorwire::kSimulatorKeys.
-enum Key { kInputContent, kOutputCode, kOutputStatus, kOutputContent, kKeyCount };
+enum Key : std::size_t {
+  kInputContent = qorwire::kInputContentIndex,
+  kOutputCode = qorwire::kOutputCodeIndex,
+  kOutputStatus = qorwire::kOutputStatusIndex,
+  kOutputContent = qorwire::kOutputContentIndex,
+  kKeyCount = qorwire::kSimulatorKeyCount
+};
 constexpr const auto& kKeys = qorwire::kSimulatorKeys;
-static_assert(std::size(kKeys) == kKeyCount);
 // Ids listed in one explanation; the rest are counted.
 constexpr std::size_t kIdsShown = 5;
 
+// The file's values stay where the reader put them: the answer is not copied again.
 struct Recording {
   std::string path;
-  std::array<std::string, kKeyCount> values;
-  std::array<bool, kKeyCount> set{};
+  qorwire::SimulatorValues file;
+
+  std::string_view Value(Key key) const { return file.values[key].View(); }
+  bool Set(Key key) const { return file.set[key]; }
 };
 
 // As QORUnicodeString::Strip, without a copy.
 std::string_view Stripped(std::string_view text) { return Trimmed(text, QORUnicodeString::kBlanks); }
 
-// What a line gives the key at `at`: the line without the key, then without its first
-// "=", stripped of blanks.
-std::string ValueOfKeyAt(std::string_view line, std::size_t at, std::size_t keyLength) {
-  std::string rest = std::string(line.substr(0, at)) + std::string(line.substr(at + keyLength));
-  if (const auto equals = rest.find('='); equals != std::string::npos) rest.erase(equals, 1);
-  return std::string(Stripped(rest));
-}
-
-// The values of the file's lines, a later line winning; empty, or the line that the
-// replay refuses because it leaves a key empty.
-std::string ReadLines(std::string_view text, Recording& recording) {
-  std::string refused;
-  ForEachLine(text, [&](std::size_t number, std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    for (std::size_t k = 0; k < kKeyCount; ++k) {
-      const auto at = line.find(kKeys[k]);
-      if (at == std::string_view::npos) continue;
-      recording.values[k] = ValueOfKeyAt(line, at, kKeys[k].size());
-      recording.set[k] = true;
-      if (!recording.values[k].empty()) continue;
-      refused = recording.path + ":" + std::to_string(number) + " leaves " + std::string(kKeys[k]) +
-                " empty, so the replay refuses the file";
-      return false;
-    }
-    return true;
-  });
-  return refused;
+// Why the replay refuses the file, as `read` found it; empty when it read the file.
+std::string Refusal(const Recording& recording, const qorwire::SimulatorRead& read) {
+  using Status = qorwire::SimulatorReadStatus;
+  switch (read.status) {
+    case Status::kRead:
+      return {};
+    case Status::kNotOpened:
+      if (read.error == ENOENT) return "the replay looks for " + recording.path + ", which does not exist";
+      return "the replay cannot open " + recording.path + ": " + std::strerror(read.error);
+    case Status::kNotRegular:
+      return "the replay refuses " + recording.path + ": it is no regular file";
+    case Status::kTooLarge:
+      return "the replay refuses " + recording.path + ": it is larger than the answer limit of " +
+             std::to_string(QORHttpSettings::Get().maxAnswerBytes) + " bytes (--max-answer)";
+    case Status::kNotRead:
+      return "the replay cannot read " + recording.path + ": " + std::strerror(read.error);
+    case Status::kKeyLeftEmpty:
+      return recording.path + ":" + std::to_string(read.line) + " leaves " + std::string(kKeys[read.key]) +
+             " empty, so the replay refuses the file";
+  }
+  return "the replay refuses " + recording.path;
 }
 
 // Empty when the file reads as the replay reads it, with a recorded request; else why not.
+// It is read by the replay's own reader, within the answer limit in force.
 std::string ReadRecording(Recording& recording) {
   const char* folder = QORGetEnv(kFolderVariable);
   const std::string fileName = qorwire::SimulatorFileName();
@@ -77,22 +83,19 @@ std::string ReadRecording(Recording& recording) {
     return "the replay looks for " + fileName + " in the folder " + folder + " (" + kFolderVariable + "), " +
            (exists ? "which is no folder" : "which does not exist");
   }
-  if (!std::filesystem::exists(recording.path, failed))
-    return "the replay looks for " + recording.path + ", which does not exist";
-  std::string text;
-  std::string error;
-  if (!ReadInputText(recording.path, text, error)) return error;
-  if (std::string refused = ReadLines(text, recording); !refused.empty()) return refused;
-  if (!recording.set[kInputContent])
+  const qorwire::SimulatorRead read =
+      qorwire::ReadSimulatorFile(recording.path.c_str(), QORHttpSettings::Get().maxAnswerBytes, recording.file);
+  if (std::string refused = Refusal(recording, read); !refused.empty()) return refused;
+  if (!recording.Set(kInputContent))
     return recording.path + " records no request (it has no " + std::string(kKeys[kInputContent]) + " line)";
   return {};
 }
 
 // The ids of a version-graph request body; false when the body is no such request.
-bool RequestedIds(const std::string& body, std::vector<std::string>& ids) {
+bool RequestedIds(std::string_view body, std::vector<std::string>& ids) {
   simdjson::dom::parser parser;
   simdjson::dom::array requests;
-  if (parser.parse(body)["graphRequests"].get_array().get(requests) != simdjson::SUCCESS) return false;
+  if (parser.parse(body.data(), body.size())["graphRequests"].get_array().get(requests) != simdjson::SUCCESS) return false;
   for (const simdjson::dom::element request : requests) {
     std::string_view id;
     if (request["id"].get_string().get(id) != simdjson::SUCCESS) return false;
@@ -132,17 +135,17 @@ std::string IdsDifference(const std::vector<std::string>& recorded, const std::v
 // Why the recorded answer to a matching request does not serve the version service.
 std::string AnswerProblem(const Recording& recording) {
   const std::string where = "the answer recorded in " + recording.path;
-  const std::string& code = recording.values[kOutputCode];
+  const std::string code(recording.Value(kOutputCode));
   if (code != "200") {
     const std::string status =
-        code.empty() ? "no status" : "the status " + code + " " + recording.values[kOutputStatus];
+        code.empty() ? "no status" : "the status " + code + " " + std::string(recording.Value(kOutputStatus));
     return where + " has " + status + "; only 200 serves";
   }
-  const std::string& body = recording.values[kOutputContent];
+  const std::string_view body = recording.Value(kOutputContent);
   if (body.empty()) return where + " has no body";
   simdjson::dom::parser parser;
   simdjson::dom::element root;
-  if (parser.parse(body).get(root) != simdjson::SUCCESS) return where + " is not JSON";
+  if (parser.parse(body.data(), body.size()).get(root) != simdjson::SUCCESS) return where + " is not JSON";
   if (!root["graphs"].is_array()) return where + " holds no version graphs";
   return "the request recorded in " + recording.path +
          " asks the same ids in the same order but not in the same text (the replay compares it byte for "
@@ -161,7 +164,7 @@ std::string ExplainVersionsReplay(const std::vector<std::string>& askedIds) {
   Recording recording;
   if (std::string problem = ReadRecording(recording); !problem.empty()) return problem;
   std::vector<std::string> recorded;
-  if (!RequestedIds(recording.values[kInputContent], recorded))
+  if (!RequestedIds(recording.Value(kInputContent), recorded))
     return "the request recorded in " + recording.path + " asks for no version graphs";
   if (std::string difference = IdsDifference(recorded, askedIds); !difference.empty())
     return "the request recorded in " + recording.path + " differs from the one sent: " + difference;
@@ -171,7 +174,7 @@ std::string ExplainVersionsReplay(const std::vector<std::string>& askedIds) {
 std::string ExplainRequestReplay(const std::string& body) {
   Recording recording;
   if (std::string problem = ReadRecording(recording); !problem.empty()) return problem;
-  const std::string& recorded = recording.values[kInputContent];
+  const std::string_view recorded = recording.Value(kInputContent);
   const std::string where = "the request recorded in " + recording.path;
   if (recorded == body) return where + " is the body sent, yet the replay gave no answer";
   if (Stripped(body) == recorded)
@@ -184,7 +187,7 @@ std::string ExplainRequestReplay(const std::string& body) {
 std::string RecordedAnswer() {
   Recording recording;
   if (!ReadRecording(recording).empty()) return {};
-  return recording.values[kOutputContent];
+  return std::string(recording.Value(kOutputContent));
 }
 
 }  // namespace hvkweb
