@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -180,14 +181,27 @@ std::optional<ChildOutcome> RunChild(const std::vector<std::string>& argv, const
 
 std::optional<ChildOutcome> RunChildWithin(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                                            const ChildFiles& files, const Environment& env) {
-  Actions actions;
-  if (!actions.Ready()) return std::nullopt;
-  (void)posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  AddOutput(actions, 1, files.out);
-  AddOutput(actions, 2, files.err);
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> variables = MergedEnvironment(env);
+  const std::vector<char*> argp = Pointers(arguments);
+  const std::vector<char*> envp = Pointers(variables);
+  const char* out = files.out.empty() ? "/dev/null" : files.out.c_str();
+  const char* err = files.err.empty() ? "/dev/null" : files.err.c_str();
+  const pid_t parent = getpid();
   const auto start = Clock::now();
-  const pid_t pid = Spawn(argv, env, actions);
-  if (pid <= 0) return std::nullopt;
+  // fork rather than posix_spawn: the child is tied to this process, killed when it dies, so
+  // no run outlives a benchmark that was killed. Only async-signal-safe calls follow.
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
   int status = 0;
   rusage usage{};
   const bool ended = ReapedWithin(pid, limit, status, usage);

@@ -45,7 +45,8 @@ struct ChildFiles {
 };
 
 // Runs `argv` as RunChild does, its output into `files`, killing it when it has run for
-// `limit` (then `timedOut`). Nothing when it cannot be started.
+// `limit` (then `timedOut`) or when this process dies. Nothing when it cannot be started;
+// exit code 127 when it could not be run.
 std::optional<ChildOutcome> RunChildWithin(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                                            const ChildFiles& files = {}, const Environment& env = {});
 
