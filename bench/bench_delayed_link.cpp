@@ -53,13 +53,14 @@ struct Site {
   // curl's headers, in files: a token or a context on a command line is anyone's to read.
   std::string getHeaders;
   std::string postHeaders;
+  // nginx in front of this server, when asked for; it goes before the server.
+  std::unique_ptr<NginxProxy> nginx;
 };
 
 // The link of this process and its servers, made on first use; the servers go before the link.
 struct Road {
   std::unique_ptr<DelayedLink> link;
   std::map<std::string, Site> sites;
-  std::unique_ptr<NginxProxy> nginx;
 };
 
 Road& TheRoad() {
@@ -83,7 +84,6 @@ std::string ReadFile(const std::string& path) {
 DelayedLink* LinkOf(const LinkShape& shape, std::string& why) {
   Road& road = TheRoad();
   if (road.link && road.link->Shape() == shape) return road.link.get();
-  road.nginx.reset();
   road.sites.clear();
   road.link = DelayedLink::Make(shape, why);
   return road.link.get();
@@ -120,7 +120,7 @@ bool OpenCurlSession(const DelayedLink& link, Site& site, std::string& why) {
 }
 
 // The site of `versions` (compressed or not) on the link of `shape`, asked for `ids`.
-const Site* SiteFor(benchmark::State& state, const LinkShape& shape, std::size_t versions, bool compressed,
+Site* SiteFor(benchmark::State& state, const LinkShape& shape, std::size_t versions, bool compressed,
                     bool allVersions) {
   std::string why;
   DelayedLink* link = LinkOf(shape, why);
@@ -213,18 +213,20 @@ void Curl(benchmark::State& state, LinkShape shape, std::size_t versions, bool c
 }
 
 void ThroughNginx(benchmark::State& state, std::size_t ids) {
-  const Site* site = SiteFor(state, k100Mbit, ids, false, true);
+  Site* site = SiteFor(state, k100Mbit, ids, false, true);
   if (site == nullptr) return;
-  Road& road = TheRoad();
-  if (!road.nginx) {
+  const DelayedLink& link = *TheRoad().link;
+  if (!site->nginx) {
+    // Each site's nginx listens on a port of its own, beside those started before.
+    static int started = 0;
     std::string why;
     const std::string upstream = std::string(DelayedLink::kServerAddress) + ":" + std::to_string(site->server->Port());
-    road.nginx = NginxProxy::Start(*road.link, upstream, why);
-    if (!road.nginx) return state.SkipWithError(why.c_str());
+    site->nginx = NginxProxy::Start(link, 8080 + started++, upstream, why);
+    if (!site->nginx) return state.SkipWithError(why.c_str());
   }
   const std::string url =
-      "http://" + std::string(DelayedLink::kServerAddress) + ":" + std::to_string(NginxProxy::kPort) + "/plm";
-  RunHvkweb(state, *road.link, *site, url);
+      "http://" + std::string(DelayedLink::kServerAddress) + ":" + std::to_string(site->nginx->Port()) + "/plm";
+  RunHvkweb(state, link, *site, url);
 }
 
 void Register(const std::string& figure, const LinkShape& shape) {

@@ -14,7 +14,7 @@ namespace {
 constexpr std::chrono::seconds kListenWait{10};
 constexpr std::chrono::seconds kStopGrace{10};
 
-std::string Configuration(const std::string& upstream) {
+std::string Configuration(int port, const std::string& upstream) {
   return "worker_processes 1;\n"
          "pid nginx.pid;\n"
          "error_log error.log warn;\n"
@@ -30,7 +30,7 @@ std::string Configuration(const std::string& upstream) {
          "  underscores_in_headers on;\n"
          "  server {\n"
          "    listen " +
-         std::string(DelayedLink::kServerAddress) + ":" + std::to_string(NginxProxy::kPort) +
+         std::string(DelayedLink::kServerAddress) + ":" + std::to_string(port) +
          ";\n"
          "    location / {\n"
          "      proxy_pass http://" +
@@ -45,20 +45,20 @@ std::string Configuration(const std::string& upstream) {
 
 }  // namespace
 
-std::unique_ptr<NginxProxy> NginxProxy::Start(const DelayedLink& link, const std::string& upstream,
+std::unique_ptr<NginxProxy> NginxProxy::Start(const DelayedLink& link, int port, const std::string& upstream,
                                               std::string& why) {
   const std::string nginx = FindProgram("nginx");
   if (nginx.empty()) {
     why = "nginx is not installed";
     return nullptr;
   }
-  const std::string folder = link.Folder() + "/nginx";
+  const std::string folder = link.Folder() + "/nginx-" + std::to_string(port);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   // Its workers run as another user and write their temporary files below it.
   (void)chmod(folder.c_str(), 0755);
   const std::string config = folder + "/nginx.conf";
-  std::ofstream(config) << Configuration(upstream);
+  std::ofstream(config) << Configuration(port, upstream);
   std::vector<std::string> argv = link.InServer();
   argv.insert(argv.end(), {ProgramBeside("bench_child"), "tied", nginx, "-p", folder + "/", "-c", config, "-g",
                            "daemon off;"});
@@ -67,7 +67,7 @@ std::unique_ptr<NginxProxy> NginxProxy::Start(const DelayedLink& link, const std
     why = "nginx did not start";
     return nullptr;
   }
-  std::unique_ptr<NginxProxy> proxy(new NginxProxy(*child));
+  std::unique_ptr<NginxProxy> proxy(new NginxProxy(*child, port));
   // nginx writes its pid file once its sockets listen.
   const std::string pidFile = folder + "/nginx.pid";
   const int pid = child->pid;

@@ -14,20 +14,22 @@ namespace qorbench {
 
 class NginxProxy {
  public:
-  static constexpr int kPort = 8080;
-
-  // Starts nginx on the server's address at kPort, proxying to `upstream` (HOST:PORT), and
+  // Starts nginx on the server's address at `port`, proxying to `upstream` (HOST:PORT), and
   // waits until it listens (ten seconds at the most); null, with the reason in `why`, when
   // it does not.
-  static std::unique_ptr<NginxProxy> Start(const DelayedLink& link, const std::string& upstream, std::string& why);
+  static std::unique_ptr<NginxProxy> Start(const DelayedLink& link, int port, const std::string& upstream,
+                                           std::string& why);
   ~NginxProxy();
   NginxProxy(const NginxProxy&) = delete;
   NginxProxy& operator=(const NginxProxy&) = delete;
 
+  int Port() const { return m_port; }
+
  private:
-  explicit NginxProxy(StartedChild child) : m_child(child) {}
+  NginxProxy(StartedChild child, int port) : m_child(child), m_port(port) {}
 
   StartedChild m_child;
+  const int m_port;
 };
 
 }  // namespace qorbench
