@@ -10,11 +10,14 @@
 //                                          its port, answers "compressed" with the count of
 //                                          answers sent compressed, serves until its input
 //                                          ends or its parent dies
+//   bench_child tied PROGRAM [ARG...]      becomes PROGRAM (a path), killed when its parent
+//                                          dies, for programs that do not end with their input
 //
 // populate and parse exit 0 when the work succeeded, serve when it could listen.
 #include <malloc.h>
 #include <simdjson.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -75,6 +78,16 @@ int Serve(const std::vector<std::string>& words) {
   return 0;
 }
 
+int Tied(std::vector<std::string> argv) {
+  (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  execv(pointers[0], pointers.data());
+  std::cerr << "bench_child: cannot run " << argv[0] << "\n";
+  return 127;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +96,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "populate") return Populate(args[1]);
   if (args.size() == 2 && args[0] == "parse") return Parse(args[1]);
   if (args.size() >= 2 && args[0] == "serve") return Serve({args.begin() + 1, args.end()});
-  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE | parse JSON_FILE | serve WORDS...\n";
+  if (args.size() >= 2 && args[0] == "tied") return Tied({args.begin() + 1, args.end()});
+  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE | parse JSON_FILE | serve WORDS... | "
+               "tied PROGRAM [ARG...]\n";
   return 2;
 }

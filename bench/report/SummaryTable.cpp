@@ -14,6 +14,7 @@ const char* const kQueries[] = {"GetAllVersions", "IsFirstVersion", "GetFirstVer
 constexpr std::size_t kMemorySize = 1000000;
 const std::vector<std::size_t> kEndToEndSizes = {1000, 10000, 100000};
 const std::vector<std::size_t> kCliSizes = {1000, 100000};
+const std::vector<std::size_t> kDelayedLinkSizes = {1000, 10000, 100000};
 
 std::string Printed(const char* format, double value) {
   char text[64];
@@ -75,7 +76,8 @@ class Builder {
   void TimeRatio(const std::string& figure, const std::string& name, std::size_t n,
                  const std::string& numerator, const std::string& denominator, Rule rule,
                  const std::string& topName = {}, const std::string& bottomName = {}) {
-    const std::optional<double> top = Time(m_results, topName.empty() ? Name(name, numerator, n) : topName);
+    const std::string topKey = topName.empty() ? Name(name, numerator, n) : topName;
+    const std::optional<double> top = Time(m_results, topKey);
     const std::optional<double> bottom =
         Time(m_results, bottomName.empty() ? Name(name, denominator, n) : bottomName);
     SummaryRow row = Row(figure, Grouped(n), rule, "x");
@@ -83,6 +85,19 @@ class Builder {
       row.value = *top / *bottom;
       row.basis = Duration(*top) + " / " + Duration(*bottom);
     }
+    if (Counter(m_results, topKey, "completed") == 0.0) {
+      row.value.reset();
+      row.failed = true;
+      row.basis = "the first side did not complete";
+    }
+    m_rows.push_back(row);
+  }
+
+  // Whether the work of `name` completed (its "completed" counter), with its time.
+  void Completion(const std::string& figure, const std::string& name, std::size_t n) {
+    SummaryRow row = Row(figure, Grouped(n), {Goal::AtLeast, 1}, "completed");
+    row.value = Counter(m_results, name, "completed");
+    if (const std::optional<double> time = Time(m_results, name)) row.basis = Duration(*time);
     m_rows.push_back(row);
   }
 
@@ -299,7 +314,29 @@ void LinkRows(Builder& table) {
                   "Compressed", "BareCurl", {Goal::AtMost, 1.2});
 }
 
+void DelayedLinkRows(Builder& table) {
+  const struct {
+    const char* figure;
+    const char* speed;
+  } links[] = {{"DelayedLink100M", "100 Mbit/s"}, {"DelayedLink10M", "10 Mbit/s"}};
+  for (const auto& link : links) {
+    for (const char* coding : {"Plain", "Compressed"}) {
+      const std::string words = std::string(coding) == "Plain" ? "uncompressed" : "compressed";
+      table.TimeRatios("Delayed link, " + std::string(link.speed) + ", 20 ms each way, " + words +
+                           ": hvkweb versions / curl --compressed, the same two requests",
+                       link.figure, kDelayedLinkSizes, std::string("Hvkweb") + coding, std::string("Curl") + coding,
+                       {Goal::AtMost, 1.0, 10000});
+    }
+  }
+  table.Completion("Delayed link, 10 Mbit/s, 20 ms each way: 100,000 versions uncompressed with hvkweb's default settings",
+                   Name("DelayedLink10M", "HvkwebPlain", 100000), 100000);
+  table.Completion("Delayed link, 100 Mbit/s: 60,000 ids through nginx with its stock 1 MB body limit",
+                   Name("DelayedLinkNginx", "Hvkweb", 60000), 60000);
+}
+
 std::string Value(const SummaryRow& row) {
+  if (row.failed) return "failed";
+  if (row.unit == "completed" && row.value) return *row.value >= 1 ? "yes" : "no";
   if (!row.value) return "not run";
   if (row.unit == "x") return Printed("%.2fx", *row.value);
   if (row.unit.empty()) return Printed("%.5f", *row.value);
@@ -308,6 +345,7 @@ std::string Value(const SummaryRow& row) {
 
 std::string Target(const SummaryRow& row) {
   if (row.goal == Goal::Reference) return "";
+  if (row.unit == "completed") return "yes";
   // One decimal unless the target has two, such as 1.05x.
   const bool tenths = std::abs(row.target * 10 - std::round(row.target * 10)) < 1e-9;
   const std::string number = row.unit == "x"    ? Printed(tenths ? "%.1fx" : "%.2fx", row.target)
@@ -317,14 +355,16 @@ std::string Target(const SummaryRow& row) {
 }
 
 std::string Verdict(const SummaryRow& row) {
-  if (row.goal == Goal::Reference || !row.value) return "";
+  if (row.goal == Goal::Reference || (!row.value && !row.failed)) return "";
   return row.Met() ? "met" : "MISSED";
 }
 
 }  // namespace
 
 bool SummaryRow::Met() const {
-  if (!value || goal == Goal::Reference) return true;
+  if (goal == Goal::Reference) return true;
+  if (failed) return false;
+  if (!value) return true;
   return goal == Goal::AtMost ? *value <= target : *value >= target;
 }
 
@@ -338,6 +378,7 @@ std::vector<SummaryRow> Summarise(const Results& results) {
   EndToEndRows(table);
   CliRows(table);
   LinkRows(table);
+  DelayedLinkRows(table);
   return table.Take();
 }
 
@@ -348,7 +389,7 @@ std::string Render(const std::vector<SummaryRow>& rows) {
   for (const SummaryRow& row : rows) {
     text += "| " + row.figure + " | " + row.size + " | " + Value(row) + " | " + Target(row) + " | " +
             Verdict(row) + " | " + row.basis + " |\n";
-    if (row.goal == Goal::Reference || !row.value) continue;
+    if (row.goal == Goal::Reference || (!row.value && !row.failed)) continue;
     ++judged;
     met += row.Met() ? 1 : 0;
   }

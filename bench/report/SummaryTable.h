@@ -21,6 +21,9 @@ struct SummaryRow {
   double target = 0;
   // What the ratio was made of, such as "3.21 ms / 1.90 ms".
   std::string basis;
+  // A side ran but did not complete its work (its "completed" counter is 0): a missed
+  // target, whatever the time.
+  bool failed = false;
 
   bool Met() const;
 };

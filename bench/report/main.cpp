@@ -34,13 +34,16 @@ enum class Isolation {
 struct Program {
   const char* name;
   Isolation isolation;
+  // It may list no benchmark where this machine cannot give what it needs (it says why on
+  // stderr): then it is skipped, not failed.
+  bool mayDecline = false;
 };
 
 const Program kPrograms[] = {
     {"bench_load", Isolation::PerSide},       {"bench_request_body", Isolation::Shared},
     {"bench_queries", Isolation::Shared},     {"bench_memory", Isolation::Once},
     {"bench_end_to_end", Isolation::PerSide}, {"bench_cli", Isolation::PerSide},
-    {"bench_link", Isolation::PerSide},
+    {"bench_link", Isolation::PerSide},       {"bench_delayed_link", Isolation::PerSide, true},
 };
 
 struct Options {
@@ -122,7 +125,7 @@ class Runner {
       case Isolation::Once:
         return Once(path, program.name, m_options.smoke ? With(Common(m_options), {kSmokeFilter}) : kJson);
       case Isolation::PerSide:
-        return PerSide(path, program.name);
+        return PerSide(path, program);
     }
   }
 
@@ -142,11 +145,17 @@ class Runner {
       m_errors.push_back(name + ": did not run to the end");
   }
 
-  void PerSide(const std::string& path, const std::string& name) {
+  void PerSide(const std::string& path, const Program& program) {
+    const std::string name = program.name;
     std::vector<std::string> names;
     const std::vector<std::string> listing =
         m_options.smoke ? std::vector<std::string>{kSmokeFilter} : std::vector<std::string>{};
-    if (!qorreport::ListBenchmarks(path, listing, names) || names.empty()) {
+    const bool listed = qorreport::ListBenchmarks(path, listing, names);
+    if (listed && names.empty() && program.mayDecline) {
+      std::cerr << name << ": skipped\n";
+      return;
+    }
+    if (!listed || names.empty()) {
       m_errors.push_back(name + ": cannot list its benchmarks");
       return;
     }

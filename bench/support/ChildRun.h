@@ -7,6 +7,7 @@
 // the program under it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ struct ChildOutcome {
   double maxRssBytes = 0;
   // Its standard output, when it was kept.
   std::string out;
+  // It was killed for running past its time limit.
+  bool timedOut = false;
 };
 
 // A program in the folder of this one, such as "hvkweb".
@@ -34,6 +37,18 @@ std::string ProgramBeside(const std::string& name);
 // away. Nothing when it cannot be started.
 std::optional<ChildOutcome> RunChild(const std::vector<std::string>& argv, const Environment& env = {},
                                      bool keepOutput = false);
+
+// Where a bounded run's output goes: files of these paths (made anew), or /dev/null where empty.
+struct ChildFiles {
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` as RunChild does, its output into `files`, killing it when it has run for
+// `limit` (then `timedOut`) or when this process dies. Nothing when it cannot be started;
+// exit code 127 when it could not be run.
+std::optional<ChildOutcome> RunChildWithin(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                                           const ChildFiles& files = {}, const Environment& env = {});
 
 // A program left running, talked to through its standard input and output.
 struct StartedChild {
@@ -48,6 +63,10 @@ struct StartedChild {
 // this process's (not inherited by programs started later) and stderr thrown away. Nothing
 // when it cannot be started.
 std::optional<StartedChild> StartChild(const std::vector<std::string>& argv);
+
+// Ends `child`: closes its input (its end of input), sends `signal` unless 0, and reaps it,
+// killing it when it has not ended within `grace`. Closes its output too.
+void StopChild(StartedChild& child, int signal, std::chrono::milliseconds grace);
 
 // Runs `argv` under the launcher, which reports the program's own exit code, time and peak.
 std::optional<ChildOutcome> MeasuredRun(const std::vector<std::string>& argv, const Environment& env = {});

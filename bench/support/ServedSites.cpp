@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kEndToEnd = "end-to-end";
 constexpr const char* kLink = "link";
+constexpr const char* kDelayedLink = "delayed-link";
 constexpr const char* kCompressed = "compressed";
 constexpr const char* kPlain = "plain";
 
@@ -41,15 +42,29 @@ std::unique_ptr<mockplm::MockPlmServer> LinkServer(std::size_t versions, bool co
   return server;
 }
 
+std::unique_ptr<mockplm::MockPlmServer> DelayedLinkServer(std::size_t versions, bool compressed,
+                                                         const std::string& host) {
+  mockplm::Options options = SiteOptions();
+  options.host = host;
+  options.dataset = ToDataset(DelayedLinkGraphs(versions));
+  options.compress = compressed;
+  return std::make_unique<mockplm::MockPlmServer>(options);
+}
+
 }  // namespace
 
 GenGraphs EndToEndGraphs(std::size_t versions) { return MakeGraphs(versions, 6000 + versions); }
 GenGraphs LinkGraphs(std::size_t versions) { return MakeGraphs(versions, 7000 + versions); }
+GenGraphs DelayedLinkGraphs(std::size_t versions) { return MakeGraphs(versions, 8000 + versions); }
 
 std::vector<std::string> EndToEndSite(std::size_t versions) { return {kEndToEnd, std::to_string(versions)}; }
 
 std::vector<std::string> LinkSite(std::size_t versions, bool compressed) {
   return {kLink, std::to_string(versions), compressed ? kCompressed : kPlain};
+}
+
+std::vector<std::string> DelayedLinkSite(std::size_t versions, bool compressed, const std::string& host) {
+  return {kDelayedLink, std::to_string(versions), compressed ? kCompressed : kPlain, host};
 }
 
 std::unique_ptr<mockplm::MockPlmServer> MakeSiteServer(const std::vector<std::string>& words) {
@@ -60,6 +75,9 @@ std::unique_ptr<mockplm::MockPlmServer> MakeSiteServer(const std::vector<std::st
   if (words.size() == 2 && words[0] == kEndToEnd) return EndToEndServer(versions);
   if (words.size() == 3 && words[0] == kLink && (words[2] == kCompressed || words[2] == kPlain)) {
     return LinkServer(versions, words[2] == kCompressed);
+  }
+  if (words.size() == 4 && words[0] == kDelayedLink && (words[2] == kCompressed || words[2] == kPlain)) {
+    return DelayedLinkServer(versions, words[2] == kCompressed, words[3]);
   }
   return nullptr;
 }

@@ -25,6 +25,7 @@ inline constexpr Link kBenchLink{12500000, 20};
 // The graphs of each kind of site, of `versions` versions in all.
 GenGraphs EndToEndGraphs(std::size_t versions);
 GenGraphs LinkGraphs(std::size_t versions);
+GenGraphs DelayedLinkGraphs(std::size_t versions);
 
 // The words of a site. End to end: the graphs as the server's dataset, answers written anew
 // for each POST and sent as they are, and every POST whose body is not the request for all
@@ -33,6 +34,10 @@ GenGraphs LinkGraphs(std::size_t versions);
 // accepts it.
 std::vector<std::string> EndToEndSite(std::size_t versions);
 std::vector<std::string> LinkSite(std::size_t versions, bool compressed);
+// Delayed link: the graphs as the server's dataset, answers written anew for each POST (only
+// the graphs asked for, as a real server does), compressed when `compressed` and the request
+// accepts it, no pacing (the link between namespaces delays them), listening on `host`.
+std::vector<std::string> DelayedLinkSite(std::size_t versions, bool compressed, const std::string& host);
 
 // The server `words` name, not started and keeping no record of requests; null for words
 // that name none.

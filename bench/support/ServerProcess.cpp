@@ -1,13 +1,11 @@
 #include "ServerProcess.h"
 
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 namespace qorbench {
 
@@ -19,22 +17,14 @@ constexpr std::chrono::seconds kExitWait{10};
 
 using Clock = std::chrono::steady_clock;
 
-// Reaps `pid` if it ends by `deadline`.
-bool ReapedBy(int pid, Clock::time_point deadline) {
-  for (;;) {
-    const pid_t got = waitpid(pid, nullptr, WNOHANG);
-    if (got == pid || (got < 0 && errno != EINTR)) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 }  // namespace
 
-std::unique_ptr<ServerProcess> ServerProcess::Start(const std::vector<std::string>& words) {
+std::unique_ptr<ServerProcess> ServerProcess::Start(const std::vector<std::string>& words,
+                                                    const std::vector<std::string>& launcher) {
   // A process that ended must fail the write that asks it, not end this one.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> argv = {ProgramBeside("bench_child"), "serve"};
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), {ProgramBeside("bench_child"), "serve"});
   argv.insert(argv.end(), words.begin(), words.end());
   const std::optional<StartedChild> child = StartChild(argv);
   if (!child) return nullptr;
@@ -45,14 +35,7 @@ std::unique_ptr<ServerProcess> ServerProcess::Start(const std::vector<std::strin
   return process;
 }
 
-ServerProcess::~ServerProcess() {
-  close(m_child.input);
-  if (!ReapedBy(m_child.pid, Clock::now() + kExitWait)) {
-    kill(m_child.pid, SIGKILL);
-    (void)ReapedBy(m_child.pid, Clock::now() + kExitWait);
-  }
-  close(m_child.output);
-}
+ServerProcess::~ServerProcess() { StopChild(m_child, 0, kExitWait); }
 
 std::string ServerProcess::Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 

@@ -21,8 +21,9 @@ namespace qorbench {
 class ServerProcess {
  public:
   // Starts the server of `words` and waits until it listens (a minute at the most); null
-  // when it does not.
-  static std::unique_ptr<ServerProcess> Start(const std::vector<std::string>& words);
+  // when it does not. `launcher` goes before the program, such as "ip netns exec NAME".
+  static std::unique_ptr<ServerProcess> Start(const std::vector<std::string>& words,
+                                              const std::vector<std::string>& launcher = {});
   // Ends its input and reaps it, killing it when it has not ended within ten seconds.
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
