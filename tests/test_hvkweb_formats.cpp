@@ -224,6 +224,32 @@ TEST(VersionFormats, DotQuotesIdsAndKeepsEachStatementOnOneLine) {
   EXPECT_THAT(dot, testing::HasSubstr("    \"plain\";\n"));
 }
 
+TEST(VersionFormats, DotWritesOutHidingControlsOnly) {
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"right-to-left override", "a\u202Eb", R"("a\\u202eb")"},
+      {"first strong isolate", "\u2068x", R"("\\u2068x")"},
+      {"arabic letter mark", "x\u061C", R"("x\\u061c")"},
+      {"right-to-left mark", "\u200F", R"("\\u200f")"},
+      {"a C1 control", "n\u0085l", R"("n\\u0085l")"},
+      // Printable text beside them stays as it is.
+      {"letters", "caf\u00e9 \u05d0 \u2067?", "\"caf\u00e9 \u05d0 \\\\u2067?\""},
+      {"a byte that is not UTF-8", "x\x85", "\"x\x85\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VersionReport report;
+    IdAnswers answers;
+    answers.id = c.id;
+    report.ids.push_back(answers);
+    EXPECT_THAT(hvkweb::FormatVersionsDot(report), testing::HasSubstr("\n  " + c.quoted + " [style=dashed];\n"));
+  }
+}
+
 TEST(VersionFormats, DotDrawsTheEdgesOfDrawnVersionsOnly) {
   VersionReport report;
   IdAnswers answers;

@@ -59,6 +59,40 @@ TEST_F(HvkwebGraphTest, DotDrawsAnEdgeFromEachAncestorInTheAnswer) {
   }
 }
 
+// Each bidirectional control, and C1 controls, as UTF-8.
+std::vector<std::string> HidingControls() {
+  std::vector<std::string> controls;
+  const auto add = [&](char32_t point) {
+    std::string utf8;
+    if (point < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (point & 0x3F))};
+    }
+    controls.push_back(utf8);
+  };
+  for (const char32_t point : {0x061C, 0x200E, 0x200F}) add(point);
+  for (char32_t point = 0x202A; point <= 0x202E; ++point) add(point);
+  for (char32_t point = 0x2066; point <= 0x2069; ++point) add(point);
+  for (const char32_t point : {0x0080, 0x0085, 0x009F}) add(point);
+  return controls;
+}
+
+TEST_F(HvkwebGraphTest, DotWritesOutControlsThatWouldHideOrReorderALabel) {
+  // The server's answer names an ancestor and a semantic that hold such controls.
+  Server().SetFault(mockplm::Fault::ForcedStatus(
+      200, R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},)"
+           R"({"id":"p5","ancestors":[{"id":"p\u2066x\u0085","semantic":"Rev\u202eision\u200f"}]}]}]})"));
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "dot", "p5"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(R"(  "p\\u2066x\\u0085" -> "p5" [label="Rev\\u202eision\\u200f"];)"));
+  for (const std::string& control : HidingControls()) {
+    SCOPED_TRACE(testing::PrintToString(control));
+    EXPECT_THAT(run.out, Not(HasSubstr(control)));
+  }
+}
+
 TEST_F(HvkwebGraphTest, ReplayedDotHasTheEdgesOfTheRecordedAnswer) {
   TempDir dir;
   const ProcessResult recorded = RunHvkweb(Live({"record", "--out", dir.Path(), "p3", "p5"}));
