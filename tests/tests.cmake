@@ -49,6 +49,7 @@ qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LA
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_graph test_hvkweb_graph.cpp LIBS qortestserver DEPENDS hvkweb)
+qor_add_test(test_hvkweb_record_secrets test_hvkweb_record_secrets.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_completion test_hvkweb_completion.cpp DEPENDS hvkweb)
 target_compile_definitions(test_hvkweb_completion PRIVATE
   QOR_ZSH_COMPLETER="${CMAKE_CURRENT_SOURCE_DIR}/support/complete_with_zsh.zsh")
