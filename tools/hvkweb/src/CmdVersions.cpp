@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "GraphOptions.h"
 #include "IdList.h"
 #include "ProcessHeap.h"
 #include "ReceivedAnswer.h"
@@ -62,6 +63,7 @@ Command AddVersionsCommand(CLI::App& app) {
        {"json", VersionFormat::kJson},
        {"dot", VersionFormat::kDot},
        {"svg", VersionFormat::kSvg}});
+  AddGraphOptions(*command, options->connection);
   AddIdsOptions(*command, options->ids);
   return {command, [options] {
             std::vector<std::string> ids;
