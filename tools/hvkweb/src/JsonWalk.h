@@ -43,6 +43,9 @@ class JsonWalk {
   bool Fail();
   bool Enter();
   bool Scalar();
+  // Consumes `open`, items separated by commas, each consumed by `item()`, and `close`.
+  template <class Item>
+  bool Sequence(char open, char close, Item item);
 
   std::string_view m_text;
   std::size_t m_at = 0;
@@ -50,32 +53,31 @@ class JsonWalk {
   bool m_failed = false;
 };
 
-template <class Visit>
-bool JsonWalk::Members(Visit visit) {
-  if (!Enter() || !Take('{')) return Fail();
-  if (!Take('}')) {
+template <class Item>
+bool JsonWalk::Sequence(char open, char close, Item item) {
+  if (!Enter() || !Take(open)) return Fail();
+  if (!Take(close)) {
     do {
-      std::string scratch;
-      std::string_view name;
-      if (Next() != '"' || !String(name, scratch) || !Take(':') || !visit(name)) return Fail();
+      if (!item()) return Fail();
     } while (Take(','));
-    if (!Take('}')) return Fail();
+    if (!Take(close)) return Fail();
   }
   --m_depth;
   return true;
 }
 
 template <class Visit>
+bool JsonWalk::Members(Visit visit) {
+  return Sequence('{', '}', [&] {
+    std::string scratch;
+    std::string_view name;
+    return Next() == '"' && String(name, scratch) && Take(':') && visit(name);
+  });
+}
+
+template <class Visit>
 bool JsonWalk::Elements(Visit visit) {
-  if (!Enter() || !Take('[')) return Fail();
-  if (!Take(']')) {
-    do {
-      if (!visit()) return Fail();
-    } while (Take(','));
-    if (!Take(']')) return Fail();
-  }
-  --m_depth;
-  return true;
+  return Sequence('[', ']', visit);
 }
 
 template <class Visit>
