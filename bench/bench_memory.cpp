@@ -12,6 +12,9 @@
 // of n versions by replay, one id per graph, measured by the launcher: the module alone
 // (`bench_child populate`), and hvkweb versions with the same ids from a file. For proof,
 // simdjson's DOM parse alone of the same answer, read from a file, in a process of its own.
+// HvkwebLive*: hvkweb against a server process, asking for every version: versions in its
+// table (the module's own peak), as DOT (which reads the ancestor links from the kept
+// answer) and record (which writes the kept answer to a file).
 #include <fstream>
 #include <memory>
 
@@ -22,6 +25,8 @@
 #include "ModuleHarness.h"
 #include "PeerVersionTable.h"
 #include "ProcessMemory.h"
+#include "ServedSites.h"
+#include "ServerProcess.h"
 #include "VersionTable.h"
 
 namespace {
@@ -214,6 +219,71 @@ void PeakSimdjson(benchmark::State& state, std::size_t versions) {
   });
 }
 
+// The live site of one answer: a server process of its graphs, and the ids that ask for
+// every version, as its POST must.
+struct LiveInput {
+  std::unique_ptr<qorbench::ServerProcess> server;
+  std::unique_ptr<qorbench::ReplayFolder> folder;
+  std::string idsFile;
+  double answerBytes = 0;
+};
+
+LiveInput MakeLiveInput(std::size_t versions) {
+  const qorbench::GenGraphs graphs = qorbench::EndToEndGraphs(versions);
+  LiveInput input{qorbench::ServerProcess::Start(qorbench::EndToEndSite(versions)),
+                  std::make_unique<qorbench::ReplayFolder>(), {}, 0};
+  input.idsFile = input.folder->Path() + "/ids.txt";
+  std::string idLines;
+  for (const std::string& id : qorbench::AllVersionIds(graphs)) idLines += id + "\n";
+  input.answerBytes = static_cast<double>(qorbench::AnswerJson(graphs).size());
+  if (!WriteFile(input.idsFile, idLines)) input.server.reset();
+  return input;
+}
+
+std::vector<std::string> LiveArgv(const LiveInput& input, const std::vector<std::string>& command) {
+  std::vector<std::string> argv = {qorbench::ProgramBeside("hvkweb")};
+  argv.insert(argv.end(), command.begin(), command.end());
+  argv.insert(argv.end(), {"--server", input.server->Origin() + "/plm", "--security-context",
+                           qorbench::kBenchSecurityContext, "--ids-from", input.idsFile});
+  return argv;
+}
+
+const std::vector<std::string> kLiveTable = {"versions", "-q"};
+
+// hvkweb `command` against the live site of `versions`, its peak against the answer's size;
+// for another command than the table's, also what it holds beyond the table's peak, which
+// is the module's own.
+void PeakLive(benchmark::State& state, std::size_t versions, const std::vector<std::string>& command) {
+  const LiveInput& input = qorbench::PerSize<LiveInput>(versions, MakeLiveInput);
+  if (!input.server) return state.SkipWithError("cannot start the server or write the ids");
+  for (auto _ : state) {
+    const std::optional<qorbench::ChildOutcome> run = qorbench::MeasuredRun(LiveArgv(input, command));
+    if (!run || run->exitCode != 0) return state.SkipWithError("the program failed");
+    state.counters["peak_rss_bytes"] = run->maxRssBytes;
+    state.counters["answer_bytes"] = input.answerBytes;
+    state.counters["peak_rss_per_answer_byte"] = run->maxRssBytes / input.answerBytes;
+    if (command == kLiveTable) continue;
+    state.PauseTiming();
+    const std::optional<qorbench::ChildOutcome> table = qorbench::MeasuredRun(LiveArgv(input, kLiveTable));
+    state.ResumeTiming();
+    if (!table || table->exitCode != 0) return state.SkipWithError("the table's run failed");
+    state.counters["beyond_table_per_answer_byte"] = (run->maxRssBytes - table->maxRssBytes) / input.answerBytes;
+  }
+}
+
+void PeakLiveTable(benchmark::State& state, std::size_t versions) {
+  PeakLive(state, versions, kLiveTable);
+}
+
+void PeakLiveDot(benchmark::State& state, std::size_t versions) {
+  PeakLive(state, versions, {"versions", "-q", "--format", "dot"});
+}
+
+void PeakLiveRecord(benchmark::State& state, std::size_t versions) {
+  const std::string out = qorbench::PerSize<LiveInput>(versions, MakeLiveInput).folder->Path() + "/recording";
+  PeakLive(state, versions, {"record", "-q", "--force", "--out", out});
+}
+
 }  // namespace
 
 // The figures are counts, the same on every run: the report runs this program once.
@@ -224,5 +294,8 @@ int main(int argc, char** argv) {
   qorbench::RegisterOnce("PeakRss", "Module", kPeakSizes, PeakModule);
   qorbench::RegisterOnce("PeakRss", "Hvkweb", kPeakSizes, PeakHvkweb);
   qorbench::RegisterOnce("PeakRss", "SimdjsonParse", kPeakSizes, PeakSimdjson);
+  qorbench::RegisterOnce("PeakRss", "HvkwebLiveTable", kPeakSizes, PeakLiveTable);
+  qorbench::RegisterOnce("PeakRss", "HvkwebLiveDot", kPeakSizes, PeakLiveDot);
+  qorbench::RegisterOnce("PeakRss", "HvkwebLiveRecord", kPeakSizes, PeakLiveRecord);
   return qorbench::RunBenchmarks(argc, argv);
 }

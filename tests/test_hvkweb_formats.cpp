@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <chrono>
 #include <sstream>
 #include <streambuf>
 
@@ -224,6 +225,32 @@ TEST(VersionFormats, DotQuotesIdsAndKeepsEachStatementOnOneLine) {
   EXPECT_THAT(dot, testing::HasSubstr("    \"plain\";\n"));
 }
 
+TEST(VersionFormats, DotWritesOutHidingControlsOnly) {
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"right-to-left override", "a\u202Eb", R"("a\\u202eb")"},
+      {"first strong isolate", "\u2068x", R"("\\u2068x")"},
+      {"arabic letter mark", "x\u061C", R"("x\\u061c")"},
+      {"right-to-left mark", "\u200F", R"("\\u200f")"},
+      {"a C1 control", "n\u0085l", R"("n\\u0085l")"},
+      // Printable text beside them stays as it is.
+      {"letters", "caf\u00e9 \u05d0 \u2067?", "\"caf\u00e9 \u05d0 \\\\u2067?\""},
+      {"a byte that is not UTF-8", "x\x85", "\"x\x85\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VersionReport report;
+    IdAnswers answers;
+    answers.id = c.id;
+    report.ids.push_back(answers);
+    EXPECT_THAT(hvkweb::FormatVersionsDot(report), testing::HasSubstr("\n  " + c.quoted + " [style=dashed];\n"));
+  }
+}
+
 TEST(VersionFormats, DotDrawsTheEdgesOfDrawnVersionsOnly) {
   VersionReport report;
   IdAnswers answers;
@@ -278,6 +305,53 @@ TEST(DotToSvg, DrawsAGraphAndTellsWhyItCannot) {
   EXPECT_THAT(error, testing::StartsWith("Graphviz could not read the graph: "));
   EXPECT_THAT(error, testing::HasSubstr("syntax error"));
   EXPECT_EQ(svg, "");
+}
+
+// A graph that the "dot" layout takes minutes over, though it is well within the bound on
+// its size: one cluster of `versions` versions, each with three labelled ancestors.
+std::string TangledDot(int versions) {
+  std::string dot = "digraph {\n  subgraph cluster_1 {\n";
+  for (int i = 0; i < versions; ++i) dot += "    v" + std::to_string(i) + ";\n";
+  dot += "  }\n";
+  for (int i = 1; i < versions; ++i) {
+    for (const int ancestor : {(i * 7919) % i, (i * 31 + 7) % i, i / 2})
+      dot += "  v" + std::to_string(ancestor) + " -> v" + std::to_string(i) + " [label=\"Revision\"];\n";
+  }
+  return dot + "}\n";
+}
+
+TEST(DotToSvg, DrawsWithinItsBoundsOnly) {
+  struct Case {
+    const char* name;
+    std::string dot;
+    hvkweb::GraphLimits limits;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"within its size, no bound on time", "digraph { \"a\" -> \"b\"; }", {10, 0}, ""},
+      {"more nodes", "digraph { a; b; c; }", {2, 0},
+       "the graph has 3 nodes and 0 edges, more than --max-nodes 2 lets SVG draw; give a larger --max-nodes, "
+       "or take --format dot for large graphs"},
+      {"more edges", "digraph { a -> b; b -> a; a -> a; }", {2, 0}, "the graph has 2 nodes and 3 edges"},
+      {"a layout longer than its time", TangledDot(1000), {5000, 0.5},
+       "drawing the graph took longer than --max-time 0.5 seconds; give more time, or take --format dot"},
+      {"within both bounds, drawn in a child", "digraph { a -> b; }", {10, 60}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string svg;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const bool drawn = hvkweb::DotToSvg(c.dot, c.limits, svg, error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(drawn, c.error.empty()) << error;
+    if (c.error.empty()) {
+      EXPECT_THAT(svg, testing::HasSubstr("</svg>"));
+      continue;
+    }
+    EXPECT_THAT(error, testing::StartsWith(c.error));
+    EXPECT_EQ(svg, "");
+  }
 }
 
 // An id no graph holds reads "not found"; other failures show their codes.

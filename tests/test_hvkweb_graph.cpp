@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HvkwebFixture.h"
+#include "Replay.h"
 #include "TestEnv.h"
 
 using testing::HasSubstr;
@@ -56,6 +57,86 @@ TEST_F(HvkwebGraphTest, DotDrawsAnEdgeFromEachAncestorInTheAnswer) {
     EXPECT_THAT(run.out, StartsWith("digraph versions {\n"));
     EXPECT_EQ(Count(run.out, " -> "), static_cast<int>(c.edges.size())) << run.out;
     for (const std::string& edge : c.edges) EXPECT_THAT(run.out, HasSubstr("\n  " + edge + "\n"));
+  }
+}
+
+TEST_F(HvkwebGraphTest, SvgRefusesGraphsAboveItsBoundNamingDot) {
+  // 2,000 versions with three ancestors each (a few the same), which Graphviz would lay
+  // out for minutes.
+  std::string versions;
+  for (int i = 0; i < 2000; ++i) {
+    versions += std::string(i == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(i) + "\"";
+    if (i > 0) {
+      versions += R"(,"ancestors":[)";
+      const int ancestors[] = {i - 1, i / 2, i / 3};
+      for (int a = 0; a < 3; ++a)
+        versions += std::string(a == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(ancestors[a]) +
+                    R"(","semantic":"Revision"})";
+      versions += "]";
+    }
+    versions += "}";
+  }
+  TempDir dir;
+  WriteReplayFile(dir.Path(), {VersionGraphBody({"v1999"}), "200", "OK",
+                               R"({"graphs":[{"item":{"vid":"g"},"versions":[)" + versions + "]}]}"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    EnvChanges env;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the default bound", {"versions", "--format", "svg", "v1999"}, Replay(dir.Path()),
+       "the graph has 2000 nodes and 5993 edges, more than --max-nodes 5000 lets SVG draw; give a larger "
+       "--max-nodes, or take --format dot for large graphs"},
+      {"a bound given", Live({"versions", "--format", "svg", "--max-nodes", "4", "p3", "p5"}), {},
+       "the graph has 5 nodes and 3 edges, more than --max-nodes 4 lets SVG draw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(c.args, c.env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("hvkweb: error: " + c.message));
+    EXPECT_EQ(run.out, "");
+    EXPECT_LT(run.seconds, 20);
+  }
+  // DOT draws nothing itself: the bound is not its own.
+  const ProcessResult dot = RunHvkweb(Live({"versions", "--format", "dot", "--max-nodes", "4", "p3", "p5"}));
+  EXPECT_EQ(dot.exitCode, 0) << dot.err;
+  EXPECT_EQ(Count(dot.out, " -> "), 3);
+}
+
+// Each bidirectional control, and C1 controls, as UTF-8.
+std::vector<std::string> HidingControls() {
+  std::vector<std::string> controls;
+  const auto add = [&](char32_t point) {
+    std::string utf8;
+    if (point < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (point & 0x3F))};
+    }
+    controls.push_back(utf8);
+  };
+  for (const char32_t point : {0x061C, 0x200E, 0x200F}) add(point);
+  for (char32_t point = 0x202A; point <= 0x202E; ++point) add(point);
+  for (char32_t point = 0x2066; point <= 0x2069; ++point) add(point);
+  for (const char32_t point : {0x0080, 0x0085, 0x009F}) add(point);
+  return controls;
+}
+
+TEST_F(HvkwebGraphTest, DotWritesOutControlsThatWouldHideOrReorderALabel) {
+  // The server's answer names an ancestor and a semantic that hold such controls.
+  Server().SetFault(mockplm::Fault::ForcedStatus(
+      200, R"({"graphs":[{"item":{"vid":"g2"},"versions":[{"id":"p4"},)"
+           R"({"id":"p5","ancestors":[{"id":"p\u2066x\u0085","semantic":"Rev\u202eision\u200f"}]}]}]})"));
+  const ProcessResult run = RunHvkweb(Live({"versions", "--format", "dot", "p5"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(R"(  "p\\u2066x\\u0085" -> "p5" [label="Rev\\u202eision\\u200f"];)"));
+  for (const std::string& control : HidingControls()) {
+    SCOPED_TRACE(testing::PrintToString(control));
+    EXPECT_THAT(run.out, Not(HasSubstr(control)));
   }
 }
 

@@ -2,9 +2,17 @@
 // each asked once in one request, a million of them as well as two.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "HvkwebFixture.h"
 #include "Replay.h"
+#include "Sanitizers.h"
 #include "TestEnv.h"
 #include "WithoutRepeats.h"
 
@@ -104,6 +112,129 @@ TEST_F(HvkwebIdsTest, RefusedIdsAreUsageErrors) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebIdsTest, InputsThatCouldNeverBeReadWholeAreRefusedUnread) {
+  // A sparse file of 10 GiB reads as that many NULs; /dev/zero never ends. Each is refused
+  // by what the opened descriptor tells, before hvkweb grows.
+  const std::string sparse = m_dir.Write("sparse.txt", "");
+  ASSERT_EQ(truncate(sparse.c_str(), off_t{10} << 30), 0);
+  const std::string small = m_dir.Write("small.txt", "p1\np2\np3\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a sparse file above the default limit",
+       {"versions", "--ids-from", sparse},
+       "--ids-from: cannot read " + sparse + ": it holds more than 1073741824 bytes, the limit of --max-input"},
+      {"a device", {"versions", "--ids-from", "/dev/zero"}, "cannot read /dev/zero: it is a character device"},
+      {"a folder", {"record", "--out", m_dir.Path() + "/rec", "--ids-from", m_dir.Path()}, "it is a folder"},
+      {"a file above a lowered limit",
+       {"versions", "--max-input", "8", "--ids-from", small},
+       "it holds more than 8 bytes, the limit of --max-input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkwebMeasured(Live(c.args));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_THAT(run.err, HasSubstr(" (0x80070057)\n"));
+    if (!kUnderSanitizer) EXPECT_LT(run.peakRssKib, 100 * 1024);
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(HvkwebIdsTest, StdinAndFifosAreReadWithinTheLimit) {
+  // Eight bytes: within a limit of 8, over one of 7; from stdin and from a FIFO, which is
+  // read as a stream once its writer comes.
+  const std::string lines = "p4\np5\n#\n";
+  const std::string stdinFile = m_dir.Write("stdin.txt", lines);
+  const std::string fifo = m_dir.Path() + "/ids.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* limit;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"stdin within", "-", "8", true},
+      {"stdin over", "-", "7", false},
+      {"a FIFO within", fifo.c_str(), "8", true},
+      {"a FIFO over", fifo.c_str(), "7", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    // The writer can open only once hvkweb has opened the FIFO to read, and then waits a
+    // little: hvkweb must wait for what it writes rather than take the FIFO for empty.
+    std::thread writer([&] {
+      if (c.source != fifo) return;
+      for (int tries = 0; tries < 1000; ++tries) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        close(fd);
+        return;
+      }
+      ADD_FAILURE() << "hvkweb never opened the FIFO";
+    });
+    const ProcessResult run =
+        RunHvkweb(Live({"versions", "--max-input", c.limit, "--ids-from", c.source}), {}, stdinFile);
+    writer.join();
+    if (c.taken) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(PostedBody(), VersionGraphBody({"p4", "p5"}));
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr("--ids-from: cannot read " + std::string(c.source == fifo ? fifo : "stdin") +
+                                   ": it holds more than 7 bytes, the limit of --max-input"));
+    EXPECT_TRUE(Server().Requests().empty());
+  }
+}
+
+TEST_F(HvkwebIdsTest, ARefusedIdIsQuotedShort) {
+  // 300 MB of NULs make one line that holds no physical id.
+  const std::string nuls = m_dir.Path() + "/nuls.txt";
+  {
+    std::ofstream file(nuls, std::ios::binary);
+    const std::string block(1 << 20, '\0');
+    for (int i = 0; i < 300; ++i) file << block;
+    ASSERT_TRUE(file.good());
+  }
+  const std::string nulEscapes = [] {
+    std::string escapes;
+    for (int i = 0; i < 64; ++i) escapes += "\\x00";
+    return escapes;
+  }();
+  const std::string longId = std::string(100, 'a') + " b";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a file of NULs",
+       {"versions", "--ids-from", nuls},
+       nuls + ":1: id \"" + nulEscapes + "...\" (314572800 bytes) holds a blank or a control character"},
+      {"a long argument",
+       {"versions", longId},
+       "id \"" + longId.substr(0, 64) + "...\" (102 bytes) holds a blank or a control character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(Live(c.args));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_LT(run.err.size(), 1000u);
+  }
 }
 
 TEST_F(HvkwebIdsTest, AMillionIdsAreAskedOnceEachInOneRequest) {

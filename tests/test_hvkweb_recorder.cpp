@@ -129,6 +129,48 @@ TEST_F(RecorderTest, SecretsNeverReachTheFile) {
   EXPECT_TRUE(hvkweb::SimulatorText({kRequest, "200", "OK", "{}"}, secrets, text, error)) << error;
 }
 
+TEST_F(RecorderTest, SecretsAreFoundDecodedAndWithoutTheirQuotes) {
+  const std::vector<Secret> secrets = {{"security context", "ctx-secret/1"},
+                                       {"CSRF token", "tok-\u00fc"},
+                                       {"value of a session cookie", "\"c00kie\""}};
+  struct Case {
+    const char* name;
+    RecordedExchange exchange;
+    const char* secret;
+  };
+  const Case leaks[] = {
+      {"a dash and a slash escaped", {kRequest, "200", "OK", R"({"echo":"ctx\u002dsecret\/1"})"}, "security context"},
+      {"a letter escaped", {kRequest, "200", "OK", R"({"t":"tok-\u00fc"})"}, "CSRF token"},
+      {"a letter escaped in capitals", {kRequest, "200", "OK", R"({"t":"tok\u002D\u00FC"})"}, "CSRF token"},
+      {"in a member name", {kRequest, "200", "OK", R"({"ctx-secret\/1":true})"}, "security context"},
+      {"deep in arrays", {kRequest, "200", "OK", R"({"a":[[{"b":["ctx-secret\/1"]}]]})"}, "security context"},
+      {"a quoted cookie without its quotes", {kRequest, "200", "OK", R"({"c":"c00kie"})"}, "value of a session cookie"},
+      {"a quoted cookie escaped", {kRequest, "200", "OK", R"({"c":"\"c00kie\""})"}, "value of a session cookie"},
+      {"in the request body", {R"({"graphRequests":[{"id":"ctx\u002dsecret/1"}]})", "200", "OK", "{}"},
+       "security context"},
+      {"pretty JSON, escaped", {kRequest, "200", "OK", "{\n  \"t\": \"tok-\\u00fc\"\n}"}, "CSRF token"},
+  };
+  for (const Case& c : leaks) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::string error;
+    EXPECT_FALSE(hvkweb::SimulatorText(c.exchange, secrets, text, error));
+    EXPECT_THAT(error, testing::HasSubstr(std::string("holds the ") + c.secret));
+    EXPECT_THAT(error, testing::HasSubstr("nothing was recorded"));
+  }
+  // Near misses are no secrets, and text that is no JSON is searched as it is.
+  const RecordedExchange clean[] = {
+      {kRequest, "200", "OK", R"({"echo":"ctx\u002dsecret\/2","c":"c00ki","t":"tok-u"})"},
+      {kRequest, "200", "OK", R"(not json \u002d "c00ki")"},
+  };
+  for (const RecordedExchange& c : clean) {
+    SCOPED_TRACE(c.responseBody);
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(hvkweb::SimulatorText(c, secrets, text, error)) << error;
+  }
+}
+
 TEST(CsrfTokens, FoundInTheTokenAnswersOnly) {
   // The exchanges view their answers, as the log's do.
   const std::string tokenAnswer =

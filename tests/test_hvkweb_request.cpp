@@ -122,4 +122,30 @@ TEST_F(HvkwebRequestTest, UnreadableBodyFileIsAUsageError) {
   EXPECT_TRUE(Server().Requests().empty());
 }
 
+TEST_F(HvkwebRequestTest, BodyInputIsBoundedAndOfAKindThatEnds) {
+  TempDir dir;
+  const std::string file = dir.Write("body.json", kBody);
+  const std::string input = dir.Write("stdin.json", kBody);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a device", {"@/dev/zero"}, "BODY: cannot read /dev/zero: it is a character device, not a file"},
+      {"a file over --max-input", {"--max-input", "16", "@" + file}, "BODY: cannot read " + file + ": it holds more than 16 bytes, the limit of --max-input"},
+      {"stdin over --max-input", {"--max-input", "16", "-"}, "BODY: cannot read stdin: it holds more than 16 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"request", kResource};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = RunHvkweb(Live(args), {}, input);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
 }  // namespace

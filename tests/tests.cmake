@@ -34,6 +34,7 @@ qor_add_test(test_hvkweb_request test_hvkweb_request.cpp LIBS qortestserver DEPE
 qor_add_test(test_hvkweb_replay test_hvkweb_replay.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_url test_hvkweb_url.cpp LIBS hvkwebcli CURL::libcurl)
 qor_add_test(test_hvkweb_formats test_hvkweb_formats.cpp LIBS hvkwebcli simdjson::simdjson)
+qor_add_test(test_hvkweb_json_walk test_hvkweb_json_walk.cpp LIBS hvkwebcli simdjson::simdjson)
 qor_add_test(test_hvkweb_text test_hvkweb_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_recorder test_hvkweb_recorder.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)
 qor_add_test(test_wire_format test_wire_format.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)
@@ -56,6 +57,7 @@ qor_add_test(test_hvkweb_doctor test_hvkweb_doctor.cpp LIBS qortestserver DEPEND
 qor_add_test(test_hvkweb_errors test_hvkweb_errors.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_exchange_log test_hvkweb_exchange_log.cpp LIBS qortestserver hvkwebcli)
 qor_add_test(test_hvkweb_graph test_hvkweb_graph.cpp LIBS qortestserver DEPENDS hvkweb)
+qor_add_test(test_hvkweb_record_secrets test_hvkweb_record_secrets.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_completion test_hvkweb_completion.cpp DEPENDS hvkweb)
 target_compile_definitions(test_hvkweb_completion PRIVATE
   QOR_ZSH_COMPLETER="${CMAKE_CURRENT_SOURCE_DIR}/support/complete_with_zsh.zsh")

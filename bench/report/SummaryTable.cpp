@@ -275,6 +275,13 @@ void PeakRows(Builder& table) {
                      hvkweb, "peak_rss_bytes", hvkweb, "answer_bytes", {Goal::AtMost, 2.2});
   table.CounterRatio("Peak RSS, hvkweb versions / module alone, same answer", kMemorySize, hvkweb,
                      "peak_rss_bytes", module, "peak_rss_bytes", {Goal::AtMost, 1.05});
+  // What DOT and record hold beside the module: the one copy of the answer that they read.
+  for (const auto& [figure, kind] :
+       {std::pair{"Peak RSS, hvkweb versions --format dot, live: beyond the table's / answer bytes", "HvkwebLiveDot"},
+        std::pair{"Peak RSS, hvkweb record, live: beyond the table's / answer bytes", "HvkwebLiveRecord"}}) {
+    table.CounterValue(figure, Name("PeakRss", kind, kMemorySize), "beyond_table_per_answer_byte", kMemorySize, "x",
+                       {Goal::AtMost, 2.2});
+  }
   // What the parse alone holds at its peak: the answer read and simdjson's document of it.
   table.CounterRatio("Peak RSS (proof): simdjson DOM parse alone / answer bytes", kMemorySize, parse,
                      "peak_rss_bytes", parse, "answer_bytes", kReference);

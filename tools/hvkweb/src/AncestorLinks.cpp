@@ -1,60 +1,133 @@
 #include "AncestorLinks.h"
 
-#include <simdjson.h>
-
 #include <functional>
 #include <unordered_set>
-#include <utility>
+
+#include "JsonWalk.h"
 
 namespace hvkweb {
 
 namespace {
 
-using simdjson::dom::element;
+// The first value of a member, as a DOM lookup would find it; later ones are skipped.
+struct FirstString {
+  std::string text;
+  bool seen = false;
 
-std::string_view StringMember(element object, const char* name) {
-  std::string_view text;
-  return object[name].get_string().get(text) == simdjson::SUCCESS ? text : std::string_view();
-}
-
-// Iterates the array `name` of `parent`; nothing when there is none.
-template <class Visit>
-void ForEach(element parent, const char* name, Visit visit) {
-  simdjson::dom::array items;
-  if (parent[name].get_array().get(items) != simdjson::SUCCESS) return;
-  for (const element item : items) visit(item);
-}
-
-// A link as views into the parsed answer, which outlives the set.
-using LinkView = std::pair<std::string_view, std::string_view>;
-
-struct LinkViewHash {
-  std::size_t operator()(const LinkView& link) const {
-    const std::hash<std::string_view> hash;
-    return hash(link.first) * 31 + hash(link.second);
+  bool Take(JsonWalk& walk) {
+    if (seen || walk.Next() != '"') return walk.Skip();
+    std::string scratch;
+    std::string_view value;
+    if (!walk.String(value, scratch)) return false;
+    text.assign(value);
+    seen = true;
+    return true;
   }
 };
+
+struct Ancestor {
+  std::string id;
+  std::string semantic;
+};
+
+// The links gathered so far, each once.
+class LinkList {
+ public:
+  LinkList() : m_seen(16, Hash{&m_links}, Same{&m_links}) {}
+  LinkList(const LinkList&) = delete;
+  LinkList& operator=(const LinkList&) = delete;
+
+  void Add(const std::string& version, Ancestor&& ancestor) {
+    m_links.push_back({std::move(ancestor.id), version, std::move(ancestor.semantic)});
+    if (!m_seen.insert(m_links.size() - 1).second) m_links.pop_back();
+  }
+  std::vector<AncestorLink> Take() { return std::move(m_links); }
+
+ private:
+  // By index into the list: a link's texts move with the list, so no view of them lasts.
+  struct Hash {
+    const std::vector<AncestorLink>* links;
+    std::size_t operator()(std::size_t i) const {
+      const std::hash<std::string> hash;
+      return hash((*links)[i].ancestor) * 31 + hash((*links)[i].version);
+    }
+  };
+  struct Same {
+    const std::vector<AncestorLink>* links;
+    bool operator()(std::size_t a, std::size_t b) const {
+      return (*links)[a].ancestor == (*links)[b].ancestor && (*links)[a].version == (*links)[b].version;
+    }
+  };
+
+  std::vector<AncestorLink> m_links;
+  std::unordered_set<std::size_t, Hash, Same> m_seen;
+};
+
+// Consumes a value: `visit()` for each element of an array, for each member of an object;
+// a value of another kind is skipped.
+template <class Visit>
+bool ArrayOf(JsonWalk& walk, Visit visit) {
+  if (walk.Next() != '[') return walk.Skip();
+  return walk.Elements(visit);
+}
+
+template <class Visit>
+bool ObjectOf(JsonWalk& walk, Visit visit) {
+  if (walk.Next() != '{') return walk.Skip();
+  return walk.Members(visit);
+}
+
+bool ReadAncestor(JsonWalk& walk, std::vector<Ancestor>& ancestors) {
+  FirstString id;
+  FirstString semantic;
+  const bool read = ObjectOf(walk, [&](std::string_view name) {
+    if (name == "id") return id.Take(walk);
+    if (name == "semantic") return semantic.Take(walk);
+    return walk.Skip();
+  });
+  if (read && !id.text.empty()) ancestors.push_back({std::move(id.text), std::move(semantic.text)});
+  return read;
+}
+
+// A version's ancestors may come before its id: they wait for the end of the object.
+bool ReadVersion(JsonWalk& walk, LinkList& links) {
+  FirstString id;
+  std::vector<Ancestor> ancestors;
+  bool ancestorsSeen = false;
+  const bool read = ObjectOf(walk, [&](std::string_view name) {
+    if (name == "id") return id.Take(walk);
+    if (name != "ancestors" || ancestorsSeen) return walk.Skip();
+    ancestorsSeen = true;
+    return ArrayOf(walk, [&] { return ReadAncestor(walk, ancestors); });
+  });
+  if (!read || id.text.empty()) return read;
+  for (Ancestor& ancestor : ancestors) links.Add(id.text, std::move(ancestor));
+  return true;
+}
+
+bool ReadGraph(JsonWalk& walk, LinkList& links) {
+  bool versionsSeen = false;
+  return ObjectOf(walk, [&](std::string_view name) {
+    if (name != "versions" || versionsSeen) return walk.Skip();
+    versionsSeen = true;
+    return ArrayOf(walk, [&] { return ReadVersion(walk, links); });
+  });
+}
 
 }  // namespace
 
 std::vector<AncestorLink> AncestorLinks(std::string_view answer) {
-  std::vector<AncestorLink> links;
-  std::unordered_set<LinkView, LinkViewHash> seen;
-  simdjson::dom::parser parser;
-  element root;
-  if (parser.parse(simdjson::padded_string(answer)).get(root) != simdjson::SUCCESS) return links;
-  ForEach(root, "graphs", [&](element graph) {
-    ForEach(graph, "versions", [&](element version) {
-      const std::string_view id = StringMember(version, "id");
-      if (id.empty()) return;
-      ForEach(version, "ancestors", [&](element ancestor) {
-        const std::string_view from = StringMember(ancestor, "id");
-        if (from.empty() || !seen.emplace(from, id).second) return;
-        links.push_back({std::string(from), std::string(id), std::string(StringMember(ancestor, "semantic"))});
-      });
-    });
+  LinkList links;
+  JsonWalk walk(answer);
+  bool graphsSeen = false;
+  const bool read = walk.Next() == '{' && walk.Members([&](std::string_view name) {
+    if (name != "graphs" || graphsSeen) return walk.Skip();
+    graphsSeen = true;
+    return ArrayOf(walk, [&] { return ReadGraph(walk, links); });
   });
-  return links;
+  // A text that is no JSON gives no link, not those before its fault.
+  if (!read || !walk.Finished()) return {};
+  return links.Take();
 }
 
 }  // namespace hvkweb

@@ -22,6 +22,7 @@ struct AncestorLink {
 // One link per entry of each version's "ancestors" in `{"graphs":[{"versions":[{"id":..,
 // "ancestors":[{"id":..,"semantic":..}]}]}]}`, in the answer's order, repeats left out.
 // Whatever is not of that shape gives no link; a body that is no JSON gives none at all.
+// The answer is walked where it lies: no copy of it, no document.
 std::vector<AncestorLink> AncestorLinks(std::string_view answer);
 
 }  // namespace hvkweb

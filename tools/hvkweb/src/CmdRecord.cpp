@@ -64,8 +64,9 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
   // The error line told the refusal already; a refused body is nothing to replay.
   if (post->statusCode == kBodyTooLargeStatus) return kExitFailed;
 
-  const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,
-                                  std::string(post->responseBody)};
+  // Views of what the log keeps: the file's text is the one copy of the answer made here.
+  const std::string code = std::to_string(post->statusCode);
+  const ExchangeValues recorded{post->requestBody, code, post->statusText, post->responseBody};
   std::vector<Secret> secrets;
   if (!Secrets(options, exchanges, secrets))
     return ReportError(kExitFailed, "cannot read the session's cookies; nothing was recorded", E_FAIL);

@@ -33,6 +33,8 @@ struct RequestOptions {
   std::string path;
   // As given: the body, "@FILE" or "-".
   std::string body;
+  // Bound on the body read from a file or stdin.
+  std::uint64_t maxInputBytes = 0;
 };
 
 struct HeaderLine {
@@ -100,14 +102,14 @@ bool IsHttpError(const std::string& code) {
 }
 
 // BODY as given, or read from the file of "@FILE" or from stdin for "-".
-int ResolveBody(const std::string& argument, std::string& body) {
+int ResolveBody(const std::string& argument, std::uint64_t maxBytes, std::string& body) {
   const bool fromFile = argument.starts_with('@');
   if (!fromFile && argument != "-") {
     body = argument;
     return kExitOk;
   }
   std::string error;
-  if (!ReadInputText(fromFile ? argument.substr(1) : argument, body, error))
+  if (!ReadInputText(fromFile ? argument.substr(1) : argument, maxBytes, body, error))
     return ReportUsageError("BODY: " + error);
   return kExitOk;
 }
@@ -164,9 +166,10 @@ Command AddRequestCommand(CLI::App& app) {
       ->add_option("BODY", options->body,
                    "The request body (sent by POST); @FILE reads it from FILE, '-' from stdin")
       ->required();
+  AddMaxInputOption(*command, options->maxInputBytes);
   return {command, [options] {
             std::string body;
-            if (const int resolved = ResolveBody(options->body, body); resolved != kExitOk) return resolved;
+            if (const int resolved = ResolveBody(options->body, options->maxInputBytes, body); resolved != kExitOk) return resolved;
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;

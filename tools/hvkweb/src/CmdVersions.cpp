@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "GraphOptions.h"
 #include "IdList.h"
 #include "ProcessHeap.h"
 #include "ReceivedAnswer.h"
@@ -117,6 +118,7 @@ Command AddVersionsCommand(CLI::App& app) {
           ""))
       ->type_name("N")
       ->capture_default_str();
+  AddGraphOptions(*command, options->connection);
   AddIdsOptions(*command, options->ids);
   return {command, [options] {
             std::vector<std::string> ids;

@@ -3,7 +3,10 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <cstdio>
 #include <memory>
+
+#include "ChildAnswer.h"
 
 namespace hvkweb {
 
@@ -70,9 +73,41 @@ class Layout {
   bool m_done;
 };
 
+// Lays `graph` out and renders it.
+bool Draw(const MessageCollector& messages, GVC_t* context, Agraph_t* graph, std::string& svg, std::string& error) {
+  const Layout layout(context, graph);
+  if (!layout.Done()) {
+    error = messages.Why("lay the graph out");
+    return false;
+  }
+  char* data = nullptr;
+  unsigned int length = 0;
+  const int rendered = gvRenderData(context, graph, "svg", &data, &length);
+  const std::unique_ptr<char, RenderDataFreer> held(data);
+  if (rendered != 0 || !held) {
+    error = messages.Why("render SVG");
+    return false;
+  }
+  svg.assign(held.get(), length);
+  return true;
+}
+
+std::string TooLarge(std::size_t nodes, std::size_t edges, std::size_t maxNodes) {
+  return "the graph has " + std::to_string(nodes) + " nodes and " + std::to_string(edges) +
+         " edges, more than --max-nodes " + std::to_string(maxNodes) +
+         " lets SVG draw; give a larger --max-nodes, or take --format dot for large graphs";
+}
+
+std::string TooLong(double seconds) {
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "%g", seconds);
+  return std::string("drawing the graph took longer than --max-time ") + text +
+         " seconds; give more time, or take --format dot for large graphs";
+}
+
 }  // namespace
 
-bool DotToSvg(const std::string& dot, std::string& svg, std::string& error) {
+bool DotToSvg(const std::string& dot, const GraphLimits& limits, std::string& svg, std::string& error) {
   const MessageCollector messages;
   GVC_t* const context = SharedContext();
   if (context == nullptr) {
@@ -84,21 +119,30 @@ bool DotToSvg(const std::string& dot, std::string& svg, std::string& error) {
     error = messages.Why("read the graph");
     return false;
   }
-  const Layout layout(context, graph.get());
-  if (!layout.Done()) {
-    error = messages.Why("lay the graph out");
+  const auto nodes = static_cast<std::size_t>(agnnodes(graph.get()));
+  const auto edges = static_cast<std::size_t>(agnedges(graph.get()));
+  if (nodes > limits.maxNodes || edges > limits.maxNodes) {
+    error = TooLarge(nodes, edges, limits.maxNodes);
     return false;
   }
-  char* data = nullptr;
-  unsigned int length = 0;
-  const int rendered = gvRenderData(context, graph.get(), "svg", &data, &length);
-  const std::unique_ptr<char, RenderDataFreer> held(data);
-  if (rendered != 0 || !held) {
-    error = messages.Why("render SVG");
+  if (limits.maxSeconds <= 0) return Draw(messages, context, graph.get(), svg, error);
+  const ChildAnswer answer = RunWithin(limits.maxSeconds, [&](std::string& text) {
+    return Draw(messages, context, graph.get(), text, text);
+  });
+  if (answer.timedOut) {
+    error = TooLong(limits.maxSeconds);
     return false;
   }
-  svg.assign(held.get(), length);
+  if (!answer.ok) {
+    error = answer.text.empty() ? "Graphviz could not draw the graph: its process ended early" : answer.text;
+    return false;
+  }
+  svg = answer.text;
   return true;
+}
+
+bool DotToSvg(const std::string& dot, std::string& svg, std::string& error) {
+  return DotToSvg(dot, DrawingLimits(), svg, error);
 }
 
 }  // namespace hvkweb

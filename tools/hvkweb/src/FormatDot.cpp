@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "TerminalText.h"
 #include "VersionFormats.h"
 
 namespace hvkweb {
@@ -11,11 +13,24 @@ namespace {
 // Views into the report, which outlives the drawing: no id is copied.
 using IdSet = std::unordered_set<std::string_view>;
 
-// A DOT quoted string; control characters would break the line, so they become blanks.
+// A DOT quoted string. C0 controls would break the line, so they become blanks; a C1 or
+// bidirectional control could hide or reorder a label, in the text and in the drawing, so
+// it is written out as "\\uNNNN", which Graphviz shows as those six characters.
 void WriteQuoted(TextWriter& out, std::string_view text) {
   std::string& quoted = out.Buffer();
   quoted += '"';
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    char32_t point = 0;
+    const std::size_t length = static_cast<unsigned char>(c) >= 0x80 ? HidingControlLength(text.substr(i), point) : 0;
+    if (length != 0) {
+      char escape[8];
+      const int written = std::snprintf(escape, sizeof escape, "u%04x", static_cast<unsigned>(point));
+      quoted += "\\\\";
+      quoted.append(escape, static_cast<std::size_t>(written));
+      i += length - 1;
+      continue;
+    }
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   }

@@ -23,6 +23,7 @@ void AddIdsOptions(CLI::App& command, IdsOptions& options) {
                   "More ids, one a line, from FILE ('-': stdin); blank lines and lines that begin "
                   "with '#' are skipped")
       ->type_name("FILE");
+  AddMaxInputOption(command, options.maxInputBytes);
 }
 
 bool ParseIdLines(std::string_view text, const std::string& name, std::vector<std::string>& ids,
@@ -45,7 +46,7 @@ int CollectIds(const IdsOptions& options, std::vector<std::string>& ids) {
   if (!options.fromFile.empty()) {
     std::string text;
     std::string error;
-    if (!ReadInputText(options.fromFile, text, error) ||
+    if (!ReadInputText(options.fromFile, options.maxInputBytes, text, error) ||
         !ParseIdLines(text, InputName(options.fromFile), ids, error))
       return ReportUsageError("--ids-from: " + error);
   }

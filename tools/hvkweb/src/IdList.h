@@ -6,6 +6,7 @@
 // ask each id once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,11 @@ struct IdsOptions {
   std::vector<std::string> arguments;
   // A file's path, "-" for stdin, or empty.
   std::string fromFile;
+  // Bound on what is read from it.
+  std::uint64_t maxInputBytes = 0;
 };
 
-// Adds the ID... arguments and --ids-from to `command`, storing into `options`.
+// Adds the ID... arguments, --ids-from and --max-input to `command`, storing into `options`.
 void AddIdsOptions(CLI::App& command, IdsOptions& options);
 
 // The ids of an ids file's text, in their order, appended to `ids`. False with `error`

@@ -1,16 +1,39 @@
 // Text that a command reads from a file the user names, or from stdin for "-", and its lines.
+//
+// Every read is bounded by a size the user may set (--max-input): a regular file above it
+// is refused before a byte is read, a stream (a pipe, a FIFO, a terminal) as soon as it
+// passes it. What could never end (a device such as /dev/zero) or is no text at all (a
+// folder) is refused by its kind, told by the opened descriptor, not by the path.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+namespace CLI {
+class App;
+}
+
 namespace hvkweb {
 
-// The whole content of `source` (a file's path, or "-" for stdin), bytes as they are.
-// False with `error` naming the source when it cannot be read.
-bool ReadInputText(const std::string& source, std::string& text, std::string& error);
+// More than any list of ids or request body a person would give, and still a size that
+// fits in memory.
+inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{1} << 30;
+
+// Adds --max-input SIZE to `command`, storing its bytes into `maxBytes`.
+void AddMaxInputOption(CLI::App& command, std::uint64_t& maxBytes);
+
+// The whole content of `source` (a file's path, or "-" for stdin), bytes as they are, at
+// most `maxBytes` of them. False with `error` naming the source when it cannot be read,
+// is of a kind that is not read, or holds more.
+bool ReadInputText(const std::string& source, std::uint64_t maxBytes, std::string& text, std::string& error);
+
+// The same within kDefaultMaxInputBytes.
+inline bool ReadInputText(const std::string& source, std::string& text, std::string& error) {
+  return ReadInputText(source, kDefaultMaxInputBytes, text, error);
+}
 
 // How an error names `source`: the path, or "stdin".
 std::string InputName(const std::string& source);

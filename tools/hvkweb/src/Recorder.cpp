@@ -2,46 +2,95 @@
 
 #include <simdjson.h>
 
-#include <string_view>
-
+#include "JsonWalk.h"
 #include "QORHvkWireFormat.h"
 
 namespace hvkweb {
 
 namespace {
 
-bool Minified(const std::string& json, std::string& minified) {
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(json).get(root) != simdjson::SUCCESS) return false;
-  minified.assign(json.size(), '\0');
+// The forms of a secret that must not appear: itself, and without its quotes.
+std::vector<std::string_view> Forms(const Secret& secret) {
+  const std::string_view value = secret.value;
+  if (value.empty()) return {};
+  if (value.size() > 2 && value.front() == '"' && value.back() == '"') return {value, value.substr(1, value.size() - 2)};
+  return {value};
+}
+
+// The secret that `value` holds, as it is or in a decoded JSON string; null for none.
+const Secret* HeldSecret(std::string_view value, const std::vector<Secret>& secrets) {
+  for (const Secret& secret : secrets) {
+    for (const std::string_view form : Forms(secret)) {
+      if (value.find(form) != std::string_view::npos) return &secret;
+    }
+  }
+  // Only escapes hide a secret from the raw search, and only a string can hold one.
+  if (value.find('\\') == std::string_view::npos) return nullptr;
+  const Secret* held = nullptr;
+  JsonWalk walk(value);
+  (void)walk.Strings([&](std::string_view decoded) {
+    for (const Secret& secret : secrets) {
+      for (const std::string_view form : Forms(secret)) {
+        if (held == nullptr && decoded.find(form) != std::string_view::npos) held = &secret;
+      }
+    }
+  });
+  return held;
+}
+
+// The line of a faithful value, appended where it goes: the writer's own append makes the
+// line apart first, which for an answer would be one more copy of it.
+void AppendFaithfulLine(std::string& text, std::string_view key, std::string_view value) {
+  text.append(key).append(1, '=').append(value).append(1, '\n');
+}
+
+// Appends the line of `value` minified, when `value` is JSON and that makes it faithful;
+// false, with `text` as it was, when it does not.
+bool AppendMinified(std::string& text, std::string_view key, std::string_view value) {
+  JsonWalk walk(value);
+  if (!walk.Skip() || !walk.Finished()) return false;
+  const std::size_t start = text.size();
+  text.append(key).append(1, '=');
+  const std::size_t valueStart = text.size();
+  text.resize(valueStart + value.size());
   std::size_t length = 0;
-  if (simdjson::minify(json.data(), json.size(), minified.data(), length) != simdjson::SUCCESS) return false;
-  minified.resize(length);
+  const bool minified =
+      simdjson::minify(value.data(), value.size(), text.data() + valueStart, length) == simdjson::SUCCESS;
+  const std::string_view result = std::string_view(text).substr(valueStart, minified ? length : 0);
+  if (result.empty() || !qorwire::WhyNotFaithful(result).empty()) {
+    text.resize(start);
+    return false;
+  }
+  text.resize(valueStart + length);
+  text += '\n';
   return true;
 }
 
 // Appends the line of one key; a value that is JSON may be minified when `mayMinify`.
-bool AddLine(std::string_view key, const std::string& value, bool mayMinify, const std::vector<Secret>& secrets,
+bool AddLine(std::string_view key, std::string_view value, bool mayMinify, const std::vector<Secret>& secrets,
              std::string& text, std::string& error) {
   if (value.empty()) return true;
-  for (const Secret& secret : secrets) {
-    if (secret.value.empty() || value.find(secret.value) == std::string::npos) continue;
-    error = "the " + std::string(key) + " value holds the " + secret.name + "; nothing was recorded";
+  if (const Secret* secret = HeldSecret(value, secrets); secret != nullptr) {
+    error = "the " + std::string(key) + " value holds the " + secret->name + "; nothing was recorded";
     return false;
   }
-  std::string minified;
-  if (mayMinify && !qorwire::WhyNotFaithful(value).empty() && Minified(value, minified) && !minified.empty() &&
-      qorwire::WhyNotFaithful(minified).empty())
-    return qorwire::AppendSimulatorLine(text, key, minified, error);
+  if (qorwire::WhyNotFaithful(value).empty()) {
+    AppendFaithfulLine(text, key, value);
+    return true;
+  }
+  if (mayMinify && AppendMinified(text, key, value)) return true;
+  // Refused, in the writer's own words.
   return qorwire::AppendSimulatorLine(text, key, value, error);
 }
 
 }  // namespace
 
-bool SimulatorText(const RecordedExchange& exchange, const std::vector<Secret>& secrets, std::string& text,
+bool SimulatorText(const ExchangeValues& exchange, const std::vector<Secret>& secrets, std::string& text,
                    std::string& error) {
   text.clear();
+  // Room for every line at once, so that the answer is never moved while it is written.
+  text.reserve(exchange.requestBody.size() + exchange.code.size() + exchange.statusText.size() +
+               exchange.responseBody.size() + 4 * 32);
   // The request body must match the module's byte for byte, so it is never minified.
   return AddLine(qorwire::kInputContentKey, exchange.requestBody, false, secrets, text, error) &&
          AddLine(qorwire::kOutputCodeKey, exchange.code, false, secrets, text, error) &&

@@ -36,6 +36,8 @@ bool IsBidiControl(char32_t point) {
          (point >= 0x2066 && point <= 0x2069);
 }
 
+bool IsHidingControl(char32_t point) { return (point >= 0x80 && point <= 0x9F) || IsBidiControl(point); }
+
 constexpr std::uint64_t kEachByte = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
@@ -83,7 +85,7 @@ std::size_t AppendOne(std::string& out, std::string_view text) {
     AppendEscape(out, "\\x%02x", static_cast<unsigned char>(text[0]));
   } else if (point < 0x20 || point == 0x7F) {
     AppendEscape(out, "\\x%02x", point);
-  } else if ((point >= 0x80 && point <= 0x9F) || IsBidiControl(point)) {
+  } else if (IsHidingControl(point)) {
     AppendEscape(out, "\\u%04x", point);
   } else if (point == '\\') {
     out += "\\\\";
@@ -102,6 +104,13 @@ void AppendTerminalText(std::string& out, std::string_view text) {
     text.remove_prefix(plain);
     if (!text.empty()) text.remove_prefix(AppendOne(out, text));
   }
+}
+
+std::size_t HidingControlLength(std::string_view text, char32_t& point) {
+  if (text.empty()) return 0;
+  std::size_t length = 1;
+  point = Decode(text, length);
+  return point != kInvalid && IsHidingControl(point) ? length : 0;
 }
 
 std::string TerminalText(std::string_view text) {

@@ -15,4 +15,9 @@ std::string TerminalText(std::string_view text);
 // TerminalText(text) appended to `out`.
 void AppendTerminalText(std::string& out, std::string_view text);
 
+// The length in bytes of the C1 or bidirectional control that begins `text`, with its code
+// point in `point`; 0 when `text` begins with anything else. Such a character can hide or
+// reorder the text around it wherever it is shown.
+std::size_t HidingControlLength(std::string_view text, char32_t& point);
+
 }  // namespace hvkweb

@@ -9,6 +9,7 @@
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
+#include "TextExcerpt.h"
 #include "WithoutRepeats.h"
 
 namespace hvkweb {
@@ -65,7 +66,7 @@ std::string CheckPhysicalId(std::string_view id) {
     return byte <= 0x20 || byte == 0x7f;
   });
   // Such text is no physical id: the platform would refuse it anyway.
-  if (!plain) return "id \"" + std::string(id) + "\" holds a blank or a control character";
+  if (!plain) return "id " + QuotedExcerpt(id) + " holds a blank or a control character";
   return {};
 }
 
