@@ -11,9 +11,6 @@
 namespace CLI {
 class App;
 }
-namespace mockplm {
-class MockPlmServer;
-}
 
 namespace hvkweb {
 
@@ -42,8 +39,5 @@ Command AddManCommand(CLI::App& app);
 // when the population succeeded, else kExitFailed.
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
                   const std::string& server);
-
-// The URL that reaches the mock server's application, as --server takes it.
-std::string MockServerUrl(const mockplm::MockPlmServer& server);
 
 }  // namespace hvkweb
