@@ -438,6 +438,17 @@ bool StillListening(int port, std::chrono::milliseconds bound) {
   return true;
 }
 
+// Whether process `pid` ends within `bound`: gone, or a zombie (which holds no memory) that
+// its new parent has yet to reap.
+bool Ended(pid_t pid, std::chrono::milliseconds bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  while (StatusKiB(pid, "VmRSS") > 0) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 TEST(MockProgramLimits, TheServerEndsWithHvkweb) {
   for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
     SCOPED_TRACE(signal);
@@ -450,9 +461,7 @@ TEST(MockProgramLimits, TheServerEndsWithHvkweb) {
     hvkweb.Signal(signal);
     EXPECT_EQ(hvkweb.Wait(), signal == SIGKILL ? 128 + SIGKILL : 0);
     EXPECT_FALSE(StillListening(port, 5s));
-    // Ended, not merely closed: gone, or a zombie left to init.
-    const long resident = StatusKiB(server, "VmRSS");
-    EXPECT_LE(resident, 0);
+    EXPECT_TRUE(Ended(server, 5s));
   }
 }
 
