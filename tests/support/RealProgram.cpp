@@ -149,7 +149,7 @@ std::string RealProgram::WriteConfig(const std::string& name, const std::string&
                                      const Placeholders& values, const std::string& extra) const {
   Placeholders all = {{"DIR", Dir()}, {"LISTEN", Listen()}};
   all.insert(all.end(), values.begin(), values.end());
-  return m_dir.Write(name, FillPlaceholders(ReadFile(templatePath), all) + extra);
+  return WriteFile(name, FillPlaceholders(ReadFile(templatePath), all) + extra);
 }
 
 bool RealProgram::Start(const std::vector<std::string>& argv, const std::string& netns,

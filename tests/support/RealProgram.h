@@ -55,6 +55,10 @@ class RealProgram {
   // "127.0.0.1:PORT", what the configurations' @LISTEN@ takes.
   std::string Listen() const { return "127.0.0.1:" + std::to_string(m_port); }
 
+  // Writes DIR/`name` with `content`; answers its path.
+  std::string WriteFile(const std::string& name, const std::string& content) const {
+    return m_dir.Write(name, content);
+  }
   // Writes DIR/`name`: the file `templatePath` (such as DeploymentFile("haproxy.cfg")) with
   // @DIR@, @LISTEN@ and `values` filled, then `extra` (what only a test needs). Answers the
   // path written.
