@@ -746,6 +746,8 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
     bool completes;
     // The Content-Encoding of the answer; empty: none.
     std::string coding;
+    // The answer announced its length past the limit, so none of it was read.
+    bool refusedUnread = false;
   };
   const Case cases[] = {
       {"endless, plain", endless, "Accept-Encoding: identity\r\n", std::nullopt, kLimit, false, ""},
@@ -754,7 +756,7 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
       {"exactly the limit", forced(atLimit), "", std::nullopt, kLimit, true, "br"},
       {"one byte past it", forced(atLimit + " "), "", std::nullopt, kLimit, false, "br"},
       {"one byte past it, plain", forced(atLimit + " "), "Accept-Encoding: identity\r\n", std::nullopt, kLimit,
-       false, ""},
+       false, "", true},
       {"the client's limit under the settings'", forced(atLimit), "", kLimit - 1, 4 * kLimit, false, "br"},
       {"the settings' limit under the client's", forced(atLimit), "", 4 * kLimit, kLimit - 1, false, "br"},
       {"the client's limit at the answer", forced(atLimit), "", kLimit, 4 * kLimit, true, "br"},
@@ -799,8 +801,17 @@ TEST_F(HttpClientTest, AnswerLimitStopsTheReading) {
     const std::size_t limit = std::min(c.clientLimit.value_or(SIZE_MAX), c.settingsLimit);
     EXPECT_NE(reply.sent, 0);
     EXPECT_NE(reply.downloaded, 0);
-    EXPECT_EQ(reply.error, "the answer passed the limit of " + std::to_string(limit) + " bytes");
+    const std::string passed = "the answer passed the limit of " + std::to_string(limit) + " bytes";
     EXPECT_EQ(seen[0].error, reply.error);
+    if (c.refusedUnread) {
+      EXPECT_EQ(reply.error, passed + ": it announced " + std::to_string(atLimit.size() + 1) +
+                                 " bytes, of which none was read");
+      EXPECT_EQ(seen[0].failure, QORHttpFailure::kAnnouncedTooLarge);
+      EXPECT_EQ(seen[0].bytesReceived, 0);
+      continue;
+    }
+    EXPECT_EQ(reply.error, passed);
+    EXPECT_EQ(seen[0].failure, QORHttpFailure::kAnswerTooLarge);
     EXPECT_TRUE(seen[0].responseBody.size() <= limit);
   }
 }

@@ -609,7 +609,7 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
            std::to_string(closed.Number()) + " after "},
       {"refused, the reason", {}, {"request", "--server", refused, "/x", "{}"}, "(Connection refused) (0x80004005)\n"},
       {"timed out", slow, Live({"versions", "--timeout", "1", "p2"}),
-       csrf + ": Operation timed out after 1"},
+       csrf + ": Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
       {"an unknown CA", {}, {"versions", "--server", secure, "p2"},
        "no complete answer to GET " + secure + csrf +
            ": SSL certificate problem: unable to get local issuer certificate (0x80004005)\n"},

@@ -47,6 +47,8 @@ qor_add_test(test_memory_limits test_memory_limits.cpp LIBS qortestserver)
 qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_batch test_hvkweb_batch.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_doctor test_hvkweb_doctor.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_graph test_hvkweb_graph.cpp LIBS qortestserver DEPENDS hvkweb)
 qor_add_test(test_hvkweb_completion test_hvkweb_completion.cpp DEPENDS hvkweb)
 target_compile_definitions(test_hvkweb_completion PRIVATE

@@ -8,8 +8,12 @@
 #include "CurlSession.h"
 #include "QORAsciiCase.h"
 #include "QORNoThrow.h"
+#include "AnswerHeaders.h"
 #include "ExchangeWatch.h"
-#include "LoopbackHost.h"
+#include "ProxyChoice.h"
+#include "TlsFacts.h"
+#include "TransferFailure.h"
+#include "TrustLocations.h"
 
 namespace qor::http {
 
@@ -31,20 +35,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return result->body.Append(data, bytes, result->answerLimit) ? bytes : 0;
 }
 
-// Room for the body a "Content-Length" line announces, so that it arrives without growing;
-// never more than the body may hold.
-void ReserveAnnounced(std::string_view line, BodyBuffer& body, std::size_t limit) {
-  constexpr std::string_view kName = "content-length:";
-  if (line.size() <= kName.size() || !QOREqualsIgnoringAsciiCase(line.substr(0, kName.size()), kName)) return;
-  std::size_t length = 0;
-  for (const char c : line.substr(kName.size())) {
-    if (c == ' ' || c == '\t') continue;
-    if (c < '0' || c > '9' || length > kMaxReserve) return;
-    length = length * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (length <= kMaxReserve) (void)body.Reserve(std::min(length, limit));
-}
-
 std::string ReasonPhrase(std::string_view statusLine) {
   // "HTTP/1.1 404 Not Found": the text after the code, which a server may leave out.
   const auto afterVersion = statusLine.find(' ');
@@ -54,22 +44,99 @@ std::string ReasonPhrase(std::string_view statusLine) {
   return std::string(statusLine.substr(afterCode + 1));
 }
 
+// "HTTP/1.1 100 Continue" and the like: a block that no body follows.
+bool IsInterim(std::string_view statusLine) {
+  const auto afterVersion = statusLine.find(' ');
+  return afterVersion != std::string_view::npos && statusLine.substr(afterVersion + 1).starts_with('1');
+}
+
+// What the header callback needs besides the result.
+struct HeaderContext {
+  HeaderContext(CURL* transfer, ExchangeResult& into, bool noBody) : easy(transfer), result(into), bodiless(noBody) {}
+
+  CURL* easy;
+  ExchangeResult& result;
+  bool bodiless;
+  AnswerHeaders headers;
+  bool interim = false;
+  bool announcedTooLarge = false;
+};
+
+// At the end of a block: the TLS facts of the connection, room for the announced body, and
+// the refusal of one announced past the limit before any of it is read.
+bool EndOfBlock(HeaderContext& context) {
+  ReadTlsFacts(context.easy, context.result.tls);
+  const std::int64_t announced = context.headers.announcedLength;
+  if (context.interim || context.bodiless || announced < 0) return true;
+  const auto length = static_cast<std::uint64_t>(announced);
+  ExchangeResult& result = context.result;
+  // Counted after decoding, so only a body sent as it is tells its size.
+  if (!context.headers.encoded && length > result.answerLimit) {
+    result.answerTooLarge = true;
+    context.announcedTooLarge = true;
+    return false;
+  }
+  if (length <= kMaxReserve) (void)result.body.Reserve(std::min<std::size_t>(length, result.answerLimit));
+  return true;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* result = static_cast<ExchangeResult*>(user);
+  auto* context = static_cast<HeaderContext*>(user);
+  ExchangeResult* result = &context->result;
   const size_t bytes = size * count;
   std::string_view line(data, bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   // Nothing may be thrown through libcurl: a line that finds no memory ends the transfer.
   return QORNoThrow(size_t{0}, size_t{0}, [&] {
+    if (line.empty()) {
+      result->headerLines.emplace_back(line);
+      return EndOfBlock(*context) ? bytes : size_t{0};
+    }
     // Each status line opens a new block (an interim answer, a proxy's CONNECT answer).
     if (line.starts_with("HTTP/")) {
       result->headerLines.clear();
       result->statusText = ReasonPhrase(line);
+      context->interim = IsInterim(line);
     }
     result->headerLines.emplace_back(line);
-    ReserveAnnounced(line, result->body, result->answerLimit);
+    context->headers.Take(line);
     return bytes;
   });
+}
+
+// Each time the request goes out on a connection; more than once when libcurl sent it again
+// on a fresh one because the server had closed a kept one.
+int OnRequestReady(void* user, char*, char*, int, int) {
+  ++*static_cast<int*>(user);
+  return CURL_PREREQFUNC_OK;
+}
+
+long CurlHttpVersion(const ExchangeRequest& request, const QORHttpSettings& settings) {
+  if (request.http11Named) return CURL_HTTP_VERSION_1_1;
+  switch (settings.httpVersion) {
+    case QORHttpVersion::kHttp11:
+      return CURL_HTTP_VERSION_1_1;
+    case QORHttpVersion::kHttp2PriorKnowledge:
+      return CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
+    case QORHttpVersion::kNegotiate:
+      break;
+  }
+  return CURL_HTTP_VERSION_2TLS;
+}
+
+std::string VersionName(long version) {
+  switch (version) {
+    case CURL_HTTP_VERSION_1_0:
+      return "HTTP/1.0";
+    case CURL_HTTP_VERSION_1_1:
+      return "HTTP/1.1";
+    case CURL_HTTP_VERSION_2_0:
+      return "HTTP/2";
+    case CURL_HTTP_VERSION_3:
+      return "HTTP/3";
+    default:
+      return {};
+  }
 }
 
 [[nodiscard]] bool BuildHeaderList(const RequestHeaders& headers, CurlSlist& list) {
@@ -103,17 +170,26 @@ void SetMethod(EasyOptions& options, const std::string& method, const std::strin
   }
 }
 
+// What one transfer's callbacks write to, beside the result.
+struct TransferState {
+  HeaderContext& headerContext;
+  const ProxyChoice& proxy;
+  const TrustLocations& trust;
+  char* errorBuffer;
+  int& attempts;
+};
+
 [[nodiscard]] CURLcode SetOptions(CURL* easy, CurlSession& session, const ExchangeRequest& request,
                                   const QORHttpSettings& settings, const curl_slist* headers,
-                                  char* errorBuffer, ExchangeResult& result) {
+                                  const TransferState& state, ExchangeResult& result) {
   EasyOptions options(easy);
   options.Set(CURLOPT_URL, request.url.c_str())
-      .Set(CURLOPT_ERRORBUFFER, errorBuffer)
+      .Set(CURLOPT_ERRORBUFFER, state.errorBuffer)
       // Every coding libcurl decodes; the body is handed on decoded.
       .Set(CURLOPT_ACCEPT_ENCODING, "")
       .Set(CURLOPT_PROTOCOLS_STR, "http,https")
       .Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
-      .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+      .Set(CURLOPT_HTTP_VERSION, CurlHttpVersion(request, settings))
       // Timeouts without SIGALRM: the platform has many threads.
       .Set(CURLOPT_NOSIGNAL, 1L)
       .Set(CURLOPT_SHARE, session.Share())
@@ -128,17 +204,30 @@ void SetMethod(EasyOptions& options, const std::string& method, const std::strin
       .Set(CURLOPT_WRITEFUNCTION, &OnBody)
       .Set(CURLOPT_WRITEDATA, &result)
       .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
-      .Set(CURLOPT_HEADERDATA, &result);
-  if (!settings.caBundle.empty()) options.Set(CURLOPT_CAINFO, settings.caBundle.c_str());
-  // A proxy from the environment would see loopback traffic, and could not reach this
-  // machine's servers anyway. No redirect is followed, so "*" covers exactly this host.
-  if (IsLoopbackUrl(request.url.c_str())) options.Set(CURLOPT_NOPROXY, "*");
+      .Set(CURLOPT_HEADERDATA, &state.headerContext)
+      .Set(CURLOPT_PREREQFUNCTION, &OnRequestReady)
+      .Set(CURLOPT_PREREQDATA, &state.attempts)
+      // Decided already, so libcurl reads no proxy variable of its own: "" is direct.
+      .Set(CURLOPT_PROXY, state.proxy.proxy.c_str())
+      .Set(CURLOPT_NOPROXY, "");
+  if (!settings.userAgent.empty()) options.Set(CURLOPT_USERAGENT, settings.userAgent.c_str());
+  if (!state.trust.bundle.empty()) options.Set(CURLOPT_CAINFO, state.trust.bundle.c_str());
+  if (!state.trust.directory.empty()) options.Set(CURLOPT_CAPATH, state.trust.directory.c_str());
   SetMethod(options, request.method, request.body);
+  if (options.Result() != CURLE_OK) return options.Result();
+  // A libcurl without TLS has no handshake to watch.
+  if (const CURLcode code = TlsHandshakeWatch::Attach(easy); code != CURLE_OK && code != CURLE_NOT_BUILT_IN)
+    return code;
   return options.Result();
 }
 
 // The transport's own words for a failed transfer, or the limit's when it stopped the reading.
-std::string FailureCause(CURL* easy, CURLcode code, const char* errorBuffer, const ExchangeResult& result) {
+std::string FailureCause(CURL* easy, CURLcode code, const char* errorBuffer, const HeaderContext& context) {
+  const ExchangeResult& result = context.result;
+  if (context.announcedTooLarge) {
+    return "the answer passed the limit of " + std::to_string(result.answerLimit) + " bytes: it announced " +
+           std::to_string(context.headers.announcedLength) + " bytes, of which none was read";
+  }
   if (result.answerTooLarge) {
     return "the answer passed the limit of " + std::to_string(result.answerLimit) + " bytes";
   }
@@ -151,6 +240,48 @@ std::string FailureCause(CURL* easy, CURLcode code, const char* errorBuffer, con
     return cause;
   const std::string why = std::generic_category().message(static_cast<int>(osError));
   return cause.find(why) == std::string::npos ? cause + " (" + why + ")" : cause;
+}
+
+}  // namespace
+
+namespace {
+
+long LongInfo(CURL* easy, CURLINFO info) {
+  long value = 0;
+  return curl_easy_getinfo(easy, info, &value) == CURLE_OK ? value : 0;
+}
+
+// "127.0.0.1:8080", "[::1]:8080"; empty when no connection was made.
+std::string RemoteAddress(CURL* easy) {
+  const char* ip = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) != CURLE_OK || ip == nullptr || *ip == '\0') return {};
+  const std::string host = std::string_view(ip).find(':') != std::string_view::npos ? "[" + std::string(ip) + "]" : ip;
+  return host + ":" + std::to_string(LongInfo(easy, CURLINFO_PRIMARY_PORT));
+}
+
+// The facts of the transfer that libcurl and the header block tell, once it ended.
+void KeepFacts(CURL* easy, CURLcode code, const TransferState& state, const QORHttpSettings& settings,
+               const ExchangeRequest& request, ExchangeResult& result) {
+  result.statusCode = LongInfo(easy, CURLINFO_RESPONSE_CODE);
+  // A CONNECT the proxy refused is the only answer there is.
+  if (result.statusCode == 0) result.statusCode = LongInfo(easy, CURLINFO_HTTP_CONNECTCODE);
+  if (result.statusCode != 0) result.httpVersion = VersionName(LongInfo(easy, CURLINFO_HTTP_VERSION));
+  result.remoteAddress = RemoteAddress(easy);
+  result.connectionsOpened = LongInfo(easy, CURLINFO_NUM_CONNECTS);
+  result.resends = std::max(0, state.attempts - 1);
+  result.proxy = state.proxy.shown;
+  result.proxySkipped = state.proxy.skipped;
+  AnswerHeaders& headers = state.headerContext.headers;
+  result.contentType = std::move(headers.contentType);
+  result.location = std::move(headers.location);
+  result.authenticateSchemes = std::move(headers.authenticateSchemes);
+  ClassifyFailure(easy,
+                  {.code = code,
+                   .settings = settings,
+                   .proxied = !state.proxy.proxy.empty(),
+                   .tls = request.url.size() > 5 && QOREqualsIgnoringAsciiCase(request.url.substr(0, 6), "https:"),
+                   .announcedTooLarge = state.headerContext.announcedTooLarge},
+                  result);
 }
 
 }  // namespace
@@ -168,21 +299,27 @@ ExchangeResult PerformExchange(const ExchangeRequest& request, const QORHttpSett
   CurlEasy easy(curl_easy_init());
   if (!easy) return result;
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  if (SetOptions(easy.get(), session, request, settings, headers.get(), errorBuffer, result) != CURLE_OK)
-    return result;
+  HeaderContext headerContext{easy.get(), result, request.method == "HEAD"};
+  const ProxyChoice proxy = ChooseProxy(request.url, settings);
+  const TrustLocations trust = ChooseTrust(settings);
+  int attempts = 0;
+  const TransferState state{headerContext, proxy, trust, errorBuffer, attempts};
+  if (SetOptions(easy.get(), session, request, settings, headers.get(), state, result) != CURLE_OK) return result;
   ExchangeWatch watch(request, result);
   if (watch.Attach(easy.get()) != CURLE_OK) return result;
 
-  const CURLcode code = curl_easy_perform(easy.get());
+  CURLcode code = CURLE_OK;
+  {
+    TlsHandshakeWatch handshakes(result.tls);
+    code = curl_easy_perform(easy.get());
+  }
   result.completed = code == CURLE_OK;
   watch.Finish(easy.get());
-  result.error = result.completed ? std::string() : FailureCause(easy.get(), code, errorBuffer, result);
+  result.error = result.completed ? std::string() : FailureCause(easy.get(), code, errorBuffer, headerContext);
   // A broken answer is never handed out, so its bytes go at once: no observer copies them.
   if (!result.completed) result.body = BodyBuffer();
-  long status = 0;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) result.statusCode = status;
-  long opened = 0;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) session.CountConnections(opened);
+  KeepFacts(easy.get(), code, state, settings, request, result);
+  session.CountConnections(result.connectionsOpened);
   return result;
 }
 

@@ -111,6 +111,8 @@ struct QORHttpClient::Impl {
   qor::http::RequestHeaders headers;
   std::string verb;
   std::string url;
+  // The URL named HTTP/1.1.
+  bool http11Named = false;
   bool opened = false;
   // Set by BeginSendRequest until CloseRequest performs the exchange.
   bool collecting = false;
@@ -132,6 +134,7 @@ struct QORHttpClient::Impl {
                                            .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes),
                                            .spareAnswerBytes = spareAnswerBytes,
                                            .withHeaderLines = atStart.WantsHeaders(),
+                                           .http11Named = http11Named,
                                            .progress = atStart.progress ? &atStart.progress : nullptr},
                                           settings);
     performed = true;
@@ -190,8 +193,10 @@ int QORHttpClient::OpenRequest(const char* verb, const char* url, unsigned, cons
     if (!qor::http::IsToken(method)) return kFailed;
     std::string_view target(url);
     constexpr std::string_view kVersionSuffix = " HTTP/1.1";
-    if (target.ends_with(kVersionSuffix)) target.remove_suffix(kVersionSuffix.size());
+    const bool http11Named = target.ends_with(kVersionSuffix);
+    if (http11Named) target.remove_suffix(kVersionSuffix.size());
     if (!IsSendableUrl(target)) return kFailed;
+    impl.http11Named = http11Named;
     impl.verb = method;
     impl.url = target;
     impl.opened = true;

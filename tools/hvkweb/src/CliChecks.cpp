@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +33,18 @@ std::string WhyNotReadableFile(const std::string& path) {
   const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   close(fd);
   return regular ? std::string() : "\"" + path + "\" is not a regular file";
+}
+
+enum class CountParse { kOk, kNotANumber, kTooLarge };
+
+// A whole number, decimal or with "0x" hexadecimal, read by its value.
+CountParse ParseCount(const std::string& text, std::uint64_t& value) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (error == std::errc::result_out_of_range) return CountParse::kTooLarge;
+  return error == std::errc() && end == last ? CountParse::kOk : CountParse::kNotANumber;
 }
 
 // Names the validator, so that ChoicesOf finds it again.
@@ -69,11 +83,60 @@ CLI::Validator HeaderValueCheck() {
 CLI::Validator ByteSizeTransform() {
   return CLI::Validator(
       [](std::string& text) {
+        const std::string notASize = "\"" + text + "\" is not a size: bytes, or a number with K, M or G";
         // The unit parser would read "-1" as the largest number there is.
-        if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) == 0)
-          return "\"" + text + "\" is not a size: bytes, or a number with K, M or G";
-        if (std::string error = CLI::AsSizeValue(false)(text); !error.empty()) return error;
-        return text != "0" ? std::string() : "a size of 0 bytes takes no answer";
+        if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) == 0) return notASize;
+        std::string number = text;
+        try {
+          if (std::string error = CLI::AsSizeValue(false)(number); !error.empty()) return error;
+        } catch (const CLI::ValidationError&) {
+          return "\"" + text + "\" is more bytes than there are (at most 2^64 - 1)";
+        }
+        std::uint64_t bytes = 0;
+        switch (ParseCount(number, bytes)) {
+          case CountParse::kOk:
+            break;
+          case CountParse::kTooLarge:
+            return "\"" + text + "\" is more bytes than there are (at most 2^64 - 1)";
+          case CountParse::kNotANumber:
+            return notASize;
+        }
+        if (bytes == 0) return std::string("a size of 0 bytes takes no answer");
+        // The value, not its spelling, goes on: "0x10" and "16" are one size.
+        text = std::to_string(bytes);
+        return std::string();
+      },
+      "");
+}
+
+CLI::Validator ProxyUrlCheck() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        // The text may carry a password, so no message repeats it.
+        if (text.empty()) return std::string("is empty");
+        for (const char c : text) {
+          const auto byte = static_cast<unsigned char>(c);
+          if (byte <= 0x20 || byte == 0x7f) return std::string("holds a blank or a control character");
+        }
+        const auto schemeEnd = text.find("://");
+        if (schemeEnd == std::string::npos) return std::string();
+        const std::string scheme = text.substr(0, schemeEnd);
+        for (const char* known : {"http", "https", "socks4", "socks4a", "socks5", "socks5h"}) {
+          if (scheme == known) return std::string();
+        }
+        return std::string("names a protocol no proxy speaks here (http, https, socks4, socks4a, socks5, socks5h)");
+      },
+      "");
+}
+
+CLI::Validator PlainTextCheck() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        for (const char c : text) {
+          const auto byte = static_cast<unsigned char>(c);
+          if (byte < 0x20 || byte == 0x7f) return std::string("holds a control character");
+        }
+        return std::string();
       },
       "");
 }

@@ -16,8 +16,14 @@ CLI::Validator ReadableFileCheck();
 CLI::Validator TimeoutSecondsCheck();
 // A text that one header line can carry: no CR, LF or NUL.
 CLI::Validator HeaderValueCheck();
-// A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes.
+// A size above zero in bytes, "64K", "16M" or "1G" (powers of 1024), turned into its bytes;
+// zero and sizes past 2^64 - 1 are refused by their value, however they are spelt.
 CLI::Validator ByteSizeTransform();
+// A proxy as curl takes it: [scheme://][user:password@]host[:port], the scheme one a proxy
+// speaks. Its messages never repeat the text, which may hold a password.
+CLI::Validator ProxyUrlCheck();
+// A text without control characters.
+CLI::Validator PlainTextCheck();
 // One of `names`; the help shows them as {a,b,c}.
 CLI::Validator ChoiceCheck(const std::vector<std::string>& names);
 // The names of the option's ChoiceCheck; empty when it has none.

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 
+#include "BatchedPopulation.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
@@ -60,6 +61,8 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
   const std::optional<QORHttpExchange> post = log.Last("POST");
   if (!post || !post->completed)
     return ReportError(kExitFailed, "no version-graph answer to record; nothing was written", E_FAIL);
+  // The error line told the refusal already; a refused body is nothing to replay.
+  if (post->statusCode == kBodyTooLargeStatus) return kExitFailed;
 
   const RecordedExchange recorded{post->requestBody, std::to_string(post->statusCode), post->statusText,
                                   std::string(post->responseBody)};
@@ -81,7 +84,7 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 Command AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<RecordOptions>();
   CLI::App* command =
-      app.add_subcommand("record", std::string("Run versions against a live server and write the exchange as DIR/") +
+      app.add_subcommand("record", std::string("Run versions against a live server, all ids in one request, and write the exchange as DIR/") +
                                        qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   command->add_flag("--force", options->force, "Replace a recording that DIR holds already");
@@ -99,7 +102,9 @@ Command AddRecordCommand(CLI::App& app) {
             ExchangeLog log(options->connection.verbosity, ExchangeLog::Answers::kKept);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            const int answered = PrintVersions(ids, VersionFormat::kTable, log, options->connection.server);
+            // One exchange for all ids: the replay answers exactly the body it recorded.
+            const int answered =
+                PrintVersions(ids, VersionFormat::kTable, log, options->connection.server, BatchPolicy{});
             const int written = WriteRecording(*options, log);
             return written != kExitOk ? written : answered;
           }};

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 
+#include "BatchedPopulation.h"
 #include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
@@ -11,6 +12,7 @@
 #include "ReceivedAnswer.h"
 #include "ReplayExplanation.h"
 #include "Session.h"
+#include "WithoutRepeats.h"
 
 namespace hvkweb {
 
@@ -20,9 +22,18 @@ struct VersionsOptions {
   ConnectionOptions connection;
   VersionFormat format = VersionFormat::kTable;
   IdsOptions ids;
+  std::size_t batch = kDefaultIdsPerRequest;
 };
 
-std::string PopulateFailure(const VersionReport& report, const ExchangeLog& log) {
+std::string RefusalReason(const BodyRefusal& refusal, const BatchPolicy& batching) {
+  const std::string refused = RefusedBodyText(refusal.bodyBytes);
+  if (batching.halveRefused) return refused + ", even for a request of one id";
+  return refused + " for all " + std::to_string(refusal.ids) +
+         " ids in one request; record sends all ids in one request, so ask about fewer ids";
+}
+
+std::string PopulateFailure(const VersionReport& report, const ExchangeLog& log, const BodyRefusal& refusal,
+                            const BatchPolicy& batching) {
   const std::string what = "the version graphs could not be fetched";
   if (ReplaySelected()) {
     std::vector<std::string> asked;
@@ -30,23 +41,54 @@ std::string PopulateFailure(const VersionReport& report, const ExchangeLog& log)
     for (const IdAnswers& answers : report.ids) asked.push_back(answers.id);
     return what + " by replay: " + ExplainVersionsReplay(asked);
   }
+  if (refusal.bodyBytes != 0) return what + ": " + RefusalReason(refusal, batching);
   const std::string why = log.DescribeLast();
   return why.empty() ? what : what + ": " + why;
+}
+
+struct LinkHash {
+  std::size_t operator()(const AncestorLink& link) const {
+    const std::hash<std::string> hash;
+    return hash(link.ancestor) * 31 + hash(link.version);
+  }
+};
+struct SameLink {
+  bool operator()(const AncestorLink& a, const AncestorLink& b) const {
+    return a.ancestor == b.ancestor && a.version == b.version;
+  }
+};
+
+// The links of every version-graph answer, each once: the requests of one population may
+// each list a graph that the others list too.
+std::vector<AncestorLink> ReceivedLinks(const ExchangeLog& log) {
+  if (ReplaySelected()) return AncestorLinks(ReceivedAnswer(log));
+  std::vector<AncestorLink> links;
+  for (const QORHttpExchange& exchange : log.Exchanges()) {
+    if (exchange.method != "POST" || !exchange.completed || exchange.statusCode != 200) continue;
+    std::vector<AncestorLink> more = AncestorLinks(exchange.responseBody);
+    links.insert(links.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+  return WithoutRepeats<AncestorLink, LinkHash, SameLink>(links);
 }
 
 }  // namespace
 
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
-                  const std::string& server) {
+                  const std::string& server, const BatchPolicy& batching) {
   KeepFreedMemory();
   VersionReport report;
-  const HRESULT made = QueryVersions(ids, report);
+  BodyRefusal refusal;
+  const HRESULT made = QueryVersions(
+      ids, report, [&](const std::vector<const std::string*>& unique, const PopulateRequest& request) {
+        return PopulateInBatches(unique, batching, request, log, &std::cerr, refusal);
+      });
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
   log.NoteReplay(SUCCEEDED(report.populate), server);
-  if (DrawsAncestorLinks(format)) report.ancestors = AncestorLinks(ReceivedAnswer(log));
+  if (DrawsAncestorLinks(format)) report.ancestors = ReceivedLinks(log);
   std::string error;
   if (!WriteVersions(report, format, std::cout, error)) return ReportError(kExitFailed, error, E_FAIL);
-  if (FAILED(report.populate)) return ReportError(kExitFailed, PopulateFailure(report, log), report.populate);
+  if (FAILED(report.populate))
+    return ReportError(kExitFailed, PopulateFailure(report, log, refusal, batching), report.populate);
   return kExitOk;
 }
 
@@ -54,7 +96,7 @@ Command AddVersionsCommand(CLI::App& app) {
   auto options = std::make_shared<VersionsOptions>();
   CLI::App* command = app.add_subcommand(
       "versions",
-      "Populate the version service with the ids' version graphs (one request) and ask every query");
+      "Populate the version service with the ids' version graphs (--batch ids a request) and ask every query");
   AddConnectionOptions(*command, options->connection);
   AddFormatOption<VersionFormat>(
       *command, options->format,
@@ -62,6 +104,13 @@ Command AddVersionsCommand(CLI::App& app) {
        {"json", VersionFormat::kJson},
        {"dot", VersionFormat::kDot},
        {"svg", VersionFormat::kSvg}});
+  command
+      ->add_option("--batch", options->batch,
+                   "Most ids a request; a body the server refuses as too large (413) goes again as "
+                   "two halves. A replay sends all ids in one request, as record did")
+      ->check(CLI::Range(std::size_t{1}, std::numeric_limits<std::size_t>::max() / 2))
+      ->type_name("N")
+      ->capture_default_str();
   AddIdsOptions(*command, options->ids);
   return {command, [options] {
             std::vector<std::string> ids;
@@ -71,7 +120,10 @@ Command AddVersionsCommand(CLI::App& app) {
                                                                : ExchangeLog::Answers::kDropped);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
-            return PrintVersions(ids, options->format, log, options->connection.server);
+            // The simulator file answers the one body it recorded.
+            const BatchPolicy batching =
+                ReplaySelected() ? BatchPolicy{} : BatchPolicy{options->batch, /*halveRefused=*/true};
+            return PrintVersions(ids, options->format, log, options->connection.server, batching);
           }};
 }
 

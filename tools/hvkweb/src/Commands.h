@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchedPopulation.h"
 #include "VersionFormats.h"
 
 namespace CLI {
@@ -30,18 +31,20 @@ Command AddVersionsCommand(CLI::App& app);
 Command AddRequestCommand(CLI::App& app);
 Command AddRecordCommand(CLI::App& app);
 Command AddMockServerCommand(CLI::App& app);
+Command AddDoctorCommand(CLI::App& app);
 // These two describe `app` as it is when they run: add them last.
 Command AddCompletionCommand(CLI::App& app);
 Command AddManCommand(CLI::App& app);
 
 // Shared by the commands that ask about versions.
-// Asks about `ids`, prints the answers and reports a failed population (explained by
-// `log`, or by the simulator file when replaying). A replay that answered says so on
-// stderr, and that `server` was not used when it is given. A format that draws the ancestor
-// links reads them from the answer `log` kept (ExchangeLog::Answers::kKept). Answers kExitOk
-// when the population succeeded, else kExitFailed.
+// Asks about `ids`, populating in requests as `batching` says, prints the answers and
+// reports a failed population (explained by `log`, or by the simulator file when
+// replaying). A replay that answered says so on stderr, and that `server` was not used when
+// it is given. A format that draws the ancestor links reads them from the answers `log`
+// kept (ExchangeLog::Answers::kKept). Answers kExitOk when the population succeeded, else
+// kExitFailed.
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
-                  const std::string& server);
+                  const std::string& server, const BatchPolicy& batching = {});
 
 // The URL that reaches the mock server's application, as --server takes it.
 std::string MockServerUrl(const mockplm::MockPlmServer& server);

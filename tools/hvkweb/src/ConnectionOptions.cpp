@@ -10,6 +10,54 @@
 
 namespace hvkweb {
 
+namespace {
+
+void AddTimeoutOptions(CLI::App& command, ConnectionOptions& options) {
+  command
+      .add_option("--connect-timeout", options.connectTimeoutSeconds,
+                  "Bound on making each connection (name, TCP, TLS, a proxy's tunnel), in seconds (at most 86400)")
+      ->check(TimeoutSecondsCheck())
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  command
+      .add_option("--timeout", options.timeoutSeconds,
+                  "An exchange fails when no byte moved for this long, in seconds (at most 86400; whole "
+                  "seconds, a fraction counts as one more)")
+      ->check(TimeoutSecondsCheck())
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  command
+      .add_option("--max-time", options.maxTimeSeconds,
+                  "Bound on each whole exchange, in seconds (at most 86400); without it none")
+      ->check(TimeoutSecondsCheck())
+      ->type_name("SECONDS");
+}
+
+void AddProxyOptions(CLI::App& command, ConnectionOptions& options) {
+  CLI::Option* http11 = command.add_flag_callback(
+      "--http1.1", [&options] { options.httpVersion = QORHttpVersion::kHttp11; },
+      "Speak HTTP/1.1 only (by default HTTP/2 over TLS when the server offers it)");
+  command
+      .add_flag_callback(
+          "--http2-prior-knowledge", [&options] { options.httpVersion = QORHttpVersion::kHttp2PriorKnowledge; },
+          "Speak HTTP/2 from the first byte, also in clear text (a server that speaks only HTTP/2)")
+      ->excludes(http11);
+  command
+      .add_option("--proxy", options.proxy,
+                  "Proxy for every request, loopback servers included: [scheme://][user:password@]host[:port]; "
+                  "without it the environment's (http_proxy, https_proxy, all_proxy), never for loopback")
+      ->check(ProxyUrlCheck())
+      ->type_name("URL");
+  command
+      .add_option("--noproxy", options.noProxy,
+                  "Hosts reached without a proxy, as curl's NO_PROXY: names (covering their subdomains), "
+                  "addresses, address/bits, or * for all")
+      ->check(PlainTextCheck())
+      ->type_name("LIST");
+}
+
+}  // namespace
+
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
   command
       .add_option("--server", options.server,
@@ -25,12 +73,7 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->check(HeaderValueCheck())
       ->type_name("TEXT");
-  command
-      .add_option("--timeout", options.timeoutSeconds,
-                  "Bound on each HTTP exchange, in seconds (at most 86400)")
-      ->check(TimeoutSecondsCheck())
-      ->type_name("SECONDS")
-      ->capture_default_str();
+  AddTimeoutOptions(command, options);
   command
       .add_option("--max-answer", options.maxAnswerBytes,
                   "Largest answer body taken, decoded: bytes, or with K, M or G (powers of 1024); "
@@ -38,7 +81,11 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->transform(ByteSizeTransform())
       ->type_name("SIZE")
       ->capture_default_str();
-  command.add_option("--cacert", options.caBundle, "CA bundle (PEM) to verify https servers with")
+  AddProxyOptions(command, options);
+  command
+      .add_option("--cacert", options.caBundle,
+                  "CA bundle (PEM) to verify https servers with; without it CURL_CA_BUNDLE, SSL_CERT_FILE and "
+                  "SSL_CERT_DIR are read as curl reads them")
       ->check(ReadableFileCheck())
       ->type_name("FILE");
   command

@@ -34,8 +34,9 @@ struct ConnectionOptions {
   Verbosity verbosity;
 };
 
-// Adds --server, --security-context, --timeout, --max-answer, --cacert and --cookie-file
-// (with their environment fallbacks), -v and -q to `command`, storing into `options`.
+// Adds --server, --security-context, --connect-timeout, --timeout, --max-time, --http1.1,
+// --http2-prior-knowledge, --proxy, --noproxy, --max-answer, --cacert and --cookie-file (with
+// their environment fallbacks), -v and -q to `command`, storing into `options`.
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 
 // Whether the module answers every request from the simulator file instead of a server.

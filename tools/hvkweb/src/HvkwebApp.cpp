@@ -31,8 +31,8 @@ int RunHvkweb(int argc, char** argv) {
   app.require_subcommand(1);
   const std::vector<Command> commands = {AddDemoCommand(app),       AddVersionsCommand(app),
                                          AddRequestCommand(app),    AddRecordCommand(app),
-                                         AddMockServerCommand(app), AddCompletionCommand(app),
-                                         AddManCommand(app)};
+                                         AddMockServerCommand(app), AddDoctorCommand(app),
+                                         AddCompletionCommand(app), AddManCommand(app)};
   // Asked for nothing, hvkweb shows what it can do.
   if (argc <= 1) {
     std::cout << app.help();

@@ -19,10 +19,11 @@ std::string Roff(const std::string& text) {
   return roff.starts_with('.') || roff.starts_with('\'') ? "\\&" + roff : roff;
 }
 
-// An option's name as it must be typed: minus signs, not hyphens.
+// An option's name as it must be typed: minus signs, not hyphens. It begins with one, so
+// no dot in it ("--http1.1") can start a request.
 std::string RoffName(const std::string& name) {
   std::string roff;
-  for (const char c : name) roff += c == '-' ? std::string("\\-") : Roff(std::string(1, c));
+  for (const char c : name) roff += c == '-' ? std::string("\\-") : c == '\\' ? std::string("\\e") : std::string(1, c);
   return roff;
 }
 

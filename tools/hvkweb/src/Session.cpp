@@ -20,12 +20,19 @@ namespace hvkweb {
 
 namespace {
 
-constexpr long kMaxConnectTimeoutMs = 10000;
+long Milliseconds(double seconds) { return std::max(1L, std::lround(seconds * 1000)); }
 
 void ApplyHttpSettings(const ConnectionOptions& options) {
   QORHttpSettings settings = QORHttpSettings::Get();
-  settings.totalTimeoutMs = std::max(1L, std::lround(options.timeoutSeconds * 1000));
-  settings.connectTimeoutMs = std::min(kMaxConnectTimeoutMs, settings.totalTimeoutMs);
+  settings.connectTimeoutMs = Milliseconds(options.connectTimeoutSeconds);
+  // The idle bound counts whole seconds; a fraction would otherwise never fire sooner.
+  settings.lowSpeedBytes = 1;
+  settings.lowSpeedSeconds = std::max(1L, static_cast<long>(std::ceil(options.timeoutSeconds)));
+  settings.totalTimeoutMs = options.maxTimeSeconds > 0 ? Milliseconds(options.maxTimeSeconds) : 0;
+  settings.httpVersion = options.httpVersion;
+  settings.proxy = options.proxy;
+  settings.noProxy = options.noProxy;
+  settings.userAgent = "hvkweb/" HVKWEB_VERSION;
   settings.caBundle = options.caBundle;
   settings.cookieFile = options.cookieFile;
   settings.maxAnswerBytes = static_cast<std::size_t>(options.maxAnswerBytes);

@@ -26,7 +26,7 @@ TextList PhysicalIds(const QOROmxArray<QORPLMID>& ids) {
   return texts;
 }
 
-HRESULT Populate(QORIHvkModelVersionService& service, const std::vector<const std::string*>& ids) {
+HRESULT Populate(QORIHvkModelVersionService& service, std::span<const std::string* const> ids) {
   QOROmxArray<QORUnicodeString> physicalIds;
   physicalIds.Reserve(static_cast<int>(ids.size()));
   for (const std::string* id : ids) (void)physicalIds.Append(QORUnicodeString(*id));
@@ -69,14 +69,19 @@ std::string CheckPhysicalId(std::string_view id) {
   return {};
 }
 
-HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report) {
+HRESULT PopulateAtOnce(const std::vector<const std::string*>& ids, const PopulateRequest& request) {
+  return request(ids);
+}
+
+HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report, const Population& population) {
   report = VersionReport{};
   QOROmxSR<QORIHvkModelVersionService> service;
   const HRESULT created = QORCreateComponent(kServiceClass, service);
   if (FAILED(created) || !service) return FAILED(created) ? created : E_FAIL;
 
   const std::vector<const std::string*> unique = FirstOfEach(ids);
-  report.populate = Populate(*service, unique);
+  report.populate =
+      population(unique, [&service](std::span<const std::string* const> batch) { return Populate(*service, batch); });
   report.ids.reserve(unique.size());
   for (const std::string* id : unique) report.ids.push_back(AskAbout(*service, *id));
 

@@ -1,6 +1,8 @@
 // The version questions that hvkweb asks the module's version service, and its answers.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +34,7 @@ struct IdAnswers {
 };
 
 struct VersionReport {
-  // PopulateModelVersionInfo for all ids at once.
+  // PopulateModelVersionInfo: ok, or the code of the population that ended it.
   HRESULT populate = E_FAIL;
   std::vector<IdAnswers> ids;
   // GetAllFirstVersions: every stored version without ancestor.
@@ -45,10 +47,23 @@ struct VersionReport {
 // as they are); empty when it can.
 std::string CheckPhysicalId(std::string_view id);
 
-// Makes a version service through the object model, populates it once with `ids` and
-// asks every question, the per-id ones of objects made by the platform's PLM object
-// factory. Repeated ids are asked about once. Fails only when no service can be made.
-HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report);
+// One PopulateModelVersionInfo of the service for `ids`, that is one request; answers its code.
+using PopulateRequest = std::function<HRESULT(std::span<const std::string* const> ids)>;
+// Populates the service with `ids` in as many requests as it chooses, all on the same
+// service (which passes over the versions it stores already); answers ok or the code of
+// the population that ended it.
+using Population =
+    std::function<HRESULT(const std::vector<const std::string*>& ids, const PopulateRequest& request)>;
+
+// All ids in one request.
+HRESULT PopulateAtOnce(const std::vector<const std::string*>& ids, const PopulateRequest& request);
+
+// Makes a version service through the object model, populates it with `ids` as
+// `population` does and then asks every question once, the per-id ones of objects made
+// by the platform's PLM object factory. Repeated ids are asked about once. Fails only
+// when no service can be made.
+HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report,
+                      const Population& population = PopulateAtOnce);
 
 // The failed queries in the order they were asked, named "<query>:<id>" (and
 // "GetAllFirstVersions" alone), with their codes.

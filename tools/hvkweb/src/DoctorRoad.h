@@ -1,0 +1,35 @@
+// The steps of `hvkweb doctor` that its exchanges tell: the connection, TLS, the HTTP
+// version, the CSRF GET, the POST of an empty question (did the token header arrive, was
+// the security context accepted) and compression. Each judges what the observer saw.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "DoctorObserver.h"
+#include "DoctorStep.h"
+#include "ServerUrl.h"
+
+namespace hvkweb {
+
+// The first exchange of the road (null: none was made): how it connected.
+DoctorStep ConnectionStep(const SeenExchange* first);
+// TLS as the first exchange negotiated it; plain http off loopback is a warning.
+DoctorStep TlsStep(const ServerUrl& url, const SeenExchange& first);
+DoctorStep HttpVersionStep(const SeenExchange& first);
+// The CSRF GET (null: none was made): its status, the token, the session cookie.
+DoctorStep CsrfStep(const SeenExchange* get);
+// The POST of the empty question (null: none was made): the token header step, then the
+// security context step; `csrfPassed` tells whether the CSRF step passed.
+std::vector<DoctorStep> QuestionSteps(const SeenExchange* post, bool csrfPassed);
+// Whether any of `seen` came compressed.
+DoctorStep CompressionStep(const std::vector<SeenExchange>& seen);
+
+// What the server said in an answer body, for a person: a "message", "error" or "detail"
+// member of a JSON body, else its first line; "an HTML page" for one; at most 200
+// characters. Empty when it said nothing.
+std::string ServerWords(const SeenExchange& exchange);
+// "500 Internal Server Error", with the server's words in quotes when it said any.
+std::string StatusWithWords(const SeenExchange& exchange);
+
+}  // namespace hvkweb
