@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
+#include "HeaderLineCheck.h"
 #include "InputText.h"
 #include "JsonText.h"
 #include "QORHvkWireFormat.h"
@@ -147,7 +148,9 @@ Command AddRequestCommand(CLI::App& app) {
       ->type_name("'NAME: VALUE'")
       ->check([](const std::string& line) {
         HeaderLine header;
-        return SplitHeader(line, header) ? std::string() : "\"" + line + "\" is not 'Name: value'";
+        if (!SplitHeader(line, header)) return "\"" + line + "\" is not 'Name: value'";
+        const std::string problem = HeaderFieldProblem(header.name, header.value);
+        return problem.empty() ? problem : "\"" + line + "\": " + problem;
       });
   AddFormatOption<RequestFormat>(*command, options->format,
                                  {{"text", RequestFormat::kText}, {"json", RequestFormat::kJson}});

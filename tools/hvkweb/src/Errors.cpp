@@ -3,10 +3,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <utility>
+#include <mutex>
+#include <vector>
 
 #include "TerminalText.h"
 
 namespace hvkweb {
+
+namespace {
+
+struct NotedHints {
+  std::mutex mutex;
+  std::vector<std::string> hints;
+};
+
+NotedHints& Noted() {
+  static NotedHints noted;
+  return noted;
+}
+
+// The hints noted so far, taken: each goes with one error.
+std::vector<std::string> TakeHints() {
+  NotedHints& noted = Noted();
+  std::lock_guard lock(noted.mutex);
+  return std::exchange(noted.hints, {});
+}
+
+}  // namespace
 
 std::string HexCode(HRESULT hr) {
   char text[16];
@@ -19,8 +43,22 @@ std::string ErrorLine(std::string_view what, HRESULT hr) {
   return "hvkweb: error: " + TerminalText(what) + " (" + HexCode(hr) + ")\n";
 }
 
+std::string HintLine(std::string_view hint) { return "hvkweb: hint: " + TerminalText(hint) + "\n"; }
+
+void NoteHint(std::string hint) {
+  NotedHints& noted = Noted();
+  std::lock_guard lock(noted.mutex);
+  // One telling of the same advice is enough.
+  for (const std::string& known : noted.hints) {
+    if (known == hint) return;
+  }
+  noted.hints.push_back(std::move(hint));
+}
+
 int ReportError(int exitCode, std::string_view what, HRESULT hr) {
-  std::cerr << ErrorLine(what, hr);
+  std::string text = ErrorLine(what, hr);
+  for (const std::string& hint : TakeHints()) text += HintLine(hint);
+  std::cerr << text;
   return exitCode;
 }
 

@@ -19,7 +19,14 @@ std::string HexCode(HRESULT hr);
 // "hvkweb: error: <what> (0x...)" and its line feed, `what` made safe for a terminal.
 std::string ErrorLine(std::string_view what, HRESULT hr);
 
-// Writes ErrorLine to stderr and answers `exitCode`.
+// "hvkweb: hint: <hint>" and its line feed, `hint` made safe for a terminal.
+std::string HintLine(std::string_view hint);
+
+// Keeps a line of advice for the next reported error, which writes it below its line.
+void NoteHint(std::string hint);
+
+// Writes ErrorLine to stderr, then the hints noted since the last error, and answers
+// `exitCode`.
 int ReportError(int exitCode, std::string_view what, HRESULT hr);
 
 // Reports a usage error (as an invalid argument) and answers kExitUsage.

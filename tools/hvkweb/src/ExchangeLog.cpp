@@ -6,71 +6,78 @@
 #include <mutex>
 
 #include "ConnectionOptions.h"
+#include "Errors.h"
 #include "ExchangeTrace.h"
+#include "FailureHints.h"
+#include "KnownSecrets.h"
 #include "QORHttpClient.h"
+#include "QORHttpSettings.h"
 #include "ReplayExplanation.h"
 
 namespace hvkweb {
 
 struct ExchangeLog::State {
   mutable std::mutex mutex;
-  std::vector<QORHttpExchange> exchanges;
-  // The kept answer bodies, which the exchanges view; a deque never moves them.
+  std::vector<ExchangeNote> notes;
+  // The kept answer bodies, which the notes view; a deque never moves them.
   std::deque<std::string> answers;
+  KnownSecrets secrets;
+
+  void Observe(const QORHttpExchange& exchange, bool verbose, bool keepAnswers) {
+    std::lock_guard lock(mutex);
+    secrets.LearnFrom(exchange);
+    secrets.LearnSessionCookies();
+    if (verbose) std::cerr << TraceExchange(exchange, secrets) << std::flush;
+    ExchangeNote note = NoteOf(exchange, secrets);
+    // The body seen goes with the download; only a kept copy outlives this call.
+    std::string_view body = exchange.responseBody;
+    if (!keepAnswers) body = exchange.statusCode >= 400 ? body.substr(0, kKeptRefusalBytes) : std::string_view();
+    if (keepAnswers || !body.empty()) note.exchange.responseBody = answers.emplace_back(body);
+    notes.push_back(std::move(note));
+  }
 };
 
 ExchangeLog::ExchangeLog(const Verbosity& verbosity, Answers answers)
     : m_state(std::make_shared<State>()), m_verbose(verbosity.verbose), m_progress(!verbosity.quiet) {
   const bool verbose = m_verbose;
   const bool keepAnswers = answers == Answers::kKept;
-  QORHttpClient::SetObserver(
-      [state = m_state, verbose, keepAnswers](const QORHttpExchange& exchange) {
-        if (verbose) std::cerr << TraceExchange(exchange) << std::flush;
-        // The body seen goes with the download; only a kept copy outlives this call.
-        QORHttpExchange kept = exchange;
-        kept.responseBody = {};
-        kept.sentHeaderLines.clear();
-        kept.receivedHeaderLines.clear();
-        std::string answer = keepAnswers ? std::string(exchange.responseBody) : std::string();
-        std::lock_guard lock(state->mutex);
-        if (keepAnswers) kept.responseBody = state->answers.emplace_back(std::move(answer));
-        state->exchanges.push_back(std::move(kept));
-      },
-      verbose ? QORHttpObserverView::kWithHeaders : QORHttpObserverView::kWithoutHeaders);
+  // The headers are asked for always: the secrets they carry are kept out of what is shown.
+  QORHttpClient::SetObserver([state = m_state, verbose, keepAnswers](
+                                 const QORHttpExchange& exchange) { state->Observe(exchange, verbose, keepAnswers); },
+                             QORHttpObserverView::kWithHeaders);
 }
 
 ExchangeLog::~ExchangeLog() { QORHttpClient::SetObserver(nullptr); }
 
 std::vector<QORHttpExchange> ExchangeLog::Exchanges() const {
   std::lock_guard lock(m_state->mutex);
-  return m_state->exchanges;
+  std::vector<QORHttpExchange> exchanges;
+  exchanges.reserve(m_state->notes.size());
+  for (const ExchangeNote& note : m_state->notes) exchanges.push_back(note.exchange);
+  return exchanges;
 }
 
 std::optional<QORHttpExchange> ExchangeLog::Last(std::string_view method) const {
   std::lock_guard lock(m_state->mutex);
-  const auto& exchanges = m_state->exchanges;
-  const auto last = std::find_if(exchanges.rbegin(), exchanges.rend(),
-                                 [method](const QORHttpExchange& e) { return e.method == method; });
-  if (last == exchanges.rend()) return std::nullopt;
-  return *last;
+  const auto& notes = m_state->notes;
+  const auto last = std::find_if(notes.rbegin(), notes.rend(),
+                                 [method](const ExchangeNote& n) { return n.exchange.method == method; });
+  if (last == notes.rend()) return std::nullopt;
+  return last->exchange;
 }
 
 std::string ExchangeLog::DescribeLast() const {
-  const std::vector<QORHttpExchange> exchanges = Exchanges();
-  if (exchanges.empty()) return {};
-  const QORHttpExchange& last = exchanges.back();
-  // The URL holds the server address and path only (the secrets travel in headers);
-  // its query adds nothing for a person.
-  const std::string request = last.method + " " + last.url.substr(0, last.url.find('?'));
-  if (!last.completed) {
-    const std::string incomplete = "no complete answer to " + request;
-    if (last.error.empty()) return incomplete;
-    return incomplete + ": " + last.error + (last.answerTooLarge ? " (--max-answer)" : "");
+  std::vector<ExchangeNote> last;
+  {
+    std::lock_guard lock(m_state->mutex);
+    const auto& notes = m_state->notes;
+    // The last request, and the token request that may have gone before it.
+    last.assign(notes.end() - std::min<std::ptrdiff_t>(2, std::ssize(notes)), notes.end());
   }
-  const std::string status =
-      std::to_string(last.statusCode) + (last.statusText.empty() ? "" : " " + last.statusText);
-  if (last.statusCode != 200) return "the server answered " + status + " to " + request;
-  return "the answer to " + request + " (" + status + ") could not be used";
+  const QORHttpSettings settings = QORHttpSettings::Get();
+  FailureStory story = TellFailure(last, {settings.maxAnswerBytes, settings.maxCsrfAnswerBytes});
+  for (std::string& hint : story.hints) NoteHint(std::move(hint));
+  return story.why;
 }
 
 void ExchangeLog::NoteReplay(bool answered, const std::string& server) const {

@@ -4,8 +4,10 @@
 // transfers unless told to be quiet.
 //
 // It keeps no header lines, so the log never holds a token's header, the security
-// context header or a cookie; what -v shows is redacted. It keeps the answer bodies only
-// when told to (to record them): an answer is large, and the module has its own. One log at
+// context header or a cookie; what -v shows is redacted, by the fields' names and by the
+// secret values the session met. It keeps the answer bodies only when told to (to record
+// them): an answer is large, and the module has its own. Of a refused answer (status 400
+// or more) it keeps the first kKeptRefusalBytes all the same, for telling why. One log at
 // a time; it may be read from any thread.
 #pragma once
 
@@ -24,6 +26,7 @@ namespace hvkweb {
 class ExchangeLog {
  public:
   enum class Answers { kDropped, kKept };
+  static constexpr std::size_t kKeptRefusalBytes = 16 * 1024;
 
   explicit ExchangeLog(const Verbosity& verbosity = {}, Answers answers = Answers::kDropped);
   ~ExchangeLog();
@@ -35,9 +38,10 @@ class ExchangeLog {
   std::vector<QORHttpExchange> Exchanges() const;
   // The last exchange whose method is `method`; nullopt when there was none.
   std::optional<QORHttpExchange> Last(std::string_view method) const;
-  // Why the last exchange brought no usable answer, for an error line ("the server
-  // answered 500 Internal Server Error", "no complete answer to GET ...: <the transport's
-  // cause>"); empty when there was no exchange.
+  // Why the last request brought no usable answer, for an error line ("the server
+  // answered 403 Forbidden to POST URL: "invalid CSRF token"", "no complete answer to GET
+  // ...: <the transport's cause>"), a failed token request before it told first; empty when
+  // there was no exchange. Its advice goes to NoteHint, for the error line's next lines.
   std::string DescribeLast() const;
   // In a replay: the one line that tells which simulator file answered (and that
   // `server`, when given, was not used), or under -v that it did not answer.

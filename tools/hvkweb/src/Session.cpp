@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "ModuleLocation.h"
+#include "PlainHttpWarning.h"
 #include "QORHttpSettings.h"
 #include "QORIHvkWebManager.h"
 #include "QORIPLMCompConnectionService.h"
@@ -66,6 +67,7 @@ int Session::Open(const ConnectionOptions& options) {
   std::string error;
   if (!options.server.empty() && !ParseServerUrl(options.server, url, error))
     return ReportUsageError("--server: " + error);
+  WarnOfPlainHttp(url, options.verbosity);
 
   const HRESULT loaded = LoadHvkWebModule(error);
   if (FAILED(loaded))
