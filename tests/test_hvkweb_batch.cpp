@@ -182,11 +182,32 @@ TEST_F(HvkwebBatchTest, OtherFailureStopsTheBatches) {
   EXPECT_THAT(run.out, testing::StartsWith("{\"populate\": \"0x80004005\""));
 }
 
+TEST_F(HvkwebBatchTest, BatchIsAWholeNumberOfAtLeastOne) {
+  StartServer(10);
+  for (const char* batch : {"0", "-3", "2.5", "many", ""}) {
+    SCOPED_TRACE(batch);
+    const ProcessResult run = RunHvkweb(Ask({"versions", "--batch", batch}, 3));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, testing::StartsWith("hvkweb: error: --batch"));
+  }
+  EXPECT_EQ(Posts(), 0);
+}
+
 TEST_F(HvkwebBatchTest, RecordSendsOneRequestAndSaysWhenItIsRefused) {
   StartServer(100);
   const std::string out = Dir().Path() + "/rec";
   const ProcessResult recorded = RunHvkweb(Ask({"record", "--out", out}, 100));
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  EXPECT_EQ(Posts(), 1);
+
+  // The simulator file answers the one body it holds, so a replay sends all ids at once.
+  std::vector<std::string> replay = {"versions", "--format", "json", "--batch", "10", "--ids-from",
+                                     Dir().Write("ids.txt", IdLines(100))};
+  const ProcessResult replayed = RunHvkweb(replay, {{qorwire::kReplayInputVariable, "1"},
+                                                    {qorwire::kReplayCreateVariable, "1"},
+                                                    {qorwire::kReplayFolderVariable, out}});
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_THAT(replayed.out, testing::StartsWith("{\"populate\": \"0x00000000\""));
   EXPECT_EQ(Posts(), 1);
 
   StartServer(100, 1000);

@@ -11,6 +11,8 @@
 #include "HvkwebRun.h"
 #include "MockPlmServer.h"
 #include "TestEnv.h"
+#include "TlsMaterial.h"
+#include "HttpsServerOptions.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -170,6 +172,30 @@ TEST_F(HvkwebDoctorTest, RefusedConnectionSkipsTheRest) {
     SCOPED_TRACE(name);
     EXPECT_EQ(StepLine(run.out, name), "skip  " + name + ": not tried: an earlier step failed");
   }
+}
+
+TEST(HvkwebDoctorProgram, TlsStepTellsTheCertificateOrHowToTrustIt) {
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer server(HttpsServerOptions(tls));
+  ASSERT_TRUE(server.Start());
+  const std::vector<std::string> ask = {"doctor", "--server", PlmUrl(server), "--security-context",
+                                        server.GetOptions().securityContext};
+
+  std::vector<std::string> trusting = ask;
+  trusting.insert(trusting.end(), {"--cacert", tls.File("ca.pem")});
+  const ProcessResult trusted = RunHvkweb(trusting);
+  EXPECT_EQ(trusted.exitCode, 0) << trusted.out;
+  EXPECT_THAT(StepLine(trusted.out, "TLS"),
+              testing::MatchesRegex("ok    TLS: TLSv1\\.[23] .+, the certificate of \".+\" issued by \".+\", "
+                                    "expires .+"));
+
+  const ProcessResult untrusted = RunHvkweb(ask);
+  EXPECT_EQ(untrusted.exitCode, 1);
+  EXPECT_THAT(StepLine(untrusted.out, "TLS"), StartsWith("FAIL  TLS: "));
+  EXPECT_THAT(StepLine(untrusted.out, "TLS"),
+              HasSubstr("fix: give the CA that signed the server's certificate with --cacert FILE"));
+  EXPECT_EQ(StepLine(untrusted.out, "CSRF token"), "skip  CSRF token: not tried: an earlier step failed");
 }
 
 TEST(HvkwebDoctorProgram, HelpListsTheStepsAndReplayIsRefused) {

@@ -73,7 +73,7 @@ const SeenExchange* LastOf(const std::vector<SeenExchange>& seen, const std::str
   return nullptr;
 }
 
-int Walk(const ServerUrl& url, const DoctorObserver& observer) {
+int Walk(const ServerUrl& url, const ConnectionOptions& options, const DoctorObserver& observer) {
   Road road;
   (void)road.Print(ResolveStep(url.host));
   // The empty question goes as a population goes: the token first, then the POST.
@@ -81,7 +81,7 @@ int Walk(const ServerUrl& url, const DoctorObserver& observer) {
   const std::vector<SeenExchange> seen = observer.Seen();
   const SeenExchange* first = seen.empty() ? nullptr : &seen.front();
   if (!road.Print(ConnectionStep(first))) return road.SkipTheRest();
-  if (!road.Print(TlsStep(url, *first)) || !road.Print(HttpVersionStep(*first))) return road.SkipTheRest();
+  if (!road.Print(TlsStep(url, *first)) || !road.Print(HttpVersionStep(*first, options.httpVersion))) return road.SkipTheRest();
   const bool csrfPassed = road.Print(CsrfStep(LastOf(seen, "GET")));
   bool accepted = true;
   for (const DoctorStep& step : QuestionSteps(LastOf(seen, "POST"), csrfPassed)) accepted = road.Print(step) && accepted;
@@ -109,7 +109,7 @@ Command AddDoctorCommand(CLI::App& app) {
             ServerUrl url;
             std::string error;
             if (!ParseServerUrl(options->connection.server, url, error)) return ReportUsageError("--server: " + error);
-            return Walk(url, observer);
+            return Walk(url, options->connection, observer);
           }};
 }
 

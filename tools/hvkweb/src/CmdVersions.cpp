@@ -108,7 +108,13 @@ Command AddVersionsCommand(CLI::App& app) {
       ->add_option("--batch", options->batch,
                    "Most ids a request; a body the server refuses as too large (413) goes again as "
                    "two halves. A replay sends all ids in one request, as record did")
-      ->check(CLI::Range(std::size_t{1}, std::numeric_limits<std::size_t>::max() / 2))
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            return whole && text.find_first_not_of('0') != std::string::npos ? std::string()
+                                                                              : "a whole number of at least 1";
+          },
+          ""))
       ->type_name("N")
       ->capture_default_str();
   AddIdsOptions(*command, options->ids);

@@ -148,11 +148,15 @@ DoctorStep TlsStep(const ServerUrl& url, const SeenExchange& first) {
   return {Verdict::kOk, name, found, ""};
 }
 
-DoctorStep HttpVersionStep(const SeenExchange& first) {
+DoctorStep HttpVersionStep(const SeenExchange& first, QORHttpVersion asked) {
   const std::string name = "HTTP version";
   const QORHttpTransfer& transfer = first.transfer;
-  if (transfer.failure == QORHttpFailure::kEmptyReply)
-    return Failed(name, "the server closed the connection without an answer", TransportFix(transfer));
+  if (transfer.failure == QORHttpFailure::kEmptyReply) {
+    const std::string found = "the server closed the connection without an answer";
+    if (asked == QORHttpVersion::kHttp2PriorKnowledge)
+      return Failed(name, found, "the server may not speak HTTP/2 in clear text: leave out --http2-prior-knowledge");
+    return Failed(name, found, TransportFix(transfer));
+  }
   if (transfer.statusCode == 0) return Failed(name, "no answer came: " + TransportFailure(first), TransportFix(transfer));
   return {Verdict::kOk, name, transfer.httpVersion.empty() ? "not told by the transport" : transfer.httpVersion, ""};
 }

@@ -8,6 +8,7 @@
 
 #include "DoctorObserver.h"
 #include "DoctorStep.h"
+#include "QORHttpSettings.h"
 #include "ServerUrl.h"
 
 namespace hvkweb {
@@ -16,7 +17,8 @@ namespace hvkweb {
 DoctorStep ConnectionStep(const SeenExchange* first);
 // TLS as the first exchange negotiated it; plain http off loopback is a warning.
 DoctorStep TlsStep(const ServerUrl& url, const SeenExchange& first);
-DoctorStep HttpVersionStep(const SeenExchange& first);
+// `asked`: the version that the options asked for.
+DoctorStep HttpVersionStep(const SeenExchange& first, QORHttpVersion asked);
 // The CSRF GET (null: none was made): its status, the token, the session cookie.
 DoctorStep CsrfStep(const SeenExchange* get);
 // The POST of the empty question (null: none was made): the token header step, then the
