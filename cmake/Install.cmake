@@ -1,7 +1,8 @@
 # What `cmake --install` puts under the prefix: the platform and the sibling library
 # (exported as QORHvkWeb::qorplatform and QORHvkWeb::QORHvkPLMServices), the module, their
 # public headers in include/QORHvkWeb, the hvkweb program with its manual page and
-# completion scripts, a CMake package and a pkg-config file.
+# completion scripts, the mockplm program beside it (hvkweb's mock-server and demo run it), a
+# CMake package and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QORHvkWeb)
@@ -12,7 +13,7 @@ install(TARGETS qorplatform QORHvkPLMServices EXPORT QORHvkWebTargets
   INCLUDES DESTINATION ${QOR_INSTALL_INCLUDEDIR})
 # The module is loaded with dlopen, never linked, so it stays out of the exported targets.
 install(TARGETS QORHvkWeb LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS hvkweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS hvkweb mockplm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${HVKWEB_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${HVKWEB_BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${HVKWEB_ZSH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)

@@ -19,6 +19,7 @@
 #include "AcceptedSockets.h"
 #include "Answer.h"
 #include "ContentCoding.h"
+#include "GuardedServer.h"
 #include "JsonWriter.h"
 #include "QORHvkWireFormat.h"
 #include "SessionStore.h"
@@ -40,7 +41,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // Counts the connections that the server accepts: it hands each one to its queue.
 class CountingQueue : public httplib::TaskQueue {
  public:
-  explicit CountingQueue(std::atomic<long>& accepted) : m_accepted(accepted), m_pool(8) {}
+  CountingQueue(std::atomic<long>& accepted, int workers)
+      : m_accepted(accepted), m_pool(static_cast<std::size_t>(std::max(1, workers))) {}
   void enqueue(std::function<void()> job) override {
     ++m_accepted;
     m_pool.enqueue(std::move(job));
@@ -124,10 +126,12 @@ struct MockPlmServer::Impl {
       : options(std::move(opts)),
         graphs(options.dataset),
         routes{{"GET", NormalisedUri(options.uri) + qorwire::kCsrfPath, &Impl::OnCsrf},
-               {"POST", NormalisedUri(options.uri) + qorwire::kVersionGraphPath, &Impl::OnVersionGraph}} {}
+               {"POST", NormalisedUri(options.uri) + qorwire::kVersionGraphPath, &Impl::OnVersionGraph}},
+        sessions(options.maxSessions) {}
 
   bool Start();
   void Stop();
+  ClientLimits Limits() const;
   std::unique_ptr<httplib::Server> MakeServer() const;
   void Dispatch(const httplib::Request& request, httplib::Response& response);
   void Write(Answer answer, const httplib::Request& request, httplib::Response& response);
@@ -156,9 +160,19 @@ struct MockPlmServer::Impl {
   bool stopRequested = false;
 };
 
+ClientLimits MockPlmServer::Impl::Limits() const {
+  ClientLimits limits;
+  limits.maxHeaderBytes = options.maxHeaderBytes;
+  limits.maxBodyBytes = options.maxBodyBytes;
+  limits.readTimeout = std::chrono::milliseconds(std::max(1, options.readTimeoutMs));
+  return limits;
+}
+
 std::unique_ptr<httplib::Server> MockPlmServer::Impl::MakeServer() const {
-  if (Tls()) return std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-  return std::make_unique<httplib::Server>();
+  if (!Tls()) return std::make_unique<GuardedServer>(Limits());
+  auto tls = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+  tls->set_read_timeout(Limits().readTimeout);
+  return tls;
 }
 
 bool MockPlmServer::Impl::Start() {
@@ -177,7 +191,7 @@ bool MockPlmServer::Impl::Start() {
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   });
-  candidate->new_task_queue = [this] { return new CountingQueue(accepted); };
+  candidate->new_task_queue = [this] { return new CountingQueue(accepted, options.maxConnections); };
   const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
     Dispatch(request, response);
   };

@@ -94,8 +94,18 @@ struct Options {
   // not grow; Requests() stays empty.
   bool recordRequests = true;
   // A request body longer than this answers 413, as a proxy's or server's body limit does;
-  // 0: no limit of its own.
+  // 0: no limit of its own. Announced longer, it is refused before it is read.
   std::size_t maxBodyBytes = 0;
+  // Bounds against hostile clients. A request whose line and header fields together pass
+  // this, or with one field line past 8 KiB, answers 431 before more of it is read.
+  std::size_t maxHeaderBytes = 64 * 1024;
+  // A request's head must come whole this long after its first byte (else 408), and each
+  // wait for more of its body ends then too.
+  int readTimeoutMs = 5000;
+  // Connections served at once, each by a worker of its own; later ones wait for a worker.
+  int maxConnections = 64;
+  // Sessions kept; opening one more drops the oldest, whose token is then refused.
+  std::size_t maxSessions = 10000;
 };
 
 class MockPlmServer {

@@ -1,5 +1,6 @@
 #include "SessionStore.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace mockplm {
@@ -18,7 +19,8 @@ std::string SessionIdFromCookies(std::string_view cookieHeader) {
   return {};
 }
 
-SessionStore::SessionStore() : m_random(std::random_device{}()) {}
+SessionStore::SessionStore(std::size_t maxSessions)
+    : m_maxSessions(std::max<std::size_t>(1, maxSessions)), m_random(std::random_device{}()) {}
 
 std::string SessionStore::RandomHex() {
   char text[33];
@@ -30,7 +32,14 @@ std::string SessionStore::RandomHex() {
 SessionStore::Grant SessionStore::Open(const std::string& sessionId) {
   std::lock_guard lock(m_mutex);
   Grant grant{sessionId, RandomHex()};
-  if (!m_tokenOf.contains(grant.sessionId)) grant.sessionId = RandomHex();
+  if (!m_tokenOf.contains(grant.sessionId)) {
+    grant.sessionId = RandomHex();
+    if (m_opened.size() >= m_maxSessions) {
+      m_tokenOf.erase(m_opened.front());
+      m_opened.pop_front();
+    }
+    m_opened.push_back(grant.sessionId);
+  }
   m_tokenOf[grant.sessionId] = grant.token;
   m_lastToken = grant.token;
   return grant;

@@ -1,41 +1,46 @@
 // mockplm: serves the mock PLM server until SIGINT or SIGTERM.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 
 #include <exception>
 #include <iostream>
 
 #include "MockPlmServer.h"
-#include "PacingOptions.h"
+#include "ServeOptions.h"
 #include "ServeUntilSignal.h"
 
+namespace {
+
+// The URL that reaches the server's application, as a client's --server takes it.
+std::string ApplicationUrl(const mockplm::MockPlmServer& server) {
+  std::string_view uri = server.GetOptions().uri;
+  while (uri.starts_with('/')) uri.remove_prefix(1);
+  while (uri.ends_with('/')) uri.remove_suffix(1);
+  return server.Origin() + "/" + std::string(uri);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  mockplm::Options options;
-  std::string dataFile;
+  // Each worker would get a heap arena of its own and keep there the freed bodies it served,
+  // so the program's memory would grow with the number of workers that ever ran.
+  mallopt(M_ARENA_MAX, 2);
+  mockplm::ServeSettings settings;
   CLI::App app("A mock PLM server: the CSRF and version-graph resources, on loopback by default.");
-  app.add_option("--host", options.host, "Address to listen on")->capture_default_str();
-  app.add_option("--port", options.port, "Port to listen on; 0 picks a free one")->capture_default_str();
-  app.add_option("--uri", options.uri, "URI of the server application")->capture_default_str();
-  app.add_option("--data", dataFile, "JSON file of version graphs; the built-in sample otherwise");
-  app.add_option("--security-context", options.securityContext, "The SecurityContext to accept")
-      ->capture_default_str();
-  app.add_option("--cert", options.certFile, "PEM certificate: serve HTTPS (with --key)");
-  app.add_option("--key", options.keyFile, "PEM private key of --cert");
-  bool noCompress = false;
-  app.add_flag("--no-compress", noCompress, "Send every answer as it is, whatever the request accepts");
-  mockplm::AddPacingOptions(app, options);
+  mockplm::AddServeOptions(app, settings);
   CLI11_PARSE(app, argc, argv);
-  options.compress = !noCompress;
+  mockplm::Options& options = settings.options;
+  options.compress = !settings.noCompress;
 
   try {
-    options.dataset = mockplm::LoadDatasetOrSample(dataFile);
+    options.dataset = mockplm::LoadDatasetOrSample(settings.dataFile);
   } catch (const std::exception& error) {
     std::cerr << "mockplm: " << error.what() << '\n';
     return 1;
   }
 
-  const bool served = mockplm::ServeUntilSignal(options, [&options](const mockplm::MockPlmServer& server) {
-    const std::string uri = options.uri.empty() || options.uri.front() == '/' ? options.uri : "/" + options.uri;
-    std::cout << "listening on " << server.Origin() << uri << std::endl;
+  const bool served = mockplm::ServeUntilSignal(options, [](const mockplm::MockPlmServer& server) {
+    std::cout << "listening on " << ApplicationUrl(server) << std::endl;
   });
   if (!served) {
     std::cerr << "mockplm: cannot listen on " << options.host << ":" << options.port << '\n';

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -6,9 +7,10 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
-#include "MockPlmServer.h"
+#include "MockServerProcess.h"
 #include "PasteCommand.h"
 #include "QORHvkWireFormat.h"
+#include "ServeOptions.h"
 #include "Session.h"
 #include "ShellQuote.h"
 #include "Verbosity.h"
@@ -16,6 +18,9 @@
 namespace hvkweb {
 
 namespace {
+
+// Far more than the server needs to start; a server that says nothing by then is not coming.
+constexpr std::chrono::seconds kServerStartBound{10};
 
 // The last version of every graph: a chain's tip, a copy, a version alone.
 std::vector<std::string> SampleIds(const mockplm::Dataset& dataset) {
@@ -48,22 +53,27 @@ int RunDemo(const Verbosity& verbosity) {
   // The demo asks its own server, whatever replay the environment selects.
   for (const char* name : qorwire::kReplayVariables) unsetenv(name);
 
-  mockplm::Options serverOptions;
-  serverOptions.dataset = mockplm::SampleDataset();
-  mockplm::MockPlmServer server(serverOptions);
-  if (!server.Start())
+  // The server's own program, told to serve its sample on a free loopback port.
+  const mockplm::ServeSettings settings;
+  MockServerProcess server;
+  std::string error;
+  if (!server.Start(mockplm::ServeArguments(settings), true, error)) return ReportError(kExitFailed, error, E_FAIL);
+  constexpr std::string_view kListening = "listening on ";
+  const std::string line = server.ReadLine(kServerStartBound).value_or("");
+  if (!line.starts_with(kListening))
     return ReportError(kExitFailed, "cannot start the mock PLM server on loopback", E_FAIL);
 
+  const mockplm::Dataset sample = mockplm::SampleDataset();
   ConnectionOptions connection;
-  connection.server = MockServerUrl(server);
-  connection.securityContext = serverOptions.securityContext;
+  connection.server = line.substr(kListening.size());
+  connection.securityContext = settings.options.securityContext;
   ExchangeLog log(verbosity);
   Session session;
   if (const int opened = session.Open(connection); opened != kExitOk) return opened;
 
-  const std::vector<std::string> ids = SampleIds(serverOptions.dataset);
+  const std::vector<std::string> ids = SampleIds(sample);
   const std::string program = ProgramCommand();
-  std::cout << "A mock PLM server with " << serverOptions.dataset.graphs.size()
+  std::cout << "A mock PLM server with " << sample.graphs.size()
             << " version graphs listens on " << connection.server << ".\n\n"
             << "$ " << program << " versions --server " << connection.server << " --security-context "
             << ShellWord(connection.securityContext) << Joined(ids) << "\n";

@@ -12,9 +12,6 @@
 namespace CLI {
 class App;
 }
-namespace mockplm {
-class MockPlmServer;
-}
 
 namespace hvkweb {
 
@@ -45,8 +42,5 @@ Command AddManCommand(CLI::App& app);
 // kExitFailed.
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
                   const std::string& server, const BatchPolicy& batching = {});
-
-// The URL that reaches the mock server's application, as --server takes it.
-std::string MockServerUrl(const mockplm::MockPlmServer& server);
 
 }  // namespace hvkweb
