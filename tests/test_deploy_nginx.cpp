@@ -194,12 +194,14 @@ TEST_F(DeployNginxTest, ProxyFailuresNameTheStatusAndTheWayOut) {
     int status;
     // Words the error carries besides the status.
     std::vector<std::string> words;
+    bool tokenRequestFailed;
   };
   const Case cases[] = {
-      {"upstream down", {{"UPSTREAM", "127.0.0.1:" + std::to_string(down.Number())}}, {}, 502, {}},
-      {"upstream slower than proxy_read_timeout", {{"READ_TIMEOUT", "1s"}}, mockplm::Fault::Delay(2500), 504, {}},
+      {"upstream down", {{"UPSTREAM", "127.0.0.1:" + std::to_string(down.Number())}}, {}, 502, {"Bad Gateway"}, true},
+      {"upstream slower than proxy_read_timeout", {{"READ_TIMEOUT", "1s"}}, mockplm::Fault::Delay(2500), 504,
+       {"Gateway Time-out"}, true},
       // Halved down to one id, the last refusal names the size refused.
-      {"body over client_max_body_size", {{"BODY_LIMIT", "1"}}, {}, 413, {" bytes"}},
+      {"body over client_max_body_size", {{"BODY_LIMIT", "1"}}, {}, 413, {" bytes", "one id"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,6 +212,10 @@ TEST_F(DeployNginxTest, ProxyFailuresNameTheStatusAndTheWayOut) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(run.err, HasSubstr(std::to_string(c.status)));
     for (const std::string& word : c.words) EXPECT_THAT(run.err, HasSubstr(word));
+    // A failed token request is told first, before the question that went on without it.
+    if (c.tokenRequestFailed) {
+      EXPECT_LT(run.err.find("token request"), run.err.find("POST"));
+    }
     bool answered = false;
     for (const AccessLine& line : LoggedRequests(*nginx, 2)) answered = answered || line.status == c.status;
     EXPECT_TRUE(answered) << nginx->Log("access.log");
@@ -246,7 +252,7 @@ TEST_F(DeployNginxTest, ALoginWallIsNamedForWhatItIs) {
   const Case cases[] = {
       {"302 to a login page", "/redirect", {"302", "/sso/login", "--cookie-file"}},
       {"401 asking to authenticate", "/challenge", {"401", "Basic", "Negotiate"}},
-      {"HTML page where JSON was expected", "/page", {"HTML"}},
+      {"HTML page where JSON was expected", "/page", {"HTML page", "Sign in"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
