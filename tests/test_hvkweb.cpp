@@ -614,7 +614,8 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
        "no complete answer to GET " + secure + csrf +
            ": SSL certificate problem: unable to get local issuer certificate (0x80004005)\n"},
       {"a CSRF answer past its limit", endlessCsrf, Live({"versions", "p2"}),
-       csrf + ": the answer passed the limit of 1048576 bytes (--max-answer) (0x80004005)\n"},
+       csrf + ": the answer passed the limit of 1048576 bytes (the token answer's own limit, which --max-answer "
+              "does not raise) (0x80004005)\n"},
       {"a lower limit on the CSRF answer", endlessCsrf, Live({"request", "--csrf", "--max-answer", "1K", "/x", "{}"}),
        "the request failed: no complete answer to GET " + ServerUrl() + csrf +
            ": the answer passed the limit of 1024 bytes (--max-answer) (0x80004005)\n"},

@@ -261,7 +261,7 @@ std::string RemoteAddress(CURL* easy) {
 
 // The facts of the transfer that libcurl and the header block tell, once it ended.
 void KeepFacts(CURL* easy, CURLcode code, const TransferState& state, const QORHttpSettings& settings,
-               const ExchangeRequest& request, ExchangeResult& result) {
+               ExchangeResult& result) {
   result.statusCode = LongInfo(easy, CURLINFO_RESPONSE_CODE);
   // A CONNECT the proxy refused is the only answer there is.
   if (result.statusCode == 0) result.statusCode = LongInfo(easy, CURLINFO_HTTP_CONNECTCODE);
@@ -279,7 +279,8 @@ void KeepFacts(CURL* easy, CURLcode code, const TransferState& state, const QORH
                   {.code = code,
                    .settings = settings,
                    .proxied = !state.proxy.proxy.empty(),
-                   .tls = request.url.size() > 5 && QOREqualsIgnoringAsciiCase(request.url.substr(0, 6), "https:"),
+                   .requestSent = state.attempts > 0,
+                   .answerNotHttp1 = std::string_view(state.errorBuffer).find("HTTP/0.9") != std::string_view::npos,
                    .announcedTooLarge = state.headerContext.announcedTooLarge},
                   result);
 }
@@ -318,7 +319,7 @@ ExchangeResult PerformExchange(const ExchangeRequest& request, const QORHttpSett
   result.error = result.completed ? std::string() : FailureCause(easy.get(), code, errorBuffer, headerContext);
   // A broken answer is never handed out, so its bytes go at once: no observer copies them.
   if (!result.completed) result.body = BodyBuffer();
-  KeepFacts(easy.get(), code, state, settings, request, result);
+  KeepFacts(easy.get(), code, state, settings, result);
   session.CountConnections(result.connectionsOpened);
   return result;
 }

@@ -180,11 +180,16 @@ FailureStory TellFailure(const std::vector<ExchangeNote>& notes, const AnswerLim
   if (last.tokenRequest && last.exchange.completed) {
     // The token answer came, yet nothing was sent after it: the client refused the request.
     const std::string refused = "the request was refused before it was sent (a header line the client does not take?)";
-    story.why = TokenFailed(last) ? TokenFailure(last) + "; then " + refused
-                                  : "after the token request " + Request(last.exchange) + ", " + refused;
+    if (!TokenFailed(last)) {
+      story.why = "after the token request " + Request(last.exchange) + ", " + refused;
+      return story;
+    }
+    story.why = (last.exchange.failedAtProxy ? Outcome(last, limits, story) : TokenFailure(last)) + "; then " + refused;
     return story;
   }
-  const ExchangeNote* token = notes.size() >= 2 && TokenFailed(notes[notes.size() - 2]) ? &notes[notes.size() - 2] : nullptr;
+  // A proxy that refused the request refused the token request as well: it is the cause.
+  const bool tokenFailed = notes.size() >= 2 && TokenFailed(notes[notes.size() - 2]) && !last.exchange.failedAtProxy;
+  const ExchangeNote* token = tokenFailed ? &notes[notes.size() - 2] : nullptr;
   const std::string outcome = Outcome(last, limits, story);
   story.why = token ? TokenFailure(*token) + "; the request went on without one: " + outcome : outcome;
   return story;

@@ -93,4 +93,10 @@ std::string KnownSecrets::Scrub(std::string_view text) const {
   return scrubbed;
 }
 
+std::string KnownSecrets::ScrubbedStart(std::string_view text, std::size_t bytes) const {
+  std::size_t longest = 0;
+  for (const std::string& secret : m_values) longest = std::max(longest, secret.size());
+  return Scrub(text.substr(0, bytes + longest)).substr(0, bytes);
+}
+
 }  // namespace hvkweb

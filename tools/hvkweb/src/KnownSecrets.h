@@ -29,6 +29,8 @@ class KnownSecrets {
   bool AnyIn(std::string_view text) const;
   // `text` with every secret in it replaced by "<redacted>".
   std::string Scrub(std::string_view text) const;
+  // The first `bytes` of Scrub(text), a secret that reaches past them replaced too.
+  std::string ScrubbedStart(std::string_view text, std::size_t bytes) const;
 
  private:
   std::set<std::string, std::less<>> m_values;
