@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -85,6 +88,22 @@ class SilentPort {
 int FreePort() {
   const SilentPort port;
   return port.Port();
+}
+
+// Whether a program started a moment ago takes connections on `port`, within ten seconds.
+bool AcceptsConnections(int port) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
 }
 
 // What the observer saw of the one exchange, and what the caller got.
@@ -326,21 +345,7 @@ class Http2OnlyServer {
     m_process = std::make_unique<BackgroundProcess>(argv);
   }
 
-  // Whether it takes connections, within a few seconds.
-  bool Ready() const {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-      const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      close(fd);
-      if (connected) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
+  bool Ready() const { return AcceptsConnections(m_port); }
   std::string Url(const char* scheme) const {
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_port) + "/probe";
   }
@@ -704,6 +709,91 @@ TEST_F(DeploymentClientTest, FailuresOfTheProxyAreTheProxys) {
     EXPECT_FALSE(outcome.facts.proxy.empty());
     EXPECT_EQ(outcome.facts.error.find("pw-0815"), std::string::npos);
     EXPECT_EQ(outcome.facts.proxy.find("pw-0815"), std::string::npos);
+  }
+}
+
+// A real forward proxy (squid) on loopback that asks for a user name and password.
+class SquidProxy {
+ public:
+  explicit SquidProxy(const TempDir& dir) : m_port(FreePort()) {
+    const ProcessResult hash = RunProgram({"openssl", "passwd", "-apr1", kPassword});
+    const std::string passwords = dir.Write("passwd", "user:" + hash.out);
+    const std::string config = dir.Write(
+        "squid.conf", "http_port 127.0.0.1:" + std::to_string(m_port) + "\npid_filename " + dir.Path() +
+                          "/squid.pid\ncache_log " + dir.Path() + "/cache.log\naccess_log " + dir.Path() +
+                          "/access.log\ncoredump_dir " + dir.Path() +
+                          "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
+                          "auth_param basic program /usr/lib/squid/basic_ncsa_auth " +
+                          passwords + "\nacl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n");
+    // Run as root, squid serves as the user "proxy", which must reach the folder.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    m_process = std::make_unique<BackgroundProcess>(std::vector<std::string>{"squid", "-N", "-f", config});
+  }
+  ~SquidProxy() {
+    // Its helpers go with it when it ends in order.
+    m_process->Signal(SIGTERM);
+    (void)m_process->Wait(5000);
+  }
+  SquidProxy(const SquidProxy&) = delete;
+  SquidProxy& operator=(const SquidProxy&) = delete;
+
+  bool Ready() const { return AcceptsConnections(m_port); }
+  std::string Origin(const std::string& credentials = "") const {
+    return "http://" + credentials + "127.0.0.1:" + std::to_string(m_port);
+  }
+
+  static constexpr const char* kPassword = "pw-0815";
+
+ private:
+  int m_port;
+  std::unique_ptr<BackgroundProcess> m_process;
+};
+
+bool HaveSquid() {
+  return RunProgram({"sh", "-c", "command -v squid && test -x /usr/lib/squid/basic_ncsa_auth"}).exitCode == 0;
+}
+
+TEST_F(DeploymentClientTest, AProxyThatAsksForCredentialsIsToldApart) {
+  if (!HaveSquid()) GTEST_SKIP() << "squid is not installed";
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  mockplm::MockPlmServer secure(HttpsServerOptions(tls));
+  ASSERT_TRUE(secure.Start());
+  const TempDir dir;
+  const SquidProxy squid(dir);
+  ASSERT_TRUE(squid.Ready());
+  Change([&](QORHttpSettings& s) { s.caBundle = tls.File("ca.pem"); });
+  const std::string rightCredentials = "user:"s + SquidProxy::kPassword + "@";
+  struct Case {
+    const char* name;
+    std::string credentials;
+    std::string url;
+    // 407 for the proxy's refusal.
+    std::string status;
+  };
+  const Case cases[] = {
+      {"plain http, no credentials", "", Url(kCsrfTarget), "407"},
+      {"a tunnel, no credentials", "", secure.Origin() + kCsrfTarget, "407"},
+      {"a tunnel, a wrong password", "user:wrong@", secure.Origin() + kCsrfTarget, "407"},
+      {"plain http, credentials", rightCredentials, Url(kCsrfTarget), "200"},
+      {"a tunnel, credentials", rightCredentials, secure.Origin() + kCsrfTarget, "200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Change([&](QORHttpSettings& s) { s.proxy = squid.Origin(c.credentials); });
+    QORHttpSessionTesting::ResetSession();
+    const Outcome outcome = Fetch(c.url);
+    EXPECT_EQ(outcome.statusCode, c.status) << outcome.facts.error;
+    EXPECT_EQ(outcome.facts.proxy, squid.Origin());
+    EXPECT_EQ(outcome.facts.remoteAddress, squid.Origin().substr(std::string("http://").size()));
+    EXPECT_EQ(outcome.facts.error.find(SquidProxy::kPassword), std::string::npos);
+    const bool refused = c.status == "407";
+    EXPECT_EQ(outcome.facts.failedAtProxy, refused);
+    EXPECT_EQ(outcome.facts.authenticateSchemes, refused ? std::vector<std::string>{"Basic"} : std::vector<std::string>{});
+    const bool tunnel = c.url.starts_with("https:");
+    // Through the tunnel, the TLS facts are the server's, not the proxy's.
+    EXPECT_EQ(outcome.facts.tls.subject, tunnel && !refused ? "CN = localhost" : "");
+    EXPECT_EQ(outcome.downloaded == 0, !refused || !tunnel);
   }
 }
 
