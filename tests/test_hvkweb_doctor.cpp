@@ -101,13 +101,13 @@ TEST_F(HvkwebDoctorTest, FailedStepNamesItsFix) {
   };
   const Case cases[] = {
       {"wrong security context", mockplm::Fault(), "not-the-context",
-       "FAIL  security context: the empty question answered 403 Forbidden \"invalid security context\"; fix: "
+       "FAIL  security context: the empty question answered 403 Forbidden: \"invalid security context\"; fix: "
        "give the security context that the server expects with --security-context (or HVKWEB_SECURITY_CONTEXT)"},
       {"token request fails", mockplm::Fault::CsrfStatus500(), "",
-       "FAIL  CSRF token: the token request answered 500 Internal Server Error \"the CSRF service failed\"; fix: "
+       "FAIL  CSRF token: the token request answered 500 Internal Server Error: \"the CSRF service failed\"; fix: "
        "check the application path (the uri) of --server, and the server's own log"},
       {"token does not arrive", mockplm::Fault::CsrfToken("not-the-session-token"), "",
-       "FAIL  token header: the empty question answered 403 Forbidden \"invalid CSRF token\"; fix: the "
+       "FAIL  token header: the empty question answered 403 Forbidden: \"invalid CSRF token\"; fix: the "
        "ZEL_CSRF_TOKEN header did not arrive: a proxy in front of the server may drop headers whose names hold "
        "'_' (nginx: underscores_in_headers on); docs/deployment.md says how to let them through"},
       {"token without a session", mockplm::Fault::CsrfWithoutToken(), "",

@@ -73,13 +73,25 @@ const SeenExchange* LastOf(const std::vector<SeenExchange>& seen, const std::str
   return nullptr;
 }
 
+// A proxy resolves the server's name itself, so a name that does not resolve here is no fault then.
+DoctorStep ServedByProxy(DoctorStep resolved, const SeenExchange* first) {
+  if (Passes(resolved) || first == nullptr || first->transfer.proxy.empty() ||
+      first->transfer.failure == QORHttpFailure::kResolve)
+    return resolved;
+  resolved.verdict = Verdict::kWarn;
+  resolved.found += "; the proxy " + first->transfer.proxy + " resolves it";
+  resolved.fix = "none needed while the proxy serves";
+  return resolved;
+}
+
 int Walk(const ServerUrl& url, const ConnectionOptions& options, const DoctorObserver& observer) {
   Road road;
-  (void)road.Print(ResolveStep(url.host));
+  DoctorStep resolved = ResolveStep(url.host);
   // The empty question goes as a population goes: the token first, then the POST.
   (void)SendQuestion(QuestionBody(0));
   const std::vector<SeenExchange> seen = observer.Seen();
   const SeenExchange* first = seen.empty() ? nullptr : &seen.front();
+  (void)road.Print(ServedByProxy(resolved, first));
   if (!road.Print(ConnectionStep(first))) return road.SkipTheRest();
   if (!road.Print(TlsStep(url, *first)) || !road.Print(HttpVersionStep(*first, options.httpVersion))) return road.SkipTheRest();
   const bool csrfPassed = road.Print(CsrfStep(LastOf(seen, "GET")));
