@@ -9,6 +9,9 @@
 // each id GetAllVersions, IsFirstVersion and GetFirstVersions of its object, then
 // GetAllFirstVersions once.
 // The ids are every version of graphs holding n versions, so the answer holds n versions.
+// HvkwebStart: `hvkweb --version` run to its end in a child: the program's start, the
+// libraries it loads, its command line. BareStart (proof): /bin/true run the same way, what
+// starting any program costs.
 // The report runs each side in a process of its own.
 #include <fstream>
 
@@ -57,6 +60,19 @@ void Hvkweb(benchmark::State& state, std::size_t versions) {
   }
 }
 
+void Started(benchmark::State& state, const std::vector<std::string>& argv) {
+  for (auto _ : state) {
+    const std::optional<qorbench::ChildOutcome> run = qorbench::RunChild(argv);
+    if (!run || run->exitCode != 0) return state.SkipWithError("the program failed");
+  }
+}
+
+void HvkwebStart(benchmark::State& state, std::size_t) {
+  Started(state, {qorbench::ProgramBeside("hvkweb"), "--version"});
+}
+
+void BareStart(benchmark::State& state, std::size_t) { Started(state, {"/bin/true"}); }
+
 // Every question that hvkweb asks about the ids, and the one about all first versions.
 bool AskAsHvkwebDoes(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
@@ -100,5 +116,7 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("Cli", "Hvkweb", kSizes, Hvkweb);
   qorbench::RegisterSizes("Cli", "ModuleReplay", kSizes, ModuleReplay);
   qorbench::RegisterSizes("Cli", "ModuleAndQueries", kSizes, ModuleAndQueries);
+  qorbench::RegisterSizes("Cli", "HvkwebStart", {1}, HvkwebStart, benchmark::kMicrosecond);
+  qorbench::RegisterSizes("Cli", "BareStart", {1}, BareStart, benchmark::kMicrosecond);
   return qorbench::RunBenchmarks(argc, argv);
 }

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSuiteDir = fs::path(QOR_SHARED_TESTDATA_DIR) / "jsontestsuite" / "test_parsing";
+// The build's setting QOR_JSON_TEST_SUITE_DIR names the collection's folder.
+const fs::path kSuiteDir = fs::path(QOR_JSON_TEST_SUITE_DIR) / "test_parsing";
 // Far beyond what any of these small files needs; a slower parse is as good as a hang.
 constexpr std::chrono::seconds kParseBound{2};
 
@@ -27,11 +28,12 @@ struct Outcome {
 
 class JsonSuite : public testing::Test {
  protected:
+  // A collection that is not where the build says is a failure: skipped, the suite would
+  // pass without having parsed a file.
   void SetUp() override {
-    if (!fs::is_directory(kSuiteDir)) {
-      GTEST_SKIP() << "JSON test collection not found at " << kSuiteDir
-                   << "; it is kept outside the project and read from there";
-    }
+    ASSERT_TRUE(fs::is_directory(kSuiteDir))
+        << "JSON test collection not found at " << kSuiteDir
+        << "; it is kept outside the project: set QOR_JSON_TEST_SUITE_DIR to its folder";
   }
 
   // The suite's files whose names begin with `prefix`, sorted.

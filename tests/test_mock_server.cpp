@@ -21,6 +21,7 @@
 #include "MockPlmServer.h"
 #include "QORHvkWireFormat.h"
 #include "Sanitizers.h"
+#include "ServerProgram.h"
 #include "TestEnv.h"
 
 namespace {
@@ -657,17 +658,6 @@ TEST(MockProgram, PrintsItsAddressServesAndStopsOnSigterm) {
   EXPECT_EQ(program.Wait(), 0);
 }
 
-// The origin of the server a started program says it listens on ("listening on
-// <origin>/<uri>"); empty when its first line says something else.
-std::string ListeningOrigin(BackgroundProcess& program) {
-  const std::string line = program.ReadLine().value_or("");
-  const std::string prefix = "listening on ";
-  EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
-  if (!line.starts_with(prefix)) return {};
-  const std::string url = line.substr(prefix.size());
-  return url.substr(0, url.rfind('/'));
-}
-
 TEST(MockProgram, NoCompressSendsAnswersAsTheyAre) {
   for (const bool compress : {true, false}) {
     SCOPED_TRACE(compress ? "compressing" : "--no-compress");
@@ -715,19 +705,6 @@ TEST(MockProgram, RateAndDelayPaceTheAnswersOfBothPrograms) {
   }
 }
 
-// Resident kilobytes of process `pid` (VmRSS); -1 when it cannot be read.
-long ResidentKiB(pid_t pid) {
-  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (status == nullptr) return -1;
-  long kib = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return kib;
-}
-
 TEST(MockProgram, KeepsNoRecordOfWhatItServes) {
   if (kUnderSanitizer) GTEST_SKIP() << "the sanitizers keep freed memory, so resident memory grows anyway";
   // 96 MiB of request bodies: a server that kept them would hold them all.
@@ -744,14 +721,15 @@ TEST(MockProgram, KeepsNoRecordOfWhatItServes) {
     httplib::Client client(origin);
     client.set_read_timeout(std::chrono::seconds(30));
     ASSERT_TRUE(client.Post("/plm/unknown", body, "text/plain"));
-    const long before = ResidentKiB(program.Pid());
+    const pid_t serving = ServingPid(program.Pid());
+    const long before = StatusKiB(serving, "VmRSS");
     ASSERT_GT(before, 0);
     for (int i = 0; i < kRequests; ++i) {
       const httplib::Result result = client.Post("/plm/unknown", body, "text/plain");
       ASSERT_TRUE(result);
       ASSERT_EQ(result->status, 404);
     }
-    EXPECT_LT(ResidentKiB(program.Pid()) - before, 32 * 1024);
+    EXPECT_LT(StatusKiB(serving, "VmRSS") - before, 32 * 1024);
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
   }

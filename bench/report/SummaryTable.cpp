@@ -289,6 +289,8 @@ void CliRows(Builder& table) {
                    kCliSizes, "ModuleAndQueries", "ModuleReplay", kReference);
   table.TimeRatios("hvkweb (proof): hvkweb / populate and its queries in process", "Cli", kCliSizes, "Hvkweb",
                    "ModuleAndQueries", kReference);
+  table.TimeRatio("hvkweb start (`hvkweb --version` to its end) / a bare program's start (`/bin/true`)", "Cli", 1,
+                  "HvkwebStart", "BareStart", kReference);
 }
 
 void LinkRows(Builder& table) {

@@ -39,6 +39,7 @@ const char* Reason(int status) {
     case 400: return "Bad Request";
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
     default: return "Error";
   }
@@ -99,7 +100,11 @@ bool GuardedStream::RefusedHead(std::string_view head) {
     return true;
   }
   const HeadFacts facts = ReadHeadFacts(head);
-  // cpp-httplib would answer a bare 400 to a field line past its own limit.
+  // cpp-httplib's own limits, answered here so that the connection ends as with the others.
+  if (facts.requestLine > CPPHTTPLIB_REQUEST_URI_MAX_LENGTH) {
+    Refuse(414, "the request line is too long");
+    return true;
+  }
   if (facts.longestField > CPPHTTPLIB_HEADER_MAX_LENGTH) {
     Refuse(431, "a header field is too large");
     return true;

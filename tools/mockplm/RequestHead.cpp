@@ -73,6 +73,7 @@ HeadFacts ReadHeadFacts(std::string_view head) {
     const std::size_t end = head.find("\r\n");
     const std::string_view line = head.substr(0, end);
     head = end == std::string_view::npos ? std::string_view() : head.substr(end + 2);
+    if (requestLine) facts.requestLine = line.size();
     if (!requestLine && !line.empty()) TakeField(line, facts);
     requestLine = false;
   }

@@ -9,6 +9,8 @@
 namespace mockplm {
 
 struct HeadFacts {
+  // The request line, its CRLF left out.
+  std::size_t requestLine = 0;
   // The longest header field line, its CRLF left out; the request line is not counted.
   std::size_t longestField = 0;
   // The announced Content-Length, saturated at the largest value; false when none is.
