@@ -14,6 +14,7 @@
 #include "NamespacePair.h"
 #include "QORHvkWireFormat.h"
 #include "RealProgram.h"
+#include "ServerProgram.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
@@ -36,20 +37,15 @@ class ServerInNamespace {
                                      "0", "--security-context", kContext};
     if (tls != nullptr) argv.insert(argv.end(), {"--cert", tls->File("server.pem"), "--key", tls->File("server.key")});
     m_program = std::make_unique<BackgroundProcess>(NamespacePair::Inside(pair.ServerName(), argv));
-    // "listening on URL"
-    const std::optional<std::string> line = m_program->ReadLine(10000);
-    if (line && line->starts_with("listening on ")) m_url = line->substr(13);
+    m_origin = ListeningOrigin(*m_program);
   }
   // protocol://address:port/plm; empty when it did not start.
-  const std::string& Url() const { return m_url; }
-  std::string Port() const {
-    const std::size_t colon = m_url.rfind(':');
-    return m_url.substr(colon + 1, m_url.find('/', colon) - colon - 1);
-  }
+  std::string Url() const { return m_origin.empty() ? "" : m_origin + "/plm"; }
+  std::string Port() const { return m_origin.substr(m_origin.rfind(':') + 1); }
 
  private:
   std::unique_ptr<BackgroundProcess> m_program;
-  std::string m_url;
+  std::string m_origin;
 };
 
 class DeploySquidTest : public testing::Test {
