@@ -278,3 +278,19 @@ TEST_F(DeployNginxTest, DoctorNamesTheDroppedHeaderAndPassesTheDocumentedProxy) 
 }
 
 }  // namespace
+
+namespace {
+
+// The document shows the files that these tests run: each one is named there.
+TEST(DeploymentDocument, NamesEveryConfigurationItShows) {
+  const std::string document = ReadFile(DeploymentFile("../deployment.md"));
+  ASSERT_FALSE(document.empty());
+  const std::vector<std::string> files = FileNamesIn(DeploymentFile(""));
+  EXPECT_GE(files.size(), 5u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_THAT(document, HasSubstr("(deployment/" + file + ")"));
+  }
+}
+
+}  // namespace
