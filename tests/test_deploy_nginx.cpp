@@ -198,8 +198,12 @@ TEST_F(DeployNginxTest, ProxyFailuresNameTheStatusAndTheWayOut) {
   };
   const Case cases[] = {
       {"upstream down", {{"UPSTREAM", "127.0.0.1:" + std::to_string(down.Number())}}, {}, 502, {"Bad Gateway"}, true},
-      {"upstream slower than proxy_read_timeout", {{"READ_TIMEOUT", "1s"}}, mockplm::Fault::Delay(2500), 504,
-       {"Gateway Time-out"}, true},
+      {"upstream slower than proxy_read_timeout",
+       {{"READ_TIMEOUT", "1s"}},
+       mockplm::Fault::Delay(2500),
+       504,
+       {"Gateway Time-out"},
+       true},
       // Halved down to one id, the last refusal names the size refused.
       {"body over client_max_body_size", {{"BODY_LIMIT", "1"}}, {}, 413, {" bytes", "one id"}, false},
   };

@@ -33,8 +33,8 @@ constexpr const char* kProxyPassword = "pw-5c1e9d";
 class ServerInNamespace {
  public:
   ServerInNamespace(const NamespacePair& pair, const TlsMaterial* tls) {
-    std::vector<std::string> argv = {QOR_BIN_DIR "/mockplm", "--host", NamespacePair::ServerAddress(), "--port",
-                                     "0", "--security-context", kContext};
+    std::vector<std::string> argv = {QOR_BIN_DIR "/mockplm", "--host", NamespacePair::ServerAddress(), "--port", "0",
+                                     "--security-context",   kContext};
     if (tls != nullptr) argv.insert(argv.end(), {"--cert", tls->File("server.pem"), "--key", tls->File("server.key")});
     m_program = std::make_unique<BackgroundProcess>(NamespacePair::Inside(pair.ServerName(), argv));
     m_origin = ListeningOrigin(*m_program);
@@ -77,15 +77,16 @@ class DeploySquidTest : public testing::Test {
     std::string config = squid->WriteConfig("squid.conf", DeploymentFile("squid.conf"), values, extra);
     if (file != "squid.conf") config = squid->WriteConfig(file, DeploymentFile(file), values);
     squid->WriteFile("passwd", std::string(kProxyUser) + ":" + RunTool({"openssl", "passwd", "-apr1", kProxyPassword}));
-    const bool started = squid->Start(NamespacePair::Inside(m_pair->ClientName(), {"squid", "-N", "-f", config}),
-                                      m_pair->ClientName());
+    const bool started =
+        squid->Start(NamespacePair::Inside(m_pair->ClientName(), {"squid", "-N", "-f", config}), m_pair->ClientName());
     EXPECT_TRUE(started) << squid->Error() << squid->Log("cache.log");
     return started ? std::move(squid) : nullptr;
   }
 
   // hvkweb with `args` (a command first) run in the client's namespace.
   ProcessResult Hvkweb(std::vector<std::string> args, const std::string& server) const {
-    args.insert(args.begin() + 1, {"--server", server, "--security-context", kContext, "--cacert", m_tls->File("ca.pem")});
+    args.insert(args.begin() + 1,
+                {"--server", server, "--security-context", kContext, "--cacert", m_tls->File("ca.pem")});
     args.insert(args.begin(), QOR_BIN_DIR "/hvkweb");
     return RunProgram(NamespacePair::Inside(m_pair->ClientName(), args), HvkwebEnv());
   }
@@ -137,9 +138,15 @@ TEST_F(DeploySquidTest, TheTunnelKeepsTheContextOutOfTheProxysLogs) {
   };
   const std::string proxy = ProxyUrl(*squid);
   const Case cases[] = {
-      {"https through CONNECT", m_https->Url(), {"--proxy", proxy},
-       std::string("CONNECT ") + NamespacePair::ServerAddress() + ":" + m_https->Port(), false},
-      {"--noproxy goes past it", m_https->Url(), {"--proxy", proxy, "--noproxy", NamespacePair::ServerAddress()}, "",
+      {"https through CONNECT",
+       m_https->Url(),
+       {"--proxy", proxy},
+       std::string("CONNECT ") + NamespacePair::ServerAddress() + ":" + m_https->Port(),
+       false},
+      {"--noproxy goes past it",
+       m_https->Url(),
+       {"--proxy", proxy, "--noproxy", NamespacePair::ServerAddress()},
+       "",
        false},
       {"plain http, in clear", plain.Url(), {"--proxy", proxy}, "GET " + plain.Url(), true},
   };

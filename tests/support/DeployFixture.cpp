@@ -33,8 +33,7 @@ Placeholders DeployFixture::WithTls(Placeholders values) {
 }
 
 std::vector<std::string> DeployFixture::Aimed(std::vector<std::string> args, const std::string& server) {
-  args.insert(args.begin() + 1,
-              {"--server", server, "--security-context", kContext, "--cacert", Tls().File("ca.pem")});
+  args.insert(args.begin() + 1, {"--server", server, "--security-context", kContext, "--cacert", Tls().File("ca.pem")});
   return args;
 }
 

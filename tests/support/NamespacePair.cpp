@@ -41,14 +41,12 @@ NamespacePair::NamespacePair() : m_client(NamespaceName("c")), m_server(Namespac
   // The pair is made inside the client's namespace, so it never shows in the test's own.
   const std::string clientEnd = "qorc" + std::to_string(getpid() % 100000);
   const std::string serverEnd = "qors" + std::to_string(getpid() % 100000);
-  const bool made = m_Ip({"-n", m_client, "link", "add", clientEnd, "type", "veth", "peer", "name", serverEnd,
-                          "netns", m_server}) &&
-                    m_Ip({"-n", m_client, "addr", "add", std::string(ClientAddress()) + "/30", "dev", clientEnd}) &&
-                    m_Ip({"-n", m_server, "addr", "add", std::string(ServerAddress()) + "/30", "dev", serverEnd}) &&
-                    m_Ip({"-n", m_client, "link", "set", "lo", "up"}) &&
-                    m_Ip({"-n", m_server, "link", "set", "lo", "up"}) &&
-                    m_Ip({"-n", m_client, "link", "set", clientEnd, "up"}) &&
-                    m_Ip({"-n", m_server, "link", "set", serverEnd, "up"});
+  const bool made =
+      m_Ip({"-n", m_client, "link", "add", clientEnd, "type", "veth", "peer", "name", serverEnd, "netns", m_server}) &&
+      m_Ip({"-n", m_client, "addr", "add", std::string(ClientAddress()) + "/30", "dev", clientEnd}) &&
+      m_Ip({"-n", m_server, "addr", "add", std::string(ServerAddress()) + "/30", "dev", serverEnd}) &&
+      m_Ip({"-n", m_client, "link", "set", "lo", "up"}) && m_Ip({"-n", m_server, "link", "set", "lo", "up"}) &&
+      m_Ip({"-n", m_client, "link", "set", clientEnd, "up"}) && m_Ip({"-n", m_server, "link", "set", serverEnd, "up"});
   (void)made;
 }
 

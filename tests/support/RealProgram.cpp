@@ -93,7 +93,8 @@ std::string FillPlaceholders(std::string text, const Placeholders& values) {
     const std::size_t end = text.find('@', at + 1);
     if (end == std::string::npos) break;
     const std::string inner = text.substr(at + 1, end - at - 1);
-    const bool isPlaceholder = !inner.empty() && inner.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos;
+    const bool isPlaceholder =
+        !inner.empty() && inner.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos;
     if (isPlaceholder) throw std::runtime_error("placeholder @" + inner + "@ left unfilled");
   }
   return text;
@@ -128,8 +129,7 @@ int FreeLoopbackPort() {
 bool LoopbackPortOpen(int port) {
   const Socket socket;
   const sockaddr_in address = Loopback(port);
-  return socket.Fd() >= 0 &&
-         connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  return socket.Fd() >= 0 && connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 std::string RunTool(const std::vector<std::string>& argv) {
