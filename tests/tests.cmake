@@ -69,3 +69,12 @@ find_program(QOR_PYTHON3 NAMES python3)
 qor_add_test(test_hvkweb_schema test_hvkweb_schema.cpp LIBS qortestserver DEPENDS hvkweb)
 target_compile_definitions(test_hvkweb_schema PRIVATE QOR_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
   QOR_PYTHON3="${QOR_PYTHON3}" QOR_SCHEMA_CHECKER="${CMAKE_CURRENT_SOURCE_DIR}/support/check_json_schema.py")
+# Real nginx, haproxy and squid in front of the mock server, run with the files of docs/deployment/.
+add_library(qortestdeploy STATIC support/RealProgram.cpp support/NamespacePair.cpp support/ChainDataset.cpp
+  support/DeployFixture.cpp)
+target_link_libraries(qortestdeploy PUBLIC qortestserver)
+target_compile_definitions(qortestdeploy PUBLIC QOR_DEPLOYMENT_DIR="${PROJECT_SOURCE_DIR}/docs/deployment")
+qor_warnings(qortestdeploy)
+qor_add_test(test_deploy_nginx test_deploy_nginx.cpp LIBS qortestdeploy DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_deploy_haproxy test_deploy_haproxy.cpp LIBS qortestdeploy DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_deploy_squid test_deploy_squid.cpp LIBS qortestdeploy DEPENDS hvkweb QORHvkWeb mockplm)

@@ -23,9 +23,10 @@ Args WithNewKey(Args args, const std::string& keyFile) {
 
 }  // namespace
 
-TlsMaterial::TlsMaterial() {
+TlsMaterial::TlsMaterial(const std::string& moreNames) {
   m_dir.Write("server.ext",
-              "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+              "subjectAltName=IP:127.0.0.1,DNS:localhost" + (moreNames.empty() ? "" : "," + moreNames) +
+                  "\nbasicConstraints=CA:FALSE\n"
               "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
   m_error = Openssl(WithNewKey({"req", "-x509", "-out", File("ca.pem"), "-days", "2", "-subj", "/CN=qor-test-ca",
                                 "-addext", "basicConstraints=critical,CA:TRUE", "-addext",

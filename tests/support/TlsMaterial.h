@@ -1,5 +1,5 @@
-// A CA and a server certificate for 127.0.0.1 and localhost, made with the openssl tool in
-// a temporary folder that goes with the object.
+// A CA and a server certificate for 127.0.0.1 and localhost (and any further names given),
+// made with the openssl tool in a temporary folder that goes with the object.
 #pragma once
 
 #include <string>
@@ -8,7 +8,8 @@
 
 class TlsMaterial {
  public:
-  TlsMaterial();
+  // `moreNames`: further subjectAltName entries, such as "IP:10.1.2.3".
+  explicit TlsMaterial(const std::string& moreNames = "");
   TlsMaterial(const TlsMaterial&) = delete;
   TlsMaterial& operator=(const TlsMaterial&) = delete;
 
