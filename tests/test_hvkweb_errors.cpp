@@ -187,6 +187,20 @@ TEST_F(HvkwebErrorsTest, TransportFailuresNameTheOptionThatHelps) {
   EXPECT_THAT(proxied.err, HasSubstr("no complete answer to " + Get(ServerUrl()) + " from the proxy " + proxy + ": "));
 }
 
+TEST_F(HvkwebErrorsTest, ABodyRefusedForItsSizeNamesTheSize) {
+  mockplm::Options options;
+  options.maxBodyBytes = 64;
+  mockplm::MockPlmServer limited(options);
+  ASSERT_TRUE(limited.Start());
+  const std::string body = VersionGraphBody({"p1", "p2", "p3", "p4", "p5"});
+  ASSERT_GT(body.size(), options.maxBodyBytes);
+  const ProcessResult run = RunHvkweb({"request", "--fail", "--csrf", "--server", PlmUrl(limited), "--security-context",
+                                       options.securityContext, qorwire::kVersionGraphPath, body});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, EndsWith("hvkweb: error: the server answered 413 Payload Too Large to " + Post(PlmUrl(limited)) +
+                                ", refusing a body of " + std::to_string(body.size()) + " bytes" + kCode));
+}
+
 TEST_F(HvkwebErrorsTest, AProxysOwnRefusalIsTheProxys) {
   const std::string wants =
       HttpAnswer("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"proxy\"\r\n", "");
