@@ -110,6 +110,11 @@ TEST_F(HvkwebDoctorTest, FailedStepNamesItsFix) {
        "FAIL  token header: the empty question answered 403 Forbidden: \"invalid CSRF token\"; fix: the "
        "ZEL_CSRF_TOKEN header did not arrive: a proxy in front of the server may drop headers whose names hold "
        "'_' (nginx: underscores_in_headers on); docs/deployment.md says how to let them through"},
+      {"a refusal that echoes the context",
+       mockplm::Fault::ForcedStatus(403, R"({"message":"invalid security context ctx-demo"})"), "",
+       "FAIL  security context: the empty question answered 403 Forbidden: \"invalid security context "
+       "<redacted>\"; fix: give the security context that the server expects with --security-context (or "
+       "HVKWEB_SECURITY_CONTEXT)"},
       {"token without a session", mockplm::Fault::CsrfWithoutToken(), "",
        "FAIL  CSRF token: 200 OK without a token; fix: is this the PLM application? check the uri of --server; "
        "/resources/v1/application/CSRF must answer {\"csrf\":{\"value\":...}}"},
