@@ -80,9 +80,9 @@ class HvkwebBatchTest : public testing::Test {
 
   // `command`, aimed at the server, asking about the first `count` versions from a file.
   std::vector<std::string> Ask(std::vector<std::string> command, int count) {
-    command.insert(command.begin() + 1, {"--server", PlmUrl(*m_server), "--security-context",
-                                         m_server->GetOptions().securityContext, "--ids-from",
-                                         m_dir.Write("ids.txt", IdLines(count))});
+    command.insert(command.begin() + 1,
+                   {"--server", PlmUrl(*m_server), "--security-context", m_server->GetOptions().securityContext,
+                    "--ids-from", m_dir.Write("ids.txt", IdLines(count))});
     return command;
   }
   int Posts() const {
@@ -201,8 +201,8 @@ TEST_F(HvkwebBatchTest, RecordSendsOneRequestAndSaysWhenItIsRefused) {
   EXPECT_EQ(Posts(), 1);
 
   // The simulator file answers the one body it holds, so a replay sends all ids at once.
-  std::vector<std::string> replay = {"versions", "--format", "json", "--batch", "10", "--ids-from",
-                                     Dir().Write("ids.txt", IdLines(100))};
+  std::vector<std::string> replay = {
+      "versions", "--format", "json", "--batch", "10", "--ids-from", Dir().Write("ids.txt", IdLines(100))};
   const ProcessResult replayed = RunHvkweb(replay, {{qorwire::kReplayInputVariable, "1"},
                                                     {qorwire::kReplayCreateVariable, "1"},
                                                     {qorwire::kReplayFolderVariable, out}});

@@ -7,21 +7,21 @@
 #include <sstream>
 
 #include "ClosedPort.h"
+#include "HttpsServerOptions.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
 #include "MockPlmServer.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
-#include "HttpsServerOptions.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
 
-const std::vector<std::string> kStepNames = {"name resolution", "connection",       "TLS",
-                                             "HTTP version",    "CSRF token",       "token header",
-                                             "security context", "compression",     "body limit"};
+const std::vector<std::string> kStepNames = {"name resolution",  "connection",  "TLS",
+                                             "HTTP version",     "CSRF token",  "token header",
+                                             "security context", "compression", "body limit"};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -76,7 +76,8 @@ TEST_F(HvkwebDoctorTest, EveryStepPassesAgainstAGoodServer) {
   EXPECT_EQ(StepLine(run.out, "name resolution"), "ok    name resolution: 127.0.0.1 is 127.0.0.1");
   EXPECT_EQ(StepLine(run.out, "CSRF token"), "ok    CSRF token: 200 OK, a token, a session cookie set");
   EXPECT_EQ(StepLine(run.out, "security context"), "ok    security context: accepted");
-  EXPECT_THAT(StepLine(run.out, "compression"), testing::MatchesRegex("ok    compression: answers come (br|gzip)-coded"));
+  EXPECT_THAT(StepLine(run.out, "compression"),
+              testing::MatchesRegex("ok    compression: answers come (br|gzip)-coded"));
   EXPECT_THAT(StepLine(run.out, "body limit"), HasSubstr("every body up to 32 MiB passes (6 questions)"));
 
   // The empty question, then six questions of growing size, each of ids no server knows.
@@ -124,7 +125,8 @@ TEST_F(HvkwebDoctorTest, FailedStepNamesItsFix) {
     SCOPED_TRACE(c.name);
     Server().SetFault(c.fault);
     Server().ClearRequests();
-    const ProcessResult run = Doctor(c.securityContext.empty() ? Server().GetOptions().securityContext : c.securityContext);
+    const ProcessResult run =
+        Doctor(c.securityContext.empty() ? Server().GetOptions().securityContext : c.securityContext);
     EXPECT_EQ(run.exitCode, 1) << run.out;
     const std::string step = c.failedLine.substr(6, c.failedLine.find(':') - 6);
     EXPECT_EQ(StepLine(run.out, step), c.failedLine) << run.out;
