@@ -169,6 +169,25 @@ TEST_F(HvkwebDoctorTest, BodyLimitIsFoundWithTheBatchThatKeepsUnderIt) {
   }
 }
 
+TEST_F(HvkwebDoctorTest, VerboseShowsEachExchangeWithItsSecretsRedacted) {
+  StartServer();
+  const std::string context = Server().GetOptions().securityContext;
+  const ProcessResult run = RunHvkweb({"doctor", "-v", "--server", PlmUrl(Server()), "--security-context", context});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  // The empty question and six growing ones, each after its token request.
+  int gets = 0;
+  int posts = 0;
+  for (const std::string& line : Lines(run.err)) {
+    gets += line.starts_with("> GET ");
+    posts += line.starts_with("> POST ");
+  }
+  EXPECT_EQ(gets, 7);
+  EXPECT_EQ(posts, 7);
+  EXPECT_THAT(run.err, testing::Not(HasSubstr(context)));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr(Server().LastToken())));
+  EXPECT_EQ(Lines(run.out).size(), kStepNames.size());
+}
+
 TEST_F(HvkwebDoctorTest, RefusedConnectionSkipsTheRest) {
   const ClosedPort closed;
   const ProcessResult run = RunHvkweb({"doctor", "--server", closed.Url("/plm"), "--security-context", "c"});
