@@ -11,6 +11,7 @@
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
 #include "MockPlmServer.h"
+#include "ProxyVariables.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
 
@@ -186,6 +187,38 @@ TEST_F(HvkwebDoctorTest, VerboseShowsEachExchangeWithItsSecretsRedacted) {
   EXPECT_THAT(run.err, testing::Not(HasSubstr(context)));
   EXPECT_THAT(run.err, testing::Not(HasSubstr(Server().LastToken())));
   EXPECT_EQ(Lines(run.out).size(), kStepNames.size());
+}
+
+TEST_F(HvkwebDoctorTest, ConnectionStepTellsTheProxyUsedOrSkipped) {
+  StartServer();
+  const ClosedPort closedProxy;
+  const std::string proxy = closedProxy.Url("");
+  ProxyVariables variables;
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    EnvChanges env;
+    int exitCode;
+    std::string start;
+    std::string end;
+  };
+  const Case cases[] = {
+      // The environment's proxies never serve loopback; one asked for does.
+      {"environment proxy", {}, {{"http_proxy", proxy}}, 0, "ok    connection: direct (127.0.0.1:",
+       "; no proxy: loopback host"},
+      {"asked-for proxy", {"--proxy", proxy}, {}, 1, "FAIL  connection: at the proxy: ",
+       "; fix: is the proxy " + proxy + " running? check --proxy or the proxy variables"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"doctor", "--server", PlmUrl(Server()), "--security-context",
+                                     Server().GetOptions().securityContext};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProcessResult run = RunHvkweb(args, c.env);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    EXPECT_THAT(StepLine(run.out, "connection"), StartsWith(c.start));
+    EXPECT_THAT(StepLine(run.out, "connection"), testing::EndsWith(c.end));
+  }
 }
 
 TEST_F(HvkwebDoctorTest, RefusedConnectionSkipsTheRest) {
