@@ -2,8 +2,6 @@
 
 #include "AsciiText.h"
 #include "KnownSecrets.h"
-#include "QORHvkWireFormat.h"
-#include "Recorder.h"
 
 namespace hvkweb {
 
@@ -160,8 +158,8 @@ ExchangeNote NoteOf(const QORHttpExchange& exchange, const KnownSecrets& secrets
   note.exchange.responseBody = {};
   note.exchange.sentHeaderLines.clear();
   note.exchange.receivedHeaderLines.clear();
-  note.tokenRequest = exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos;
-  if (note.tokenRequest) note.tokenGiven = !CsrfTokens({exchange}).empty();
+  note.tokenRequest = IsTokenRequest(exchange);
+  note.tokenGiven = note.tokenRequest && !CsrfTokenIn(exchange.responseBody).empty();
   // A usable answer is large and the module reads it; only a refused or foreign one is read here.
   const bool refused = exchange.statusCode >= 300 || exchange.failedAtProxy;
   if (!exchange.completed || (!refused && LooksLikeJson(exchange))) return note;

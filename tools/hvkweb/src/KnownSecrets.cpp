@@ -1,11 +1,11 @@
 #include "KnownSecrets.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "HeaderRedaction.h"
 #include "QORHttpSessionCookies.h"
 #include "QORHvkWireFormat.h"
-#include "Recorder.h"
 
 namespace hvkweb {
 
@@ -34,6 +34,19 @@ void CookieValues(std::string_view text, bool onlyFirst, Visit visit) {
 
 }  // namespace
 
+bool IsTokenRequest(const QORHttpExchange& exchange) {
+  return exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos;
+}
+
+std::string CsrfTokenIn(std::string_view answer) {
+  const nlohmann::json root = nlohmann::json::parse(answer.begin(), answer.end(), nullptr, false);
+  if (!root.is_object()) return {};
+  const auto csrf = root.find("csrf");
+  if (csrf == root.end() || !csrf->is_object()) return {};
+  const auto value = csrf->find("value");
+  return value != csrf->end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
 void KnownSecrets::Add(std::string_view value) {
   value = Trimmed(value);
   if (value.size() < kShortest) return;
@@ -56,9 +69,7 @@ void KnownSecrets::LearnFrom(const QORHttpExchange& exchange) {
     if (EqualsIgnoringCase(field.name, "Set-Cookie") || EqualsIgnoringCase(field.name, "Set-Cookie2"))
       CookieValues(field.value, true, add);
   }
-  if (exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos) {
-    for (const std::string& token : CsrfTokens({exchange})) Add(token);
-  }
+  if (IsTokenRequest(exchange)) Add(CsrfTokenIn(exchange.responseBody));
 }
 
 void KnownSecrets::LearnSessionCookies() {
