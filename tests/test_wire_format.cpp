@@ -230,6 +230,18 @@ TEST_F(SimulatorReaderTest, OddFilesReadTheSameThroughTheModuleAndHvkweb) {
     return "it is larger than the answer limit of " + std::to_string(bytes) + " bytes (--max-answer)";
   };
   const auto link = [&](const std::string& target) { ASSERT_EQ(symlink(target.c_str(), File().c_str()), 0); };
+  // Each odd kind of file, made at a path; then the same made elsewhere, and linked to.
+  using Make = std::function<void(const std::string&)>;
+  const Make fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  const Make folder = [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); };
+  const Make sparse = [](const std::string& path) { MakeSparseFile(path, off_t{10} << 30); };
+  const auto here = [&](const Make& make) { return [&, make] { make(File()); }; };
+  const auto linked = [&](const char* name, const Make& make) {
+    return [&, name, make] {
+      make(Elsewhere(name));
+      link(Elsewhere(name));
+    };
+  };
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -240,28 +252,12 @@ TEST_F(SimulatorReaderTest, OddFilesReadTheSameThroughTheModuleAndHvkweb) {
       {"a link to /dev/zero", [&] { link("/dev/zero"); }, notRegular, defaultLimit},
       {"a link to /dev/urandom", [&] { link("/dev/urandom"); }, notRegular, defaultLimit},
       {"a link to /proc/self/pagemap", [&] { link("/proc/self/pagemap"); }, notRegular, defaultLimit},
-      {"a FIFO that no one writes", [&] { ASSERT_EQ(mkfifo(File().c_str(), 0644), 0); }, notRegular, defaultLimit},
-      {"a link to a FIFO",
-       [&] {
-         ASSERT_EQ(mkfifo(Elsewhere("fifo").c_str(), 0644), 0);
-         link(Elsewhere("fifo"));
-       },
-       notRegular, defaultLimit},
-      {"a directory", [&] { ASSERT_EQ(mkdir(File().c_str(), 0755), 0); }, notRegular, defaultLimit},
-      {"a link to a directory",
-       [&] {
-         ASSERT_EQ(mkdir(Elsewhere("dir").c_str(), 0755), 0);
-         link(Elsewhere("dir"));
-       },
-       notRegular, defaultLimit},
-      {"a sparse file of 10 GiB", [&] { MakeSparseFile(File(), off_t{10} << 30); }, refused(limitOf(defaultLimit)),
-       defaultLimit},
-      {"a link to a sparse file of 10 GiB",
-       [&] {
-         MakeSparseFile(Elsewhere("sparse"), off_t{10} << 30);
-         link(Elsewhere("sparse"));
-       },
-       refused(limitOf(defaultLimit)), defaultLimit},
+      {"a FIFO that no one writes", here(fifo), notRegular, defaultLimit},
+      {"a link to a FIFO", linked("fifo", fifo), notRegular, defaultLimit},
+      {"a directory", here(folder), notRegular, defaultLimit},
+      {"a link to a directory", linked("dir", folder), notRegular, defaultLimit},
+      {"a sparse file of 10 GiB", here(sparse), refused(limitOf(defaultLimit)), defaultLimit},
+      {"a link to a sparse file of 10 GiB", linked("sparse", sparse), refused(limitOf(defaultLimit)), defaultLimit},
       {"CRLF lines", [&] { WriteReplayFile(m_dir.Path(), exchange); }, answered(exchange), defaultLimit},
       {"a file just within the limit in force", [&] { WriteReplayFile(m_dir.Path(), exchange); }, answered(exchange),
        exchange.size()},

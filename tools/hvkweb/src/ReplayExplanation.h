@@ -1,6 +1,7 @@
-// The simulator file that a replay answers from (RBK_ODT_REC/simulator.txt), read the way
-// the web manager reads it: to name the file that answered, to say why a replay gave no
-// answer from what the file holds, and to hand over the answer it records. The
+// The simulator file that a replay answers from (RBK_ODT_REC/simulator.txt), read by the web
+// manager's own reader within the answer limit in force: to name the file that answered, to
+// say why a replay gave no answer from what the file holds, and to hand over the answer it
+// records. The
 // explanations name the file, never its values beyond the ids and status it records.
 #pragma once
 
