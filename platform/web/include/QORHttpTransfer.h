@@ -21,7 +21,8 @@ enum class QORHttpFailure {
   kTls,
   // The peer's certificate was not trusted or did not name the host.
   kCertificate,
-  // The connection closed before any answer (an HTTP/2-only server spoken to in HTTP/1.1).
+  // The connection closed before any answer, or the answer was no HTTP/1 (an HTTP/2-only
+  // server spoken to in HTTP/1.1).
   kEmptyReply,
   // The answer passed the client's limit on answer bodies (answerTooLarge is set too).
   kAnswerTooLarge,
@@ -66,8 +67,8 @@ struct QORHttpTransfer {
   QORHttpTlsFacts tls;
   // The proxy the exchange went through, its credentials left out; empty when direct.
   std::string proxy;
-  // Why no proxy served it although one was set ("loopback host", "in the no-proxy list");
-  // empty when none was set or it served.
+  // Why no proxy served it although one was set: "in the no-proxy list", "loopback host",
+  // "loopback host (by its addresses)"; empty when none was set or it served.
   std::string proxySkipped;
   // The address and port connected to (the proxy's when one served).
   std::string remoteAddress;

@@ -21,9 +21,8 @@ QORHttpFailure WhichTimeout(CURL* easy, const FailureContext& context) {
   constexpr curl_off_t kSlackMs = 5;
   const long totalMs = context.settings.totalTimeoutMs;
   if (totalMs > 0 && elapsedMs + kSlackMs >= totalMs) return QORHttpFailure::kTotalTimeout;
-  const bool connected = Microseconds(easy, CURLINFO_CONNECT_TIME_T) > 0 &&
-                         (!context.tls || Microseconds(easy, CURLINFO_APPCONNECT_TIME_T) > 0);
-  return connected ? QORHttpFailure::kIdleTimeout : QORHttpFailure::kConnectTimeout;
+  // A kept connection has no connect time of its own, so the request's going out tells.
+  return context.requestSent ? QORHttpFailure::kIdleTimeout : QORHttpFailure::kConnectTimeout;
 }
 
 QORHttpFailure Kind(CURL* easy, const FailureContext& context) {
@@ -53,6 +52,10 @@ QORHttpFailure Kind(CURL* easy, const FailureContext& context) {
       return QORHttpFailure::kTls;
     case CURLE_GOT_NOTHING:
       return QORHttpFailure::kEmptyReply;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // Only the URL's scheme or the answer's first bytes can be unsupported, and the
+      // scheme was checked: an HTTP/2-only server answered HTTP/1.1 with its own frames.
+      return context.answerNotHttp1 ? QORHttpFailure::kEmptyReply : QORHttpFailure::kOther;
     default:
       return QORHttpFailure::kOther;
   }
@@ -63,9 +66,9 @@ bool AtProxy(CURL* easy, const FailureContext& context, QORHttpFailure failure, 
   if (!context.proxied) return false;
   if (context.code == CURLE_COULDNT_RESOLVE_PROXY || context.code == CURLE_PROXY) return true;
   if (status == 407 || LongInfo(easy, CURLINFO_HTTP_CONNECTCODE) >= 300) return true;
-  // Before any byte came back the connection was the proxy's: refused, or not made in time.
-  const bool connected = Microseconds(easy, CURLINFO_CONNECT_TIME_T) > 0;
-  return failure == QORHttpFailure::kConnect || (failure == QORHttpFailure::kConnectTimeout && !connected);
+  // Until the request went out the connection was the proxy's: refused, or not made in time.
+  return !context.requestSent &&
+         (failure == QORHttpFailure::kConnect || failure == QORHttpFailure::kConnectTimeout);
 }
 
 }  // namespace

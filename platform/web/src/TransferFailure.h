@@ -14,7 +14,10 @@ struct FailureContext {
   const QORHttpSettings& settings;
   // A proxy served the exchange.
   bool proxied = false;
-  bool tls = false;
+  // The connection (and the proxy's tunnel, and TLS) was up and the request went out.
+  bool requestSent = false;
+  // The answer's first bytes were not HTTP/1 ("Received HTTP/0.9").
+  bool answerNotHttp1 = false;
   // The answer announced a body past the limit, so none of it was read.
   bool announcedTooLarge = false;
 };
