@@ -612,9 +612,12 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
        csrf + ": Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
       {"an unknown CA", {}, {"versions", "--server", secure, "p2"},
        "no complete answer to GET " + secure + csrf +
-           ": SSL certificate problem: unable to get local issuer certificate (0x80004005)\n"},
+           ": SSL certificate problem: unable to get local issuer certificate (the certificate of CN = localhost, "
+           "issued by CN = qor-test-ca) (0x80004005)\n"
+           "hvkweb: hint: if that certificate is the server's own, trust its issuer with --cacert FILE\n"},
       {"a CSRF answer past its limit", endlessCsrf, Live({"versions", "p2"}),
-       csrf + ": the answer passed the limit of 1048576 bytes (--max-answer) (0x80004005)\n"},
+       csrf + ": the answer passed the limit of 1048576 bytes (the token answer's own limit, which --max-answer "
+              "does not raise) (0x80004005)\n"},
       {"a lower limit on the CSRF answer", endlessCsrf, Live({"request", "--csrf", "--max-answer", "1K", "/x", "{}"}),
        "the request failed: no complete answer to GET " + ServerUrl() + csrf +
            ": the answer passed the limit of 1024 bytes (--max-answer) (0x80004005)\n"},
@@ -674,7 +677,7 @@ TEST(HvkwebProgram, VersionAndHelp) {
   const ProcessResult version = RunHvkweb({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_THAT(version.out, testing::MatchesRegex("hvkweb [0-9]+\\.[0-9]+\\.[0-9]+\n"));
-  for (const char* command : {"demo", "versions", "request", "record", "mock-server"}) {
+  for (const char* command : {"demo", "versions", "request", "record", "mock-server", "doctor"}) {
     SCOPED_TRACE(command);
     const ProcessResult help = RunHvkweb({command, "--help"});
     EXPECT_EQ(help.exitCode, 0);

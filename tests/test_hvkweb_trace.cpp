@@ -5,6 +5,7 @@
 
 #include "ExchangeTrace.h"
 #include "HeaderRedaction.h"
+#include "KnownSecrets.h"
 #include "ProgressLine.h"
 
 namespace {
@@ -31,6 +32,7 @@ TEST(HeaderRedaction, SecretFieldsLoseTheirValuesWhateverTheCase) {
       {"no blank, a blank before the colon, no value",
        {"Cookie:c=1", "Cookie : c=2", "Authorization:"},
        {"Cookie: <redacted>", "Cookie : <redacted>", "Authorization: <redacted>"}},
+      {"a Set-Cookie2 field", {"Set-Cookie2: a=b; Version=1"}, {"Set-Cookie2: <redacted>"}},
       {"a folded secret value",
        {"Authorization: Basic", "\t dTpw", "Accept: */*"},
        {"Authorization: <redacted>", "\t <redacted>", "Accept: */*"}},
@@ -44,6 +46,86 @@ TEST(HeaderRedaction, SecretFieldsLoseTheirValuesWhateverTheCase) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hvkweb::RedactHeaderLines(c.lines), c.shown);
   }
+}
+
+TEST(HeaderRedaction, AnyFieldThatHoldsAKnownSecret) {
+  hvkweb::KnownSecrets secrets;
+  secrets.Add("tok-123456");
+  secrets.Add("sess-abcdef");
+  secrets.Add("ctx-1");
+  struct Case {
+    const char* name;
+    Lines lines;
+    Lines shown;
+  };
+  const Case cases[] = {
+      {"echoed in fields of any name",
+       {"X-CSRF-Token: tok-123456", "Location: /login?t=tok-123456&x=1", "X-Session: was sess-abcdef",
+        "X-Context: ctx-1"},
+       {"X-CSRF-Token: <redacted>", "Location: <redacted>", "X-Session: <redacted>", "X-Context: <redacted>"}},
+      {"in a folded continuation",
+       {"X-Long: a", " tok-123456", "X-Next: b"},
+       {"X-Long: a", " <redacted>", "X-Next: b"}},
+      {"fields without them as they were",
+       {"Location: /login", "X-Token: tok-9", "HTTP/1.1 302 Found"},
+       {"Location: /login", "X-Token: tok-9", "HTTP/1.1 302 Found"}},
+      {"redaction by name stays", {"Cookie: short=1"}, {"Cookie: <redacted>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hvkweb::RedactHeaderLines(c.lines, secrets), c.shown);
+  }
+}
+
+TEST(ExchangeTrace, HowTheExchangeWentAndTheStartOfARefusal) {
+  QORHttpExchange exchange;
+  exchange.method = "POST";
+  exchange.url = "https://plm.example/plm/x";
+  exchange.completed = true;
+  exchange.statusCode = 403;
+  exchange.httpVersion = "HTTP/2";
+  exchange.proxy = "http://proxy.example:3128";
+  exchange.remoteAddress = "192.0.2.9:3128";
+  exchange.connectionsOpened = 1;
+  exchange.resends = 1;
+  exchange.tls = {"TLSv1.3", "TLS_AES_256_GCM_SHA384", "CN=plm.example", "CN=Example CA", "Jan  3 14:00:00 2028 GMT"};
+  const std::string body = "{\"message\":\"token tok-123456 refused\"}\n" + std::string(600, 'z');
+  exchange.responseBody = body;
+  exchange.receivedHeaderLines = {"HTTP/2 403", "x-echo: tok-123456"};
+  hvkweb::KnownSecrets secrets;
+  secrets.Add("tok-123456");
+  EXPECT_EQ(hvkweb::TraceExchange(exchange, secrets),
+            "> POST https://plm.example/plm/x\n"
+            "< HTTP/2 403\n"
+            "< x-echo: <redacted>\n"
+            "* using HTTP/2\n"
+            "* through the proxy http://proxy.example:3128\n"
+            "* connected to 192.0.2.9:3128\n"
+            "* TLSv1.3, cipher TLS_AES_256_GCM_SHA384\n"
+            "* server certificate: subject CN=plm.example; issuer CN=Example CA; expires Jan  3 14:00:00 2028 GMT\n"
+            "* sent again on a fresh connection: the server had closed the kept one\n"
+            "* body: {\"message\":\"token <redacted> refused\"}\\x0a" +
+                std::string(hvkweb::kTracedBodyBytes - 39, 'z') +
+                " ...\n"
+                "* 0 bytes sent, 0 bytes received in 0.000 s\n");
+
+  QORHttpExchange direct;
+  direct.method = "GET";
+  direct.url = "http://127.0.0.1:8080/plm/x";
+  direct.completed = true;
+  direct.statusCode = 200;
+  direct.responseBody = "not shown: the answer was not refused";
+  direct.httpVersion = "HTTP/1.1";
+  direct.proxySkipped = "loopback host";
+  direct.remoteAddress = "127.0.0.1:8080";
+  direct.resends = 2;
+  EXPECT_EQ(hvkweb::TraceExchange(direct),
+            "> GET http://127.0.0.1:8080/plm/x\n"
+            "* using HTTP/1.1\n"
+            "* no proxy: loopback host\n"
+            "* on a kept connection to 127.0.0.1:8080\n"
+            "* sent again on a fresh connection 2 times: the server had closed the kept one\n"
+            "* 0 bytes sent, 0 bytes received in 0.000 s\n");
 }
 
 TEST(ExchangeTrace, SentThenReceivedThenSizesWithoutSecrets) {

@@ -49,9 +49,12 @@ qor_add_test(test_answer_copies test_answer_copies.cpp LIBS qortestserver qortes
 qor_add_test(test_memory_limits test_memory_limits.cpp LIBS qortestserver)
 qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
+qor_add_test(test_hvkweb_failure_text test_hvkweb_failure_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
-qor_add_test(test_hvkweb_batch test_hvkweb_batch.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_batch test_hvkweb_batch.cpp LIBS qortestserver hvkwebcli DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_doctor test_hvkweb_doctor.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_errors test_hvkweb_errors.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_exchange_log test_hvkweb_exchange_log.cpp LIBS qortestserver hvkwebcli)
 qor_add_test(test_hvkweb_graph test_hvkweb_graph.cpp LIBS qortestserver DEPENDS hvkweb)
 qor_add_test(test_hvkweb_completion test_hvkweb_completion.cpp DEPENDS hvkweb)
 target_compile_definitions(test_hvkweb_completion PRIVATE

@@ -22,11 +22,6 @@ std::string Unbracketed(const std::string& host) {
 
 }  // namespace
 
-bool IsLoopbackHost(const std::string& host) {
-  const std::string bare = Unbracketed(host);
-  return bare == "localhost" || bare.ends_with(".localhost") || bare.starts_with("127.") || bare == "::1";
-}
-
 DoctorStep ResolveStep(const std::string& host) {
   DoctorStep step{Verdict::kOk, "name resolution", "", ""};
   addrinfo hints{};

@@ -11,7 +11,4 @@ namespace hvkweb {
 // does not resolve.
 DoctorStep ResolveStep(const std::string& host);
 
-// Whether `host` names this machine's loopback ("localhost", 127.0.0.0/8, [::1]).
-bool IsLoopbackHost(const std::string& host);
-
 }  // namespace hvkweb

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "DoctorResolve.h"
+#include "PlainHttpWarning.h"
 #include "QORHvkWireFormat.h"
 
 namespace hvkweb {
 
 namespace {
-
-constexpr std::size_t kMostWords = 200;
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -85,35 +83,12 @@ bool HasToken(const std::string& body) {
   return root["csrf"]["value"].get_string().get(token) == simdjson::SUCCESS && !token.empty();
 }
 
-std::string JsonWords(const std::string& body) {
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(simdjson::padded_string(body)).get(root) != simdjson::SUCCESS) return {};
-  for (const char* member : {"message", "error", "detail"}) {
-    std::string_view words;
-    if (root[member].get_string().get(words) == simdjson::SUCCESS && !words.empty()) return std::string(words);
-  }
-  return {};
-}
-
 }  // namespace
 
-std::string ServerWords(const SeenExchange& exchange) {
-  const std::string& body = exchange.answerHead;
-  const std::string type = Lower(exchange.transfer.contentType);
-  const std::size_t start = body.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  if (type.find("html") != std::string::npos || Says(body.substr(start, 15), "<!doctype html") ||
-      Says(body.substr(start, 5), "<html"))
-    return "an HTML page";
-  std::string words = JsonWords(body);
-  if (words.empty()) words = body.substr(start, body.find_first_of("\r\n", start) - start);
-  return words.size() > kMostWords ? words.substr(0, kMostWords) + "..." : words;
-}
+ServerWords Words(const SeenExchange& exchange) { return WordsOf(exchange.answerHead, exchange.transfer.contentType); }
 
 std::string StatusWithWords(const SeenExchange& exchange) {
-  const std::string words = ServerWords(exchange);
-  return Status(exchange.transfer) + (words.empty() ? "" : " \"" + words + "\"");
+  return Status(exchange.transfer) + WordsSuffix(Words(exchange));
 }
 
 DoctorStep ConnectionStep(const SeenExchange* first) {
@@ -137,7 +112,8 @@ DoctorStep TlsStep(const ServerUrl& url, const SeenExchange& first) {
             "use an https:// URL"};
   }
   const QORHttpTlsFacts& tls = transfer.tls;
-  const std::string certificate = tls.subject.empty() ? "" : "the certificate of \"" + tls.subject + "\" issued by \"" + tls.issuer + "\"";
+  const std::string certificate =
+      tls.subject.empty() ? "" : "the certificate of \"" + tls.subject + "\" issued by \"" + tls.issuer + "\"";
   if (TlsFailed(transfer.failure)) {
     const std::string cause = TransportFailure(first);
     return Failed(name, certificate.empty() ? cause : certificate + ": " + cause, TransportFix(transfer));
@@ -157,7 +133,8 @@ DoctorStep HttpVersionStep(const SeenExchange& first, QORHttpVersion asked) {
       return Failed(name, found, "the server may not speak HTTP/2 in clear text: leave out --http2-prior-knowledge");
     return Failed(name, found, TransportFix(transfer));
   }
-  if (transfer.statusCode == 0) return Failed(name, "no answer came: " + TransportFailure(first), TransportFix(transfer));
+  if (transfer.statusCode == 0)
+    return Failed(name, "no answer came: " + TransportFailure(first), TransportFix(transfer));
   return {Verdict::kOk, name, transfer.httpVersion.empty() ? "not told by the transport" : transfer.httpVersion, ""};
 }
 
@@ -170,7 +147,7 @@ DoctorStep CsrfStep(const SeenExchange* get) {
     return Failed(name, "the token request answered " + StatusWithWords(*get),
                   "check the application path (the uri) of --server, and the server's own log");
   if (!HasToken(get->answerHead))
-    return Failed(name, Status(transfer) + " without a token" + (ServerWords(*get) == "an HTML page" ? " (an HTML page)" : ""),
+    return Failed(name, Status(transfer) + " without a token" + WordsSuffix(Words(*get)),
                   std::string("is this the PLM application? check the uri of --server; ") + qorwire::kCsrfPath +
                       " must answer {\"csrf\":{\"value\":...}}");
   if (!get->setsCookie)
@@ -195,7 +172,7 @@ std::vector<DoctorStep> QuestionSteps(const SeenExchange* post, bool csrfPassed)
     return {token, context};
   }
   const std::string answered = "the empty question answered " + StatusWithWords(*post);
-  const std::string words = ServerWords(*post);
+  const std::string words = Words(*post).text;
   if (transfer.statusCode == 403 && Says(words, "context")) {
     token.found = "arrived (the server checked the context next)";
     context = Failed(context.name, answered,
@@ -213,7 +190,8 @@ std::vector<DoctorStep> QuestionSteps(const SeenExchange* post, bool csrfPassed)
     return {Failed(token.name, answered,
                    "the session cookie of the token request did not come back: a proxy may strip cookies"),
             notTried};
-  const std::string fix = csrfPassed ? "-v shows the exchange; the server's log tells why" : "mend the CSRF token step first";
+  const std::string fix =
+      csrfPassed ? "-v shows the exchange; the server's log tells why" : "mend the CSRF token step first";
   return {Failed(token.name, answered, fix), notTried};
 }
 
@@ -221,7 +199,8 @@ DoctorStep CompressionStep(const std::vector<SeenExchange>& seen) {
   const std::string name = "compression";
   for (const SeenExchange& exchange : seen) {
     const std::string& coding = exchange.contentEncoding;
-    if (!coding.empty() && Lower(coding) != "identity") return {Verdict::kOk, name, "answers come " + coding + "-coded", ""};
+    if (!coding.empty() && Lower(coding) != "identity")
+      return {Verdict::kOk, name, "answers come " + coding + "-coded", ""};
   }
   return {Verdict::kWarn, name, "no answer came compressed",
           "large answers take longer: let the server or a proxy in front compress JSON (gzip)"};

@@ -10,6 +10,7 @@
 #include "DoctorStep.h"
 #include "QORHttpSettings.h"
 #include "ServerUrl.h"
+#include "ServerWords.h"
 
 namespace hvkweb {
 
@@ -27,11 +28,9 @@ std::vector<DoctorStep> QuestionSteps(const SeenExchange* post, bool csrfPassed)
 // Whether any of `seen` came compressed.
 DoctorStep CompressionStep(const std::vector<SeenExchange>& seen);
 
-// What the server said in an answer body, for a person: a "message", "error" or "detail"
-// member of a JSON body, else its first line; "an HTML page" for one; at most 200
-// characters. Empty when it said nothing.
-std::string ServerWords(const SeenExchange& exchange);
-// "500 Internal Server Error", with the server's words in quotes when it said any.
+// What the server said in the answer `exchange` saw the first bytes of.
+ServerWords Words(const SeenExchange& exchange);
+// "500 Internal Server Error", followed by the server's words when it said any.
 std::string StatusWithWords(const SeenExchange& exchange);
 
 }  // namespace hvkweb

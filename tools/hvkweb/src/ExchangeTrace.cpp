@@ -66,8 +66,8 @@ std::string Resends(const QORHttpExchange& e) {
 
 std::string BodyStart(const QORHttpExchange& e, const KnownSecrets& secrets) {
   if (e.statusCode < 400 || e.responseBody.empty()) return {};
-  const std::string_view start = e.responseBody.substr(0, kTracedBodyBytes);
-  return "body: " + secrets.Scrub(start) + (start.size() < e.responseBody.size() ? " ..." : "");
+  return "body: " + secrets.ScrubbedStart(e.responseBody, kTracedBodyBytes) +
+         (e.responseBody.size() > kTracedBodyBytes ? " ..." : "");
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "FailureHints.h"
 
-#include <algorithm>
-
+#include "AsciiText.h"
 #include "KnownSecrets.h"
-#include "QORHvkWireFormat.h"
-#include "Recorder.h"
 
 namespace hvkweb {
 
@@ -23,7 +20,8 @@ constexpr const char* kCacertHint = "if that certificate is the server's own, tr
 bool LooksLikeJson(const QORHttpExchange& exchange) {
   if (exchange.contentType.find("json") != std::string::npos) return true;
   const std::size_t first = exchange.responseBody.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && (exchange.responseBody[first] == '{' || exchange.responseBody[first] == '[');
+  return first != std::string_view::npos &&
+         (exchange.responseBody[first] == '{' || exchange.responseBody[first] == '[');
 }
 
 std::string Request(const QORHttpExchange& e) {
@@ -45,9 +43,7 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 bool SpeaksOfTheToken(const ServerWords& words) {
-  std::string lower = words.text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string lower = AsciiLower(words.text);
   for (const char* topic : {"csrf", "token", "context"}) {
     if (lower.find(topic) != std::string::npos) return true;
   }
@@ -103,9 +99,10 @@ std::string Refused(const ExchangeNote& note, FailureStory& story) {
   const QORHttpExchange& e = note.exchange;
   const std::string answered = " answered " + Status(e) + " to " + Request(e);
   if (e.statusCode == 407 || e.failedAtProxy) {
-    const std::string wants = e.statusCode != 407 ? std::string()
-                              : ": it wants credentials (user:password in the --proxy URL" +
-                                    (e.authenticateSchemes.empty() ? "" : ", " + Joined(e.authenticateSchemes)) + ")";
+    const std::string wants =
+        e.statusCode != 407 ? std::string()
+                            : ": it wants credentials (user:password in the --proxy URL" +
+                                  (e.authenticateSchemes.empty() ? "" : ", " + Joined(e.authenticateSchemes)) + ")";
     return Proxy(e) + answered + WordsSuffix(note.words) + wants;
   }
   std::string text = "the server" + answered;
@@ -151,7 +148,8 @@ bool TokenFailed(const ExchangeNote& note) {
 
 std::string TokenFailure(const ExchangeNote& note) {
   const QORHttpExchange& e = note.exchange;
-  if (e.statusCode >= 400) return "the token request " + Request(e) + " was answered " + Status(e) + WordsSuffix(note.words);
+  if (e.statusCode >= 400)
+    return "the token request " + Request(e) + " was answered " + Status(e) + WordsSuffix(note.words);
   return "the token request " + Request(e) + " (" + Status(e) + ") gave no token";
 }
 
@@ -163,13 +161,15 @@ ExchangeNote NoteOf(const QORHttpExchange& exchange, const KnownSecrets& secrets
   note.exchange.responseBody = {};
   note.exchange.sentHeaderLines.clear();
   note.exchange.receivedHeaderLines.clear();
-  note.tokenRequest = exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos;
-  if (note.tokenRequest) note.tokenGiven = !CsrfTokens({exchange}).empty();
+  // A login wall's address may carry what the server echoed.
+  note.exchange.location = secrets.Scrub(exchange.location);
+  note.tokenRequest = IsTokenRequest(exchange);
+  note.tokenGiven = note.tokenRequest && !CsrfTokenIn(exchange.responseBody).empty();
   // A usable answer is large and the module reads it; only a refused or foreign one is read here.
   const bool refused = exchange.statusCode >= 300 || exchange.failedAtProxy;
   if (!exchange.completed || (!refused && LooksLikeJson(exchange))) return note;
-  note.words = WordsOf(exchange.responseBody.substr(0, kWordsBodyBytes), exchange.contentType);
-  note.words.text = secrets.Scrub(note.words.text);
+  // Scrubbed before it is cut, so that no part of a secret stays at the cut.
+  note.words = WordsOf(secrets.Scrub(exchange.responseBody.substr(0, kWordsBodyBytes)), exchange.contentType);
   return note;
 }
 
@@ -180,11 +180,16 @@ FailureStory TellFailure(const std::vector<ExchangeNote>& notes, const AnswerLim
   if (last.tokenRequest && last.exchange.completed) {
     // The token answer came, yet nothing was sent after it: the client refused the request.
     const std::string refused = "the request was refused before it was sent (a header line the client does not take?)";
-    story.why = TokenFailed(last) ? TokenFailure(last) + "; then " + refused
-                                  : "after the token request " + Request(last.exchange) + ", " + refused;
+    if (!TokenFailed(last)) {
+      story.why = "after the token request " + Request(last.exchange) + ", " + refused;
+      return story;
+    }
+    story.why = (last.exchange.failedAtProxy ? Outcome(last, limits, story) : TokenFailure(last)) + "; then " + refused;
     return story;
   }
-  const ExchangeNote* token = notes.size() >= 2 && TokenFailed(notes[notes.size() - 2]) ? &notes[notes.size() - 2] : nullptr;
+  // A proxy that refused the request refused the token request as well: it is the cause.
+  const bool tokenFailed = notes.size() >= 2 && TokenFailed(notes[notes.size() - 2]) && !last.exchange.failedAtProxy;
+  const ExchangeNote* token = tokenFailed ? &notes[notes.size() - 2] : nullptr;
   const std::string outcome = Outcome(last, limits, story);
   story.why = token ? TokenFailure(*token) + "; the request went on without one: " + outcome : outcome;
   return story;

@@ -12,6 +12,12 @@
 
 namespace hvkweb {
 
+// Whether `exchange` is a GET of the CSRF token.
+bool IsTokenRequest(const QORHttpExchange& exchange);
+// The token that a CSRF answer hands out; empty when it holds none. Reads any view, padded
+// for the parser or not.
+std::string CsrfTokenIn(std::string_view answer);
+
 class KnownSecrets {
  public:
   // Values shorter than this (a flag such as "1" or "en") are no secret and would turn up
@@ -29,6 +35,8 @@ class KnownSecrets {
   bool AnyIn(std::string_view text) const;
   // `text` with every secret in it replaced by "<redacted>".
   std::string Scrub(std::string_view text) const;
+  // The first `bytes` of Scrub(text), a secret that reaches past them replaced too.
+  std::string ScrubbedStart(std::string_view text, std::size_t bytes) const;
 
  private:
   std::set<std::string, std::less<>> m_values;
