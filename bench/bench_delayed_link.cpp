@@ -236,17 +236,18 @@ void ThroughNginx(benchmark::State& state, std::size_t ids) {
   RunHvkweb(state, link, *site, url);
 }
 
+using Side = void (*)(benchmark::State&, LinkShape, std::size_t, bool);
+
 void Register(const std::string& figure, const LinkShape& shape) {
+  const std::pair<const char*, Side> sides[] = {{"Hvkweb", Hvkweb}, {"Curl", Curl}};
   for (const bool compressed : {false, true}) {
-    const std::string coding = compressed ? "Compressed" : "Plain";
     for (const std::size_t n : kSizes) {
-      const std::string suffix = coding + "/" + std::to_string(n);
-      benchmark::RegisterBenchmark((figure + "/Hvkweb" + suffix).c_str(), Hvkweb, shape, n, compressed)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((figure + "/Curl" + suffix).c_str(), Curl, shape, n, compressed)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      for (const auto& [side, run] : sides) {
+        const std::string name = figure + "/" + side + (compressed ? "Compressed/" : "Plain/") + std::to_string(n);
+        benchmark::RegisterBenchmark(name.c_str(), run, shape, n, compressed)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
     }
   }
 }
