@@ -13,6 +13,8 @@
 //
 // hvkweb runs that fail are timed all the same and counted in "completed" (0), which the
 // report shows; a curl run that fails fails the benchmark.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -43,6 +45,9 @@ const std::vector<std::size_t> kNginxSizes = {1000, 60000};
 // under a minute.
 constexpr std::chrono::minutes kRunLimit{5};
 const std::string kMaxTime = "300";
+
+// The clients reach only the server on the link, whatever proxies the environment names.
+const qorbench::Environment kDirect = {{"NO_PROXY", "*"}, {"no_proxy", "*"}};
 
 // One server on the link: the ids asked and the files the clients read.
 struct Site {
@@ -104,7 +109,7 @@ bool OpenCurlSession(const DelayedLink& link, Site& site, std::string& why) {
   std::vector<std::string> argv = link.InClient();
   argv.insert(argv.end(), {qorbench::FindProgram("curl"), "-sS", "--fail", "--max-time", kMaxTime, "-D", headers,
                            "-o", body, site.url + qorwire::kCsrfPath});
-  const std::optional<qorbench::ChildOutcome> run = qorbench::RunChildWithin(argv, kRunLimit);
+  const std::optional<qorbench::ChildOutcome> run = qorbench::RunChildWithin(argv, kRunLimit, {}, kDirect);
   const std::string cookie = TextBetween(ReadFile(headers), "JSESSIONID=", ";\r\n");
   const std::string token = TextBetween(ReadFile(body), "\"value\":\"", "\"");
   if (!run || run->exitCode != 0 || cookie.empty() || token.empty()) {
@@ -119,9 +124,10 @@ bool OpenCurlSession(const DelayedLink& link, Site& site, std::string& why) {
   return WriteFile(site.getHeaders, "Cache-control: no-cache\n") && WriteFile(site.postHeaders, post);
 }
 
-// The site of `versions` (compressed or not) on the link of `shape`, asked for `ids`.
+// The site of `versions` (compressed or not) on the link of `shape`, asked for the latest
+// version of every graph, or for every version when `allVersions`.
 Site* SiteFor(benchmark::State& state, const LinkShape& shape, std::size_t versions, bool compressed,
-                    bool allVersions) {
+              bool allVersions) {
   std::string why;
   DelayedLink* link = LinkOf(shape, why);
   if (link == nullptr) {
@@ -169,7 +175,8 @@ std::string LastLine(const std::string& path) {
 void RunHvkweb(benchmark::State& state, const DelayedLink& link, const Site& site, const std::string& url) {
   std::vector<std::string> argv = link.InClient();
   argv.insert(argv.end(), {qorbench::ProgramBeside("hvkweb"), "versions", "--server", url, "--ids-from", site.idsFile});
-  const qorbench::Environment env = {{"HVKWEB_SECURITY_CONTEXT", qorbench::kBenchSecurityContext}};
+  qorbench::Environment env = kDirect;
+  env.emplace_back("HVKWEB_SECURITY_CONTEXT", qorbench::kBenchSecurityContext);
   const std::string errors = link.Folder() + "/hvkweb.err";
   bool completed = true;
   for (auto _ : state) {
@@ -203,7 +210,7 @@ void Curl(benchmark::State& state, LinkShape shape, std::size_t versions, bool c
                            "--data-binary", "@" + site->bodyFile, "-o", "/dev/null", "-w", "%{size_download}",
                            site->url + qorwire::VersionGraphTarget()});
   for (auto _ : state) {
-    const std::optional<qorbench::ChildOutcome> run = qorbench::RunChildWithin(argv, kRunLimit, {out, {}});
+    const std::optional<qorbench::ChildOutcome> run = qorbench::RunChildWithin(argv, kRunLimit, {out, {}}, kDirect);
     if (!run || run->exitCode != 0) {
       state.SkipWithError("curl failed");
       break;
@@ -229,17 +236,18 @@ void ThroughNginx(benchmark::State& state, std::size_t ids) {
   RunHvkweb(state, link, *site, url);
 }
 
+using Side = void (*)(benchmark::State&, LinkShape, std::size_t, bool);
+
 void Register(const std::string& figure, const LinkShape& shape) {
+  const std::pair<const char*, Side> sides[] = {{"Hvkweb", Hvkweb}, {"Curl", Curl}};
   for (const bool compressed : {false, true}) {
-    const std::string coding = compressed ? "Compressed" : "Plain";
     for (const std::size_t n : kSizes) {
-      const std::string suffix = coding + "/" + std::to_string(n);
-      benchmark::RegisterBenchmark((figure + "/Hvkweb" + suffix).c_str(), Hvkweb, shape, n, compressed)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark((figure + "/Curl" + suffix).c_str(), Curl, shape, n, compressed)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      for (const auto& [side, run] : sides) {
+        const std::string name = figure + "/" + side + (compressed ? "Compressed/" : "Plain/") + std::to_string(n);
+        benchmark::RegisterBenchmark(name.c_str(), run, shape, n, compressed)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
     }
   }
 }
@@ -247,6 +255,8 @@ void Register(const std::string& figure, const LinkShape& shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The files of a session (its cookie, its token) are this user's alone.
+  umask(077);
   // A server or a link process that ended must fail the write that reaches it, not end this one.
   std::signal(SIGPIPE, SIG_IGN);
   const std::string why = DelayedLink::WhyNot();

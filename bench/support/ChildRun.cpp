@@ -76,13 +76,18 @@ std::string ReadAll(int fd) {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for `pid` to end by `deadline` (none: for as long as it takes) and reaps it.
+// Waits for `pid` to end by `deadline` (none: for as long as it takes) and reaps it. A pid
+// that is no child of ours counts as ended, with exit code 127.
 bool ReapedBy(pid_t pid, std::optional<Clock::time_point> deadline, int& status, rusage& usage) {
   // A pidfd wakes the wait the moment the child ends, which a timed figure needs.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   for (;;) {
     const pid_t got = wait4(pid, &status, deadline ? WNOHANG : 0, &usage);
-    if (got == pid || (got < 0 && errno != EINTR)) break;
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) {
+      status = 127 << 8;
+      break;
+    }
     if (got == 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
       if (left.count() <= 0) {
@@ -110,12 +115,8 @@ bool ReapedWithin(pid_t pid, std::chrono::milliseconds limit, int& status, rusag
   return false;
 }
 
-void AddOutput(Actions& actions, int fd, const std::string& path) {
-  if (path.empty()) {
-    (void)posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", O_WRONLY, 0);
-  } else {
-    (void)posix_spawn_file_actions_addopen(actions.get(), fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
+void Discard(Actions& actions, int fd) {
+  (void)posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", O_WRONLY, 0);
 }
 
 // Starts `argv` with `actions` and this process's environment with `env` on top; -1 when
@@ -155,12 +156,12 @@ std::optional<ChildOutcome> RunChild(const std::vector<std::string>& argv, const
   if (!actions.Ready() || (keepOutput && pipe(out) != 0)) return std::nullopt;
   (void)posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
   // What a program says on stderr (hvkweb notes the replay each run) is no figure.
-  AddOutput(actions, 2, {});
+  Discard(actions, 2);
   if (keepOutput) {
     (void)posix_spawn_file_actions_adddup2(actions.get(), out[1], 1);
     (void)posix_spawn_file_actions_addclose(actions.get(), out[0]);
   } else {
-    AddOutput(actions, 1, {});
+    Discard(actions, 1);
   }
   const auto start = Clock::now();
   const pid_t pid = Spawn(argv, env, actions);
@@ -222,7 +223,7 @@ std::optional<StartedChild> StartChild(const std::vector<std::string>& argv) {
   }
   (void)posix_spawn_file_actions_adddup2(actions.get(), in[0], 0);
   (void)posix_spawn_file_actions_adddup2(actions.get(), out[1], 1);
-  AddOutput(actions, 2, {});
+  Discard(actions, 2);
   const pid_t pid = Spawn(argv, {}, actions);
   close(in[0]);
   close(out[1]);
