@@ -198,7 +198,8 @@ TEST_F(HvkwebErrorsTest, ABodyRefusedForItsSizeNamesTheSize) {
                                        options.securityContext, qorwire::kVersionGraphPath, body});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.err, EndsWith("hvkweb: error: the server answered 413 Payload Too Large to " + Post(PlmUrl(limited)) +
-                                ", refusing a body of " + std::to_string(body.size()) + " bytes" + kCode));
+                                ", refusing a body of " + std::to_string(body.size()) +
+                                " bytes: \"the request body is too large\"" + kCode));
 }
 
 TEST_F(HvkwebErrorsTest, AProxysOwnRefusalIsTheProxys) {
