@@ -1,12 +1,13 @@
-// QORBaseUnknown: the base of every platform component.
-//
-// Components are reference counted: every interface pointer handed out carries one
-// reference, which the receiver releases exactly once; the last Release deletes the
-// object. Components are allocated with QORBaseUnknown::operator new, which answers
-// null on failure (never throws), and freed with the matching operator delete.
-// The platform counts live components so tests can check that nothing leaks.
-// Reference counts are atomic; everything else about a component is single-threaded
-// unless its class says otherwise.
+/// \class QORBaseUnknown
+/// QORBaseUnknown: the base of every platform component.
+///
+/// Components are reference counted: every interface pointer handed out carries one
+/// reference, which the receiver releases exactly once; the last Release deletes the
+/// object. Components are allocated with QORBaseUnknown::operator new, which answers
+/// null on failure (never throws), and freed with the matching operator delete.
+/// The platform counts live components so tests can check that nothing leaks.
+/// Reference counts are atomic; everything else about a component is single-threaded
+/// unless its class says otherwise.
 #pragma once
 
 #include <atomic>
@@ -25,13 +26,13 @@ class QOR_PLATFORM_API QORBaseUnknown {
   QORBaseUnknown(const QORBaseUnknown&) = delete;
   QORBaseUnknown& operator=(const QORBaseUnknown&) = delete;
 
-  // The sixteen operations, in slot order.
-  // Sets *out to this object with one reference when the class is, or derives from,
-  // the interface `iid`; otherwise sets *out to null and answers E_NOINTERFACE.
+  /// The sixteen operations, in slot order.
+  /// Sets *out to this object with one reference when the class is, or derives from,
+  /// the interface `iid`; otherwise sets *out to null and answers E_NOINTERFACE.
   [[nodiscard]] virtual HRESULT QueryInterface(const IID& iid, void** out);
   virtual uint32_t AddRef();
-  // Answers the references left; deletes the object when none is. A Release of an object
-  // that holds no reference is a fault: debug builds assert on it.
+  /// Answers the references left; deletes the object when none is. A Release of an object
+  /// that holds no reference is a fault: debug builds assert on it.
   virtual uint32_t Release();
   [[nodiscard]] virtual HRESULT GetTypeInfoCount(unsigned* count);
   [[nodiscard]] virtual HRESULT GetTypeInfo(unsigned index, uint32_t locale, void** info);
@@ -40,7 +41,7 @@ class QOR_PLATFORM_API QORBaseUnknown {
   [[nodiscard]] virtual HRESULT Invoke(int32_t id, const IID& iid, uint32_t locale, uint16_t flags,
                                        void* params, void* result, void* exception,
                                        unsigned* argError);
-  // Answers this object with one reference when it is a kind of `interfaceName`, else null.
+  /// Answers this object with one reference when it is a kind of `interfaceName`, else null.
   virtual QORBaseUnknown* QueryInterface(const char* interfaceName);
   virtual ~QORBaseUnknown();
   virtual QORMetaClass* GetMetaClass() const;
@@ -53,18 +54,18 @@ class QOR_PLATFORM_API QORBaseUnknown {
 
   static QORMetaClass* MetaObject();
 
-  // The component allocator. Answers null when the allocation fails or a test made it fail.
+  /// The component allocator. Answers null when the allocation fails or a test made it fail.
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* p) noexcept;
   static void* operator new(std::size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}
 
-  // Components alive in the process (constructed and not yet destroyed), less those
-  // marked as living for the whole process.
+  /// Components alive in the process (constructed and not yet destroyed), less those
+  /// marked as living for the whole process.
   static long LiveCount();
 
  protected:
-  // For process-wide singletons, which are not counted as live.
+  /// For process-wide singletons, which are not counted as live.
   void MarkProcessLifetime();
 
  private:

@@ -1,7 +1,8 @@
-// QOROMModule: a module's one module object, over the bounds of its registration table.
-//
-// The module object's constructor announces the module to the platform's loader, which
-// runs the table's non-null slots once, while the library is being loaded.
+/// \class QOROMModule
+/// QOROMModule: a module's one module object, over the bounds of its registration table.
+///
+/// The module object's constructor announces the module to the platform's loader, which
+/// runs the table's non-null slots once, while the library is being loaded.
 #pragma once
 
 #include "QORPlatformExport.h"
@@ -9,7 +10,7 @@
 class QOROMModule;
 typedef QOROMModule* (*QORRegistrationFunction)();
 
-// The bounds of a module's registration table: its first and its last slot.
+/// The bounds of a module's registration table: its first and its last slot.
 struct QOROMModuleInfo {
   const QORRegistrationFunction* first;
   const QORRegistrationFunction* last;

@@ -20,7 +20,7 @@ class QOROmxSR {
  public:
   QOROmxSR() = default;
   QOROmxSR(std::nullptr_t) {}
-  // Takes a reference of its own.
+  /// Takes a reference of its own.
   explicit QOROmxSR(T* p) : m_p(p) {
     if (m_p) m_p->AddRef();
   }
@@ -33,7 +33,7 @@ class QOROmxSR {
     return *this;
   }
 
-  // Takes over a pointer that already carries one reference.
+  /// Takes over a pointer that already carries one reference.
   static QOROmxSR Adopt(T* p) {
     QOROmxSR sr;
     sr.m_p = p;
@@ -44,7 +44,7 @@ class QOROmxSR {
     if (T* p = std::exchange(m_p, nullptr)) p->Release();
   }
 
-  // For out-parameters: releases what is held and gives the slot to fill.
+  /// For out-parameters: releases what is held and gives the slot to fill.
   T** put() {
     Reset();
     return &m_p;
@@ -63,7 +63,7 @@ class QOROmxSR {
   bool operator!() const { return m_p == nullptr; }
 
   operator T*() const& { return m_p; }
-  // A temporary's pointer may be dangling the moment the temporary goes.
+  /// A temporary's pointer may be dangling the moment the temporary goes.
   operator T*() const&& = delete;
 
  private:
@@ -71,7 +71,7 @@ class QOROmxSR {
 };
 
 namespace QOROmx::Internals {
-// Assigns `p` to the holder, which takes a reference of its own.
+/// Assigns `p` to the holder, which takes a reference of its own.
 template <class T, class U>
 void SetComPtr(QOROmxSR<T>& holder, U* p) {
   holder = QOROmxSR<T>(static_cast<T*>(p));

@@ -1,5 +1,6 @@
-// QORIPLMNavReference: the navigation interface of a PLM reference: the object that
-// occurrences and instances stand for; reached with QueryInterface and its ClassId().
+/// \class QORIPLMNavReference
+/// QORIPLMNavReference: the navigation interface of a PLM reference: the object that
+/// occurrences and instances stand for; reached with QueryInterface and its ClassId().
 #pragma once
 
 #include "QORBaseUnknown.h"

@@ -1,4 +1,5 @@
-// QOROmxStructDescriptionAttributeBuilder: one column for a description builder.
+/// \class QOROmxStructDescriptionAttributeBuilder
+/// QOROmxStructDescriptionAttributeBuilder: one column for a description builder.
 #pragma once
 
 #include "QOROmxKeyString.h"

@@ -1,4 +1,5 @@
-// QOROmxStructDescriptionBuilder: gathers columns and makes a QOROmxStructDescription.
+/// \class QOROmxStructDescriptionBuilder
+/// QOROmxStructDescriptionBuilder: gathers columns and makes a QOROmxStructDescription.
 #pragma once
 
 #include <vector>
@@ -14,9 +15,9 @@ class QOR_PLATFORM_API QOROmxStructDescriptionBuilder {
  public:
   QOROmxStructDescriptionBuilder(const QOROmxKeyString& name, const QOROmxKeyString& nameSpace,
                                  const QOROmxStructDescription* parent = nullptr);
-  // E_INVALIDARG for an empty or repeated key.
+  /// E_INVALIDARG for an empty or repeated key.
   [[nodiscard]] HRESULT AddAttribute(const QOROmxStructDescriptionAttributeBuilder& attribute);
-  // The description with the parent's columns first; empty when allocation fails.
+  /// The description with the parent's columns first; empty when allocation fails.
   QOROmxSR<QOROmxStructDescription> BuildDescription() const;
 
  private:

@@ -13,8 +13,8 @@ class QOROmxBaseIterVar {
    public:
     virtual ~Cursor() = default;
     virtual Item* Next() = 0;
-    // Called once the walk is over, instead of a plain delete, so that a collection may keep
-    // its cursor for the next walk.
+    /// Called once the walk is over, instead of a plain delete, so that a collection may keep
+    /// its cursor for the next walk.
     virtual void Dispose() noexcept { delete this; }
   };
 

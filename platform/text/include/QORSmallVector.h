@@ -18,7 +18,7 @@ class QORSmallVector {
   T& operator[](std::size_t i) { return i < N ? m_inline[i] : m_more[i - N]; }
   const T& operator[](std::size_t i) const { return i < N ? m_inline[i] : m_more[i - N]; }
 
-  // Makes the vector `size` long. Throws std::bad_alloc.
+  /// Makes the vector `size` long. Throws std::bad_alloc.
   void resize(std::size_t size) {
     if (size > N) m_more.resize(size - N);
     m_size = size;

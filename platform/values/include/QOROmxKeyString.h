@@ -1,10 +1,11 @@
-// QOROmxKeyString: the name of an object member or of a table column.
+/// \class QOROmxKeyString
+/// QOROmxKeyString: the name of an object member or of a table column.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// A key made from char text.
+/// A key made from char text.
 class QOROmxKeyString {
  public:
   QOROmxKeyString() = default;

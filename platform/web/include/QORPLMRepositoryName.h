@@ -1,4 +1,5 @@
-// QORPLMRepositoryName: the name of a PLM repository, such as "PLM1".
+/// \class QORPLMRepositoryName
+/// QORPLMRepositoryName: the name of a PLM repository, such as "PLM1".
 #pragma once
 
 #include "QORUnicodeString.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-// A list of counted pointers, positions 1 to Count(). Each element carries one reference
-// for the owner of the list, who releases the elements and deletes the list.
+/// A list of counted pointers, positions 1 to Count(). Each element carries one reference
+/// for the owner of the list, who releases the elements and deletes the list.
 template <class T>
 class QORRawCollPV {
  public:
@@ -18,7 +18,7 @@ class QORRawCollPV {
   std::vector<T*> m_items;
 };
 
-// Owns a list as its owner must: releases its elements, then deletes it.
+/// Owns a list as its owner must: releases its elements, then deletes it.
 template <class T>
 struct QORRawCollPVReleaser {
   void operator()(QORRawCollPV<T>* list) const {
