@@ -308,7 +308,7 @@ TEST_F(ApiReferenceTest, InstalledHeadersAreDocumented) {
   const ProcessResult made = Reference(Prefix() + "/include/QORHvkWeb", output);
   EXPECT_EQ(made.exitCode, 0) << made.err;
   EXPECT_EQ(made.err, "");
-  EXPECT_TRUE(std::filesystem::exists(output + "/html/class_q_o_r_i_hvk_model_version_service.html"));
+  EXPECT_TRUE(std::filesystem::exists(output + "/html/classQORIHvkModelVersionService.html"));
 }
 
 TEST_F(ApiReferenceTest, UndocumentedPublicNameFails) {

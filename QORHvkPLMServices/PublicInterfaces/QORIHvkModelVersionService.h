@@ -19,7 +19,9 @@ extern QORHVK_PLMSERVICES_API const IID IID_QORIHvkModelVersionService;
 
 class QORHVK_PLMSERVICES_API QORIHvkModelVersionService : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId() { return IID_QORIHvkModelVersionService; }
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
 
   QORIHvkModelVersionService();

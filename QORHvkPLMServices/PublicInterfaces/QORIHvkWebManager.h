@@ -13,7 +13,9 @@ extern QORHVK_PLMSERVICES_API const IID IID_QORIHvkWebManager;
 
 class QORHVK_PLMSERVICES_API QORIHvkWebManager : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId() { return IID_QORIHvkWebManager; }
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
 
   /// The web manager of the calling thread, with one reference for the caller; made
@@ -23,8 +25,11 @@ class QORHVK_PLMSERVICES_API QORIHvkWebManager : public QORBaseUnknown {
   /// Sends the request and fills the response; 0 when an answer body was received.
   [[nodiscard]] virtual HRESULT ExecuteRequest(const QORHvkWebResource& request,
                                                QORHvkWebResponse& response) = 0;
+  /// Reserved; answers E_NOTIMPL.
   [[nodiscard]] virtual HRESULT ReservedOperation1() = 0;
+  /// Reserved; answers E_NOTIMPL.
   [[nodiscard]] virtual HRESULT ReservedOperation2() = 0;
+  /// Reserved; answers E_NOTIMPL.
   [[nodiscard]] virtual HRESULT ReservedOperation3() = 0;
 };
 

@@ -12,13 +12,17 @@ typedef QOROMModule* (*QORRegistrationFunction)();
 
 /// The bounds of a module's registration table: its first and its last slot.
 struct QOROMModuleInfo {
+  /// The module's first entry.
   const QORRegistrationFunction* first;
+  /// One past the module's last entry.
   const QORRegistrationFunction* last;
 };
 
 class QOR_PLATFORM_API QOROMModule {
  public:
+  /// A module described by `info`.
   explicit QOROMModule(const QOROMModuleInfo& info);
+  /// What the module holds.
   const QOROMModuleInfo& Info() const { return m_info; }
 
  private:

@@ -11,7 +11,9 @@
 /// Gives the identity of a PLM component to the platform's identification.
 class QOR_PLATFORM_API QORIAdpPLMIdentificator : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
   /// The physical identifier's text; negative when the component cannot tell it.
   [[nodiscard]] virtual HRESULT GetPhysicalIdText(QORUnicodeString& out) const = 0;

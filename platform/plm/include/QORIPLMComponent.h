@@ -11,7 +11,9 @@
 
 class QOR_PLATFORM_API QORIPLMComponent : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
   /// The component's adapter identificator, with one reference.
   [[nodiscard]] virtual HRESULT GetAdpIdentificator(QORIAdpPLMIdentificator** out) = 0;

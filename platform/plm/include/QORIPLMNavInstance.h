@@ -11,7 +11,9 @@
 
 class QOR_PLATFORM_API QORIPLMNavInstance : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
   /// The reference this instance is an instance of, with one reference; null when none.
   [[nodiscard]] virtual HRESULT GetReferenceInstanceOf(QORIPLMNavReference** out) = 0;

@@ -11,7 +11,9 @@
 
 class QOR_PLATFORM_API QORIPLMNavOccurrence : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
   /// The reference this occurrence stands for, with one reference; null when none.
   [[nodiscard]] virtual HRESULT GetReference(QORIPLMNavReference** out) = 0;

@@ -10,6 +10,8 @@
 
 class QOR_PLATFORM_API QORIPLMNavReference : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
 };

@@ -16,7 +16,9 @@ class QOR_PLATFORM_API QORPLMID {
   /// tells the empty text gives an identifier whose physical id is empty.
   [[nodiscard]] static HRESULT GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator, QORPLMID& out);
 
+  /// The physical id.
   const QORPLMID_Any& GetPhysicalId() const { return m_physicalId; }
+  /// Equal when the physical ids are.
   friend bool operator==(const QORPLMID& a, const QORPLMID& b) { return a.m_physicalId == b.m_physicalId; }
 
  private:

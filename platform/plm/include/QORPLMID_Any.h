@@ -16,8 +16,11 @@ class QOR_PLATFORM_API QORPLMID_Any {
   /// Reads a physical id. E_INVALIDARG for empty text or text holding blanks or control
   /// characters; the value is then unchanged.
   [[nodiscard]] HRESULT FromString(std::string_view text);
+  /// Reads a physical id from its text.
   [[nodiscard]] HRESULT FromString(const QORUnicodeString& text) { return FromString(text.View()); }
+  /// Reads a physical id from its text.
   [[nodiscard]] HRESULT FromString(const char* text) { return FromString(std::string_view(text ? text : "")); }
+  /// Equal when the texts are.
   friend bool operator==(const QORPLMID_Any& a, const QORPLMID_Any& b) { return a.m_text == b.m_text; }
 
  private:

@@ -9,6 +9,7 @@
 
 class QOR_PLATFORM_API VZTSysPath {
  public:
+  /// The path `text`.
   explicit VZTSysPath(const QORUnicodeString& text) : m_path(text) {}
 
   /// Adds a component with the separator. E_FAIL on an empty path (so that nothing is

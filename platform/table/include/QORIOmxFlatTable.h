@@ -26,6 +26,7 @@
 
 class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
  public:
+  /// Walks rows.
   using RowIterator = QOROmxBaseIterVar<QOROmxKeyValueBlock>;
   /// Yields one cell's text per row, where it lies in the table.
   using CellIterator = QOROmxBaseIterVar<const std::string_view>;
@@ -35,6 +36,7 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   static QOROmxSR<QORIOmxFlatTable> Create(const QOROmxStructDescription* description,
                                           const QOROmxKeyString& keyColumn, int flags);
 
+  /// The number of rows.
   virtual int64_t GetSize() const = 0;
   /// Fills `row` with the row whose key equals `key`; E_NOTFOUND when there is none. The
   /// row views the table's texts and keeps them alive, also when the rows are removed: it
@@ -63,6 +65,7 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   /// Copies `row` in. E_INVALIDARG when it lacks the key cell or holds a column the
   /// description does not know; E_FAIL when its key is already present, and for nothing else.
   [[nodiscard]] virtual HRESULT AddRow(const QOROmxKeyValueBlock& row) = 0;
+  /// Removes every row.
   [[nodiscard]] virtual HRESULT RemoveAllRows() = 0;
   /// Bytes the table holds for its rows and indexes.
   virtual std::size_t MemoryUsage() const = 0;
@@ -78,6 +81,7 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   /// rows" from "the rows could not be walked". S_OK for every walk made, an empty one too.
   [[nodiscard]] virtual HRESULT FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                                 RowIterator& rows) = 0;
+  /// Walks the `cellColumn` cells of the rows whose `column` holds `value`.
   [[nodiscard]] virtual HRESULT FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                                  const QOROmxKeyString& cellColumn, CellIterator& cells) = 0;
 };

@@ -27,10 +27,12 @@ class QOR_PLATFORM_API QOROmxKeyValueBlock {
   [[nodiscard]] HRESULT GetValue(const QOROmxKeyString& key, QOROmxAny& value) const;
   /// Appends the text of the cell `key` to `out`; false when it was never set.
   bool GetText(const QOROmxKeyString& key, std::string& out) const;
+  /// Removes every cell.
   void Clear() {
     m_cells.clear();
     m_keeper.reset();
   }
+  /// The number of cells.
   int CellCount() const { return static_cast<int>(m_cells.size()); }
   /// The value of the cell `key`, or null when it was never set. Valid until the row changes.
   const QOROmxAny* Find(std::string_view key) const;

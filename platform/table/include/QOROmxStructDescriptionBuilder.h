@@ -13,6 +13,7 @@
 
 class QOR_PLATFORM_API QOROmxStructDescriptionBuilder {
  public:
+  /// A description named `name` in `nameSpace`.
   QOROmxStructDescriptionBuilder(const QOROmxKeyString& name, const QOROmxKeyString& nameSpace,
                                  const QOROmxStructDescription* parent = nullptr);
   /// E_INVALIDARG for an empty or repeated key.

@@ -14,18 +14,24 @@
 #include "QORResult.h"
 #include "QORUnicodeString.h"
 
+/// One entry of a map.
 struct QOROmxMapItem {
+  /// The entry's key.
   QORUnicodeString key;
+  /// The entry's value.
   QORUnicodeString value;
 };
 
 class QOR_PLATFORM_API QOROmxOHMap {
  public:
   QOROmxOHMap() = default;
+  /// A copy of every entry.
   QOROmxOHMap(const QOROmxOHMap&) = default;
+  /// Takes over `other`'s entries.
   QOROmxOHMap(QOROmxOHMap&&) noexcept = default;
   /// The copy is made whole first: a map that cannot be copied to stays as it was.
   QOROmxOHMap& operator=(const QOROmxOHMap& other) { return *this = QOROmxOHMap(other); }
+  /// Takes over `other`'s entries.
   QOROmxOHMap& operator=(QOROmxOHMap&&) noexcept = default;
 
   /// Inserts or replaces; both options are reserved and passed as 0. E_OUTOFMEMORY, with the
@@ -37,8 +43,11 @@ class QOR_PLATFORM_API QOROmxOHMap {
   QORUnicodeString& HMapRequire(const QORUnicodeString& key);
   /// The value of `key`, or null.
   const QORUnicodeString* Find(const QORUnicodeString& key) const;
+  /// Walks the entries.
   QOROmxBaseIterVar<QOROmxMapItem> MapBaseIterator();
+  /// The number of entries.
   int Size() const { return static_cast<int>(m_items.size()); }
+  /// Removes every entry.
   void RemoveAll();
 
  private:

@@ -20,9 +20,12 @@
 
 class QOR_PLATFORM_API QORUnicodeString {
  public:
+  /// Where a search starts.
   enum QORSearchMode { QORSearchMode_Exact = 1 };
+  /// Which ends blanks are stripped from.
   enum QORStripMode { QORStripMode_Leading = 1, QORStripMode_Trailing = 2, QORStripMode_Both = 3 };
 
+  /// The bytes kept inside the object, without allocating.
   static constexpr std::size_t kInlineBytes = 47;
   /// The blanks that Strip removes.
   static constexpr std::string_view kBlanks = " \t\r\n\v\f";
@@ -32,7 +35,9 @@ class QOR_PLATFORM_API QORUnicodeString {
   QORUnicodeString(const char* text) : QORUnicodeString() {
     Assign(text ? std::string_view(text) : std::string_view());
   }
+  /// A copy of `text`.
   explicit QORUnicodeString(const std::string& text) : QORUnicodeString() { Assign(text); }
+  /// A copy of `text`.
   explicit QORUnicodeString(std::string_view text) : QORUnicodeString() { Assign(text); }
   QORUnicodeString(const QORUnicodeString& other) : QORUnicodeString() {
     /// A short text is copied with its whole inline buffer: a fixed size copies fastest.
@@ -43,6 +48,7 @@ class QOR_PLATFORM_API QORUnicodeString {
       Assign(other.View());
     }
   }
+  /// Takes over `other`'s text.
   QORUnicodeString(QORUnicodeString&& other) noexcept : QORUnicodeString() { Take(other); }
   ~QORUnicodeString() { Free(); }
 
@@ -57,6 +63,7 @@ class QOR_PLATFORM_API QORUnicodeString {
     return adopted;
   }
 
+  /// A copy of `other`'s text.
   QORUnicodeString& operator=(const QORUnicodeString& other) {
     if (this == &other) return *this;
     if (IsInline() && other.IsInline()) {
@@ -67,6 +74,7 @@ class QOR_PLATFORM_API QORUnicodeString {
     Assign(other.View());
     return *this;
   }
+  /// Takes over `other`'s text.
   QORUnicodeString& operator=(QORUnicodeString&& other) noexcept {
     if (this != &other) {
       Free();
@@ -74,11 +82,13 @@ class QOR_PLATFORM_API QORUnicodeString {
     }
     return *this;
   }
+  /// A copy of `text`.
   QORUnicodeString& operator=(const char* text) {
     Assign(text ? std::string_view(text) : std::string_view());
     return *this;
   }
 
+  /// True for the empty text.
   bool IsEmpty() const { return m_size == 0; }
   /// Bytes of the UTF-8 form.
   std::size_t GetLengthInByte() const { return m_size; }
@@ -112,19 +122,27 @@ class QOR_PLATFORM_API QORUnicodeString {
 
   /// 2 when both texts are identical, 0 otherwise.
   int Compare(const QORUnicodeString& other) const { return View() == other.View() ? 2 : 0; }
+  /// Compares byte by byte, as strcmp does.
   int Compare(const char* other) const { return View() == std::string_view(other ? other : "") ? 2 : 0; }
 
+  /// The two texts joined.
   QORUnicodeString operator+(const QORUnicodeString& other) const;
+  /// The two texts joined.
   QORUnicodeString operator+(const char* other) const;
+  /// Appends `other`.
   QORUnicodeString& operator+=(const QORUnicodeString& other) { return Append(other.View()); }
+  /// Appends `other`.
   QORUnicodeString& operator+=(const char* other) {
     return other != nullptr ? Append(std::string_view(other)) : *this;
   }
+  /// Appends `other`.
   QORUnicodeString& Append(const QORUnicodeString& other) { return Append(other.View()); }
+  /// Appends `bytes`.
   QORUnicodeString& Append(std::string_view bytes);
 
   /// The narrow-character form; valid until the string changes.
   const char* ConvertToChar() const { return m_data; }
+  /// The text, NUL-terminated.
   operator const char*() const { return m_data; }
 
   /// Decodes `length` bytes of UTF-8. Invalid sequences are kept byte for byte.
@@ -140,9 +158,12 @@ class QOR_PLATFORM_API QORUnicodeString {
   /// A copy without space, tab, CR, LF, VT and FF at the ends that `mode` names.
   QORUnicodeString Strip(int mode) const;
 
+  /// The text's bytes.
   std::string_view View() const { return std::string_view(m_data, m_size); }
+  /// A copy of the text.
   std::string Str() const { return std::string(View()); }
 
+  /// Equal when the bytes are.
   friend bool operator==(const QORUnicodeString& a, const QORUnicodeString& b) {
     return a.View() == b.View();
   }
@@ -181,9 +202,12 @@ class QOR_PLATFORM_API QORUnicodeString {
   char m_inline[kInlineBytes + 1];
 };
 
+/// \cond
 template <>
 struct std::hash<QORUnicodeString> {
+  /// The text's hash.
   std::size_t operator()(const QORUnicodeString& s) const noexcept {
     return std::hash<std::string_view>()(s.View());
   }
 };
+/// \endcond

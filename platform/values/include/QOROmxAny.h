@@ -31,27 +31,38 @@ class Document;
 
 class QOR_PLATFORM_API QOROmxAny {
  public:
+  /// What a value holds.
   enum class Kind : uint8_t { Unset, String, Null, Bool, Number, StringValue, Array, Object };
 
   QOROmxAny() = default;
+  /// A text value.
   QOROmxAny(const char* text) : m_kind(Kind::String), m_text(text) {}
+  /// A text value.
   QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text) {}
+  /// A text value.
   QOROmxAny(QORUnicodeString&& text) : m_kind(Kind::String), m_text(std::move(text)) {}
+  /// A text value.
   explicit QOROmxAny(std::string_view text) : m_kind(Kind::String), m_text(text) {}
   /// A copy owns its text, also of a value that borrows it (see BorrowText).
   QOROmxAny(const QOROmxAny& other);
+  /// Takes over `other`'s value.
   QOROmxAny(QOROmxAny&& other);
+  /// A copy of `other`'s value.
   QOROmxAny& operator=(const QOROmxAny& other);
+  /// Takes over `other`'s value.
   QOROmxAny& operator=(QOROmxAny&& other);
   ~QOROmxAny() = default;
 
+  /// True when no value was set.
   bool IsUnset() const { return m_kind == Kind::Unset; }
+  /// What the value holds.
   Kind GetKind() const;
 
   /// The member `key` of an object. Negative when this is no object or has no such member;
   /// `out` is then unset. An `out` that views the same document already is reused as it is,
   /// so walking a document with the same few values costs no reference counting.
   [[nodiscard]] HRESULT MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const;
+  /// The map's value at `key`, in `out`.
   [[nodiscard]] HRESULT MapGetValue(std::string_view key, QOROmxAny& out) const;
   /// For char text, which would otherwise fit both forms above.
   [[nodiscard]] HRESULT MapGetValue(const char* key, QOROmxAny& out) const {
@@ -83,6 +94,7 @@ class QOR_PLATFORM_API QOROmxAny {
 
   /// The text of the value (see above).
   operator QORUnicodeString() const;
+  /// The value as text.
   std::string ToText() const;
   /// Appends the text of the value to `out`, without an intermediate copy.
   void AppendText(std::string& out) const;

@@ -16,6 +16,7 @@ class QOR_PLATFORM_API QOROmxJson {
  public:
   /// Parses `text` into `root`. Negative when the text is not JSON; `root` is then unset.
   [[nodiscard]] static HRESULT parse(const QOROmxUTF8String& text, QOROmxAny& root);
+  /// Parses the JSON `text` into `root`.
   [[nodiscard]] static HRESULT parse(std::string_view text, QOROmxAny& root);
   /// As parse; callers that do not examine the result use this form.
   [[nodiscard]] HRESULT ParseString(const QOROmxUTF8String& text, QOROmxAny& root) { return parse(text, root); }

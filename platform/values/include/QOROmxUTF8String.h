@@ -14,6 +14,7 @@ class QOROmxUTF8String {
   /// Spare bytes kept behind the text, so that the JSON parser can read it in place.
   static constexpr std::size_t kParsePadding = 64;
 
+  /// The UTF-8 bytes of `text`.
   explicit QOROmxUTF8String(const QORUnicodeString& text) {
     m_bytes.Reserve(text.GetLengthInByte() + kParsePadding);
     m_bytes.Append(text.View());
@@ -22,8 +23,11 @@ class QOROmxUTF8String {
   explicit QOROmxUTF8String(QORUnicodeString&& text) : m_bytes(std::move(text)) {
     m_bytes.Reserve(m_bytes.GetLengthInByte() + kParsePadding);
   }
+  /// The bytes.
   const char* data() const { return m_bytes.ConvertToChar(); }
+  /// The number of bytes.
   std::size_t size() const { return m_bytes.GetLengthInByte(); }
+  /// The bytes.
   std::string_view View() const { return m_bytes.View(); }
   /// Bytes behind the text that may be read.
   std::size_t Spare() const { return m_bytes.Capacity() - m_bytes.GetLengthInByte(); }

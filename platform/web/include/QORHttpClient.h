@@ -49,7 +49,9 @@ class QOR_PLATFORM_API QORHttpClient {
                                 const char** acceptTypes);
   /// A request with a body: announce its length, send the bytes, then close to get the answer.
   [[nodiscard]] int BeginSendRequest(int reserved, std::size_t totalLength);
+  /// Sends `length` bytes of the request body.
   [[nodiscard]] int SendRawData(const char* data, std::size_t length);
+  /// Ends the request.
   [[nodiscard]] int CloseRequest();
   /// A request without a body.
   [[nodiscard]] int SendRequest(const char* extraHeaders, std::size_t length);

@@ -11,8 +11,11 @@
 /// What an observer sees of one finished exchange. Its header lines stay empty unless the
 /// observer asked for them, so by default it holds no token, security context or cookie.
 struct QORHttpExchange : QORHttpTransfer {
+  /// The request's method.
   std::string method;
+  /// The request's URL.
   std::string url;
+  /// The request's body.
   std::string requestBody;
   /// Empty when the answer did not arrive whole. It views the client's buffer, which goes
   /// with the download after the observer's call: an observer that keeps the body copies it.

@@ -26,6 +26,7 @@ struct QOR_PLATFORM_API QORHttpSettings {
   /// An exchange slower than lowSpeedBytes per second for lowSpeedSeconds (whole seconds) is
   /// ended: with 1 byte, an exchange in which no byte moved for that long.
   long lowSpeedBytes = 1;
+  /// The seconds that lowSpeedBytes must move in.
   long lowSpeedSeconds = 30;
   /// The largest answer body an exchange takes, counted after decoding. Reading stops as soon
   /// as an answer passes it, and the exchange fails.
@@ -36,11 +37,13 @@ struct QOR_PLATFORM_API QORHttpSettings {
   /// A CA bundle / a folder of hashed CA certificates for TLS peers. Empty: the environment's
   /// (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR), else the system's.
   std::string caBundle;
+  /// A folder of CA certificates; empty: the system's.
   std::string caDirectory;
   /// A Netscape-format cookie file loaded into every thread's session.
   std::string cookieFile;
   /// The User-Agent header of every request; empty sends none.
   std::string userAgent = DefaultUserAgent();
+  /// The HTTP version to ask for.
   QORHttpVersion httpVersion = QORHttpVersion::kNegotiate;
   /// A proxy for every host, loopback included (it was asked for), unless the no-proxy list
   /// names it; [scheme://][user:password@]host[:port]. Empty: the environment's proxies
@@ -51,7 +54,9 @@ struct QOR_PLATFORM_API QORHttpSettings {
   /// address/bits, or "*"); empty: the environment's no_proxy / NO_PROXY. It applies to both.
   std::string noProxy;
 
+  /// The settings in force.
   static QORHttpSettings Get();
+  /// Puts `settings` in force for the exchanges that follow.
   static void Set(const QORHttpSettings& settings);
   /// "QORHvkWeb/" and the version.
   static std::string DefaultUserAgent();

@@ -8,6 +8,7 @@
 
 #include "QORPlatformExport.h"
 
+/// The parts of a URL.
 struct QORHttpUrlParts {
   /// In lower case, such as "http".
   std::string scheme;

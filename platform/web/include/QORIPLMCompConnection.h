@@ -10,7 +10,9 @@
 
 class QOR_PLATFORM_API QORIPLMCompConnection : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
   /// 0 for the connection to use.
   virtual int GetConnectionStatus() = 0;

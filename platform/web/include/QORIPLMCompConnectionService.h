@@ -18,7 +18,9 @@
 
 class QOR_PLATFORM_API QORIPLMCompConnectionService : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
 
   /// The connections to `repository`, new for each call, or null (and E_FAIL) when the

@@ -10,6 +10,7 @@
 
 class QOR_PLATFORM_API QORPLMConnectionParameters : public QORBaseUnknown {
  public:
+  /// Parameters holding a copy of `values`.
   explicit QORPLMConnectionParameters(const QOROmxOHMap& values) : m_values(values) {}
   /// E_FAIL when the parameter is not set.
   [[nodiscard]] HRESULT GetParameterValue(const QORUnicodeString& key, QORUnicodeString& value) const;

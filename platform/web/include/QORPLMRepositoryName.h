@@ -6,7 +6,9 @@
 
 class QORPLMRepositoryName {
  public:
+  /// The repository `name`.
   explicit QORPLMRepositoryName(const char* name) : m_name(name) {}
+  /// The name.
   const QORUnicodeString& Name() const { return m_name; }
 
  private:
