@@ -19,15 +19,15 @@ class QORHVK_PLMSERVICES_API QORHvkWebResource {
   /// runs out.
   [[nodiscard]] HRESULT GetData(QORUnicodeString& path, QORUnicodeString& body,
                                 QOROmxOHMap& headers, bool& withCSRF) const;
-  /// Whether the resource was given a path.
+  /// Whether Initialize stored a request.
   bool IsInitialized() const { return m_initialized; }
   /// What Initialize stored, to read where it lies (empty, or false, before Initialize).
   const QORUnicodeString& Path() const { return m_path; }
-  /// The request body.
+  /// The body Initialize stored.
   const QORUnicodeString& Body() const { return m_body; }
-  /// The request's own header fields.
+  /// The extra header fields Initialize stored.
   const QOROmxOHMap& Headers() const { return m_headers; }
-  /// Whether the request carries the CSRF token.
+  /// Whether the request carries the server's CSRF token, as Initialize stored it.
   bool WithCSRF() const { return m_withCSRF; }
 
  private:

@@ -20,7 +20,7 @@ class QORHVK_PLMSERVICES_API QORHvkWebResponse {
   /// The same from a record about to go: its texts move out instead of being copied.
   [[nodiscard]] HRESULT GetData(QORUnicodeString& code, QORUnicodeString& statusText,
                                 QORUnicodeString& content) &&;
-  /// Whether a response was filled in.
+  /// Whether Initialize stored an answer.
   bool IsInitialized() const { return m_initialized; }
 
  private:

@@ -26,7 +26,7 @@ class QOR_PLATFORM_API QORBaseUnknown {
   QORBaseUnknown(const QORBaseUnknown&) = delete;
   QORBaseUnknown& operator=(const QORBaseUnknown&) = delete;
 
-  /// The sixteen operations, in slot order.
+  // The sixteen operations, in slot order.
   /// Sets *out to this object with one reference when the class is, or derives from,
   /// the interface `iid`; otherwise sets *out to null and answers E_NOINTERFACE.
   [[nodiscard]] virtual HRESULT QueryInterface(const IID& iid, void** out);
@@ -35,14 +35,14 @@ class QOR_PLATFORM_API QORBaseUnknown {
   /// Answers the references left; deletes the object when none is. A Release of an object
   /// that holds no reference is a fault: debug builds assert on it.
   virtual uint32_t Release();
-  /// Part of the dispatch slots; answers E_NOTIMPL unless a class says otherwise.
+  /// A dispatch slot; E_NOTIMPL, as components have no dispatch interface.
   [[nodiscard]] virtual HRESULT GetTypeInfoCount(unsigned* count);
-  /// Part of the dispatch slots; answers E_NOTIMPL unless a class says otherwise.
+  /// A dispatch slot; E_NOTIMPL, as components have no dispatch interface.
   [[nodiscard]] virtual HRESULT GetTypeInfo(unsigned index, uint32_t locale, void** info);
-  /// Part of the dispatch slots; answers E_NOTIMPL unless a class says otherwise.
+  /// A dispatch slot; E_NOTIMPL, as components have no dispatch interface.
   [[nodiscard]] virtual HRESULT GetIDsOfNames(const IID& iid, char** names, unsigned count, uint32_t locale,
                                               int32_t* ids);
-  /// Part of the dispatch slots; answers E_NOTIMPL unless a class says otherwise.
+  /// A dispatch slot; E_NOTIMPL, as components have no dispatch interface.
   [[nodiscard]] virtual HRESULT Invoke(int32_t id, const IID& iid, uint32_t locale, uint16_t flags,
                                        void* params, void* result, void* exception,
                                        unsigned* argError);
@@ -55,13 +55,13 @@ class QOR_PLATFORM_API QORBaseUnknown {
   virtual const char* GetTypeName() const;
   /// Non-zero when the object's class is `name` or derives from it.
   virtual int IsAKindOf(const char* name) const;
-  /// The object behind the interface.
+  /// The object that implements the interface: this object.
   virtual void* GetImpl();
-  /// Non-zero for an object that stands for nothing.
+  /// Non-zero for an object that stands for nothing; 0 here.
   virtual int IsNull() const;
   /// Non-zero when `other` is the same object.
   virtual int IsEqual(const QORBaseUnknown* other) const;
-  /// Tells the component that its state changed.
+  /// Changes the component's state; E_NOTIMPL unless its class implements it.
   [[nodiscard]] virtual HRESULT ChangeComponentState(int state);
 
   /// The meta-class of QORBaseUnknown.

@@ -12,17 +12,17 @@ typedef QOROMModule* (*QORRegistrationFunction)();
 
 /// The bounds of a module's registration table: its first and its last slot.
 struct QOROMModuleInfo {
-  /// The module's first entry.
+  /// The table's first slot.
   const QORRegistrationFunction* first;
-  /// One past the module's last entry.
+  /// The table's last slot (the loader runs it too).
   const QORRegistrationFunction* last;
 };
 
 class QOR_PLATFORM_API QOROMModule {
  public:
-  /// A module described by `info`.
+  /// Announces the module whose table `info` bounds to the loader.
   explicit QOROMModule(const QOROMModuleInfo& info);
-  /// What the module holds.
+  /// The bounds of the module's table.
   const QOROMModuleInfo& Info() const { return m_info; }
 
  private:

@@ -26,7 +26,7 @@
 
 class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
  public:
-  /// Walks rows.
+  /// Yields the rows of a walk, one row at a time.
   using RowIterator = QOROmxBaseIterVar<QOROmxKeyValueBlock>;
   /// Yields one cell's text per row, where it lies in the table.
   using CellIterator = QOROmxBaseIterVar<const std::string_view>;
@@ -81,7 +81,7 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   /// rows" from "the rows could not be walked". S_OK for every walk made, an empty one too.
   [[nodiscard]] virtual HRESULT FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                                 RowIterator& rows) = 0;
-  /// Walks the `cellColumn` cells of the rows whose `column` holds `value`.
+  /// The cell walk of FindCellsByValue, saying as the overload above whether it could be made.
   [[nodiscard]] virtual HRESULT FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
                                                  const QOROmxKeyString& cellColumn, CellIterator& cells) = 0;
 };

@@ -54,7 +54,7 @@ class QOR_PLATFORM_API QOROmxKeyValueBlock {
     if (!borrow) {
       m_keeper.reset();
     } else if (m_keeper != keeper) {
-      /// Refilled from the same storage, the row keeps the reference it has.
+      // Refilled from the same storage, the row keeps the reference it has.
       m_keeper = keeper;
     }
     std::size_t used = 0;
@@ -63,7 +63,7 @@ class QOR_PLATFORM_API QOROmxKeyValueBlock {
       if (!text) continue;
       if (used == m_cells.size()) m_cells.resize(used + 1);
       Cell& cell = m_cells[used++];
-      /// The same table fills the same row again and again: keys usually match already.
+      // The same table fills the same row again and again: keys usually match already.
       if (!QORSameText(cell.key.View(), keys[i].View())) cell.key = keys[i];
       if (borrow) {
         cell.value.BorrowText(*text);
@@ -79,14 +79,14 @@ class QOR_PLATFORM_API QOROmxKeyValueBlock {
     QOROmxKeyString key;
     QOROmxAny value;
   };
-  /// The cell a lookup for `key` lands on, or m_cells.size().
+  // The cell a lookup for `key` lands on, or m_cells.size().
   std::size_t IndexOf(std::string_view key) const;
 
-  /// Rows have a handful of cells: they live in the row, which then needs no heap.
+  // Rows have a handful of cells: they live in the row, which then needs no heap.
   QORSmallVector<Cell, 4> m_cells;
-  /// What keeps the texts alive that the cells borrow, when the row was filled that way.
+  // What keeps the texts alive that the cells borrow, when the row was filled that way.
   std::shared_ptr<const void> m_keeper;
-  /// Where the last lookup landed: rows are filled and read in the same order again and
-  /// again, so the next lookup is for the next cell as a rule.
+  // Where the last lookup landed: rows are filled and read in the same order again and
+  // again, so the next lookup is for the next cell as a rule.
   mutable std::size_t m_lastFound = 0;
 };

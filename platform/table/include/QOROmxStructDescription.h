@@ -17,19 +17,19 @@ enum QOROmxKind { QOROmxKind_String = 4 };
 /// A finished row description: its columns, in order. Immutable and counted.
 class QOR_PLATFORM_API QOROmxStructDescription : public QORBaseUnknown {
  public:
-  /// One attribute of a row.
+  /// One column: its key and the kind of its values.
   struct Attribute {
-    /// The attribute's key.
+    /// The column's key.
     QOROmxKeyString key;
-    /// Whether it holds one value or a collection.
+    /// A QOROmxCollectionType: one value or a collection.
     int collectionType;
-    /// The kind of its values.
+    /// A QOROmxKind: the kind of its values.
     int kind;
   };
-  /// A description of rows with `attributes`.
+  /// A description of rows with the columns `attributes`, in that order.
   explicit QOROmxStructDescription(std::vector<Attribute> attributes)
       : m_attributes(std::move(attributes)) {}
-  /// The attributes, in order.
+  /// The columns, in order.
   const std::vector<Attribute>& Attributes() const { return m_attributes; }
   /// Position of column `key`, or -1.
   int IndexOf(const QOROmxKeyString& key) const;

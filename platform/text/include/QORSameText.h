@@ -36,13 +36,13 @@ inline bool QORSameText(std::string_view a, std::string_view b) {
   const char* y = b.data();
   using qor::detail::Differ2, qor::detail::Differ4, qor::detail::Differ8;
   if (n > 32) return std::memcmp(x, y, n) == 0;
-  /// Loads of eight bytes that overlap cover every length from 8 to 32.
+  // Loads of eight bytes that overlap cover every length from 8 to 32.
   if (n > 16) {
     return (Differ8(x, y) | Differ8(x + 8, y + 8) | Differ8(x + n - 16, y + n - 16) |
             Differ8(x + n - 8, y + n - 8)) == 0;
   }
   if (n >= 8) return (Differ8(x, y) | Differ8(x + n - 8, y + n - 8)) == 0;
-  /// Column names such as "id" or "GraphID" are shorter still: two loads, no loop.
+  // Column names such as "id" or "GraphID" are shorter still: two loads, no loop.
   if (n >= 4) return (Differ4(x, y) | Differ4(x + n - 4, y + n - 4)) == 0;
   if (n >= 2) return (Differ2(x, y) | Differ2(x + n - 2, y + n - 2)) == 0;
   return n == 0 || *x == *y;

@@ -20,7 +20,7 @@
 
 class QOR_PLATFORM_API QORUnicodeString {
  public:
-  /// Where a search starts.
+  /// How a search compares: byte for byte.
   enum QORSearchMode { QORSearchMode_Exact = 1 };
   /// Which ends blanks are stripped from.
   enum QORStripMode { QORStripMode_Leading = 1, QORStripMode_Trailing = 2, QORStripMode_Both = 3 };
@@ -39,8 +39,9 @@ class QOR_PLATFORM_API QORUnicodeString {
   explicit QORUnicodeString(const std::string& text) : QORUnicodeString() { Assign(text); }
   /// A copy of `text`.
   explicit QORUnicodeString(std::string_view text) : QORUnicodeString() { Assign(text); }
+  /// A copy of `other`'s text.
   QORUnicodeString(const QORUnicodeString& other) : QORUnicodeString() {
-    /// A short text is copied with its whole inline buffer: a fixed size copies fastest.
+    // A short text is copied with its whole inline buffer: a fixed size copies fastest.
     if (other.IsInline()) {
       std::memcpy(m_inline, other.m_inline, sizeof m_inline);
       m_size = other.m_size;
@@ -100,7 +101,7 @@ class QOR_PLATFORM_API QORUnicodeString {
   /// `text` may lie inside this string, as may the bytes given to Append.
   void Assign(std::string_view text) {
     if (text.size() > m_capacity) return AssignGrowing(text);
-    /// memmove: `text` may be a part of this very string. An empty view may have no data.
+    // memmove: `text` may be a part of this very string. An empty view may have no data.
     if (!text.empty()) std::memmove(m_data, text.data(), text.size());
     m_size = text.size();
     m_data[m_size] = '\0';
@@ -122,7 +123,7 @@ class QOR_PLATFORM_API QORUnicodeString {
 
   /// 2 when both texts are identical, 0 otherwise.
   int Compare(const QORUnicodeString& other) const { return View() == other.View() ? 2 : 0; }
-  /// Compares byte by byte, as strcmp does.
+  /// The same for a C string; null reads as the empty text.
   int Compare(const char* other) const { return View() == std::string_view(other ? other : "") ? 2 : 0; }
 
   /// The two texts joined.
@@ -171,7 +172,7 @@ class QOR_PLATFORM_API QORUnicodeString {
  private:
   bool IsInline() const { return m_data == m_inline; }
   void AssignGrowing(std::string_view text);
-  /// Takes over the text of `other`, which is left empty; this string holds nothing yet.
+  // Takes over the text of `other`, which is left empty; this string holds nothing yet.
   void Take(QORUnicodeString& other) noexcept {
     if (other.IsInline()) {
       std::memcpy(m_inline, other.m_inline, sizeof m_inline);
@@ -191,13 +192,13 @@ class QOR_PLATFORM_API QORUnicodeString {
     Clear();
   }
   void FreeHeap() noexcept;
-  /// Puts `grown`, from new[], in place of the current storage, which it frees.
+  // Puts `grown`, from new[], in place of the current storage, which it frees.
   void ReplaceStorage(char* grown, std::size_t capacity) noexcept;
 
   char* m_data = m_inline;
   std::size_t m_size = 0;
   std::size_t m_capacity = kInlineBytes;
-  /// The heap buffer came from malloc (AdoptMalloced), not new[]; it grows with realloc.
+  // The heap buffer came from malloc (AdoptMalloced), not new[]; it grows with realloc.
   bool m_malloced = false;
   char m_inline[kInlineBytes + 1];
 };

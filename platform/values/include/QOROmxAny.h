@@ -80,7 +80,7 @@ class QOR_PLATFORM_API QOROmxAny {
   class ArrayCursor {
    private:
     friend class QOROmxAny;
-    /// The array walked, as its value's element storage holds it, and its next element.
+    // The array walked, as its value's element storage holds it, and its next element.
     alignas(8) unsigned char m_array[16] = {};
     alignas(8) unsigned char m_next[16] = {};
     bool m_started = false;
@@ -109,8 +109,8 @@ class QOR_PLATFORM_API QOROmxAny {
   }
   /// The text of a string value without a copy; false for every other kind.
   bool GetStringView(std::string_view& out) const {
-    /// Texts of their own, borrowed or in a document are read here, without a call: table
-    /// rows, lookups and walks over answers use nothing else.
+    // Texts of their own, borrowed or in a document are read here, without a call: table
+    // rows, lookups and walks over answers use nothing else.
     if (m_kind == Kind::StringValue) {
       out = Borrowed();
       return true;
@@ -145,14 +145,14 @@ class QOR_PLATFORM_API QOROmxAny {
 
  private:
   friend class QOROmxJson;
-  /// `element` points to an element of `doc`, which the value copies bytewise.
+  // `element` points to an element of `doc`, which the value copies bytewise.
   QOR_PLATFORM_LOCAL QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void* element);
 
-  /// Points this value at `element` of `doc`, keeping the reference it holds when it is
-  /// to the same document.
+  // Points this value at `element` of `doc`, keeping the reference it holds when it is
+  // to the same document.
   QOR_PLATFORM_LOCAL void View(const std::shared_ptr<const qor::json::Document>& doc,
                                const void* element);
-  /// Copies everything of `other` but a borrowed text, which becomes this value's own.
+  // Copies everything of `other` but a borrowed text, which becomes this value's own.
   void CopyFrom(const QOROmxAny& other);
   std::string_view Borrowed() const {
     const char* data = nullptr;
@@ -163,11 +163,11 @@ class QOR_PLATFORM_API QOROmxAny {
   }
 
   Kind m_kind = Kind::Unset;
-  /// A string value whose text lies elsewhere: its address and size fill m_element.
+  // A string value whose text lies elsewhere: its address and size fill m_element.
   bool m_borrowed = false;
   QORUnicodeString m_text;
-  /// For values inside a parsed document: the document and the element's position in it, or
-  /// for a string the address and size of its text in the document.
+  // For values inside a parsed document: the document and the element's position in it, or
+  // for a string the address and size of its text in the document.
   std::shared_ptr<const qor::json::Document> m_doc;
   alignas(8) unsigned char m_element[16] = {};
 };

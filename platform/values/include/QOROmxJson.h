@@ -16,12 +16,12 @@ class QOR_PLATFORM_API QOROmxJson {
  public:
   /// Parses `text` into `root`. Negative when the text is not JSON; `root` is then unset.
   [[nodiscard]] static HRESULT parse(const QOROmxUTF8String& text, QOROmxAny& root);
-  /// Parses the JSON `text` into `root`.
+  /// The same for text whose following bytes may not be read.
   [[nodiscard]] static HRESULT parse(std::string_view text, QOROmxAny& root);
   /// As parse; callers that do not examine the result use this form.
   [[nodiscard]] HRESULT ParseString(const QOROmxUTF8String& text, QOROmxAny& root) { return parse(text, root); }
 
  private:
-  /// `padded`: the bytes after `text` may be read, so the parser need not copy it.
+  // `padded`: the bytes after `text` may be read, so the parser need not copy it.
   [[nodiscard]] static HRESULT ParseText(std::string_view text, bool padded, QOROmxAny& root);
 };

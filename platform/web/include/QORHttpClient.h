@@ -51,7 +51,7 @@ class QOR_PLATFORM_API QORHttpClient {
   [[nodiscard]] int BeginSendRequest(int reserved, std::size_t totalLength);
   /// Sends `length` bytes of the request body.
   [[nodiscard]] int SendRawData(const char* data, std::size_t length);
-  /// Ends the request.
+  /// Ends the request; the answer follows.
   [[nodiscard]] int CloseRequest();
   /// A request without a body.
   [[nodiscard]] int SendRequest(const char* extraHeaders, std::size_t length);
@@ -87,7 +87,7 @@ class QOR_PLATFORM_API QORHttpClient {
 
  private:
   struct Impl;
-  /// Runs an operation on the client's state: non-zero when there is none or it throws.
+  // Runs an operation on the client's state: non-zero when there is none or it throws.
   template <class Operation>
   int Run(Operation&& operation);
 

@@ -37,7 +37,7 @@ struct QOR_PLATFORM_API QORHttpSettings {
   /// A CA bundle / a folder of hashed CA certificates for TLS peers. Empty: the environment's
   /// (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR), else the system's.
   std::string caBundle;
-  /// A folder of CA certificates; empty: the system's.
+  /// The folder of hashed CA certificates; empty as above.
   std::string caDirectory;
   /// A Netscape-format cookie file loaded into every thread's session.
   std::string cookieFile;

@@ -54,7 +54,7 @@ struct QORHttpTransfer {
   /// Why no whole answer arrived, as the transport tells it ("Connection refused", "Operation
   /// timed out after 1000 milliseconds"); empty when it did. It names no header value.
   std::string error;
-  /// What failed, in words; empty when nothing did.
+  /// The kind of failure; kNone when nothing failed.
   QORHttpFailure failure = QORHttpFailure::kNone;
   /// The failure (or the status, such as 407 or a refused CONNECT) came from the proxy, not
   /// the server.
@@ -63,7 +63,7 @@ struct QORHttpTransfer {
   bool answerTooLarge = false;
   /// The body bytes that went each way on the wire, and the exchange's duration.
   long long bytesSent = 0;
-  /// The bytes of the answer received.
+  /// The body bytes received.
   long long bytesReceived = 0;
   /// How long the exchange took, in seconds.
   double seconds = 0;
@@ -81,18 +81,18 @@ struct QORHttpTransfer {
   /// New connections this exchange opened, and how many times the request went again on a
   /// fresh connection because the server had closed a kept one.
   long connectionsOpened = 0;
-  /// How many times the request was sent again.
+  /// How many times the request went again on a fresh connection.
   int resends = 0;
   /// From the answer's headers, for telling a person what the server wants (a login):
   /// Content-Type, Location and the schemes of WWW-Authenticate / Proxy-Authenticate.
   std::string contentType;
   /// The answer's Location field.
   std::string location;
-  /// The schemes the answer's WWW-Authenticate fields name.
+  /// The schemes the answer's WWW-Authenticate / Proxy-Authenticate fields name.
   std::vector<std::string> authenticateSchemes;
   /// Only when asked for: every header line as sent and as received, without its CRLF,
   /// a proxy's and an interim answer's blocks included.
   std::vector<std::string> sentHeaderLines;
-  /// The answer's header lines as received.
+  /// The same for the answer's header lines, as received.
   std::vector<std::string> receivedHeaderLines;
 };

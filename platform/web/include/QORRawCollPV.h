@@ -12,7 +12,7 @@ class QORRawCollPV {
  public:
   /// The number of items.
   int Count() const { return static_cast<int>(m_items.size()); }
-  /// The item `i`.
+  /// The item at position `i`, from 1 to Count().
   T* operator[](int i) const { return m_items.at(static_cast<std::size_t>(i - 1)); }
   /// Appends `item`.
   void Append(T* item) { m_items.push_back(item); }
@@ -24,7 +24,7 @@ class QORRawCollPV {
 /// Owns a list as its owner must: releases its elements, then deletes it.
 template <class T>
 struct QORRawCollPVReleaser {
-  /// Deletes `list`.
+  /// Releases the elements of `list`, then deletes it.
   void operator()(QORRawCollPV<T>* list) const {
     for (int i = 1; i <= list->Count(); ++i) {
       if (T* item = (*list)[i]) item->Release();
