@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "ChainDataset.h"
@@ -32,13 +33,31 @@ struct AccessLine {
   std::string gzipRatio;
 };
 
+// The word of `line` that follows `name` ("connection="), up to the next blank.
+std::string Field(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(" " + name);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + 1 + name.size();
+  return line.substr(start, line.find(' ', start) - start);
+}
+
 std::vector<AccessLine> ParseAccessLog(const std::string& log) {
-  static const std::regex line(
-      R"re("(\S+) (\S+) [^"]*" (\d+) \d+ connection=(\d+) requests=\d+ protocol=(\S+) gzip=(\S+))re");
   std::vector<AccessLine> lines;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    lines.push_back({m[1], m[2], std::stoi(m[3]), std::stol(m[4]), m[5], m[6]});
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    // ... "METHOD TARGET PROTOCOL" STATUS BYTES connection=...
+    const std::size_t open = line.find('"');
+    const std::size_t close = line.find('"', open + 1);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream request(line.substr(open + 1, close - open - 1));
+    std::istringstream after(line.substr(close + 1));
+    AccessLine entry;
+    request >> entry.method >> entry.target;
+    after >> entry.status;
+    entry.connection = std::atol(Field(line, "connection=").c_str());
+    entry.protocol = Field(line, "protocol=");
+    entry.gzipRatio = Field(line, "gzip=");
+    lines.push_back(entry);
   }
   return lines;
 }
