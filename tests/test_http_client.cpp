@@ -20,6 +20,7 @@
 #include "ClosedPort.h"
 #include "HttpsServerOptions.h"
 #include "MockPlmServer.h"
+#include "ProxyVariables.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpProgress.h"
@@ -937,23 +938,6 @@ TEST_F(HttpClientTest, FailedExchangesSayWhyAndNoSecret) {
   EXPECT_EQ(whole.error, "");
   QORHttpSessionTesting::ResetSession();
 }
-
-// Every proxy variable libcurl reads, unset for the life of the object; Use sets one.
-class ProxyVariables {
- public:
-  ProxyVariables() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
-      m_unset.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-  }
-  void Use(const char* name, const std::string& proxy) {
-    m_set = std::make_unique<ScopedEnv>(name, proxy);
-  }
-
- private:
-  std::vector<std::unique_ptr<ScopedEnv>> m_unset;
-  std::unique_ptr<ScopedEnv> m_set;
-};
 
 TEST_F(HttpClientTest, LoopbackNeverGoesThroughAProxy) {
   mockplm::MockPlmServer proxy(mockplm::Options{});

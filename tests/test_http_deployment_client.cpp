@@ -26,7 +26,9 @@
 #include "ChildProcess.h"
 #include "ClosedPort.h"
 #include "HttpsServerOptions.h"
+#include "LoopbackListener.h"
 #include "MockPlmServer.h"
+#include "ProxyVariables.h"
 #include "QORHttpClient.h"
 #include "QORHttpExchange.h"
 #include "QORHttpSessionTesting.h"
@@ -46,42 +48,19 @@ const std::string kCsrfTarget = std::string("/plm") + qorwire::kCsrfPath;
 const std::string kGraphTarget = "/plm" + qorwire::VersionGraphTarget();
 const std::string kGraphBody = R"({"graphRequests":[{"id":"p1"}]})";
 
-// Every proxy variable libcurl or the client reads, unset for the life of the object.
-class NoProxyVariables {
- public:
-  NoProxyVariables() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
-      m_unset.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
-  }
-
- private:
-  std::vector<std::unique_ptr<ScopedEnv>> m_unset;
-};
-
 // A loopback port that takes connections into its queue and never answers: a TLS
 // handshake with it never ends.
 class SilentPort {
  public:
-  SilentPort() {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_fd, 8) != 0 ||
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      throw std::runtime_error("cannot listen on loopback");
-    m_port = ntohs(address.sin_port);
-  }
+  SilentPort() : m_fd(ListenOnLoopback(8, m_port)) {}
   ~SilentPort() { close(m_fd); }
   SilentPort(const SilentPort&) = delete;
   SilentPort& operator=(const SilentPort&) = delete;
   int Port() const { return m_port; }
 
  private:
-  int m_fd = -1;
   int m_port = 0;
+  int m_fd;
 };
 
 // A port that was free a moment ago, for a program that must be told one.
@@ -200,7 +179,7 @@ class DeploymentClientTest : public testing::Test {
  private:
   static inline std::unique_ptr<mockplm::MockPlmServer> s_server;
   const QORHttpSettings m_savedSettings = QORHttpSettings::Get();
-  const NoProxyVariables m_noProxies;
+  const ProxyVariables m_noProxies;
   std::vector<QORHttpTransfer> m_seen;
 };
 

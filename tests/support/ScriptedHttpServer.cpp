@@ -1,14 +1,13 @@
 #include "ScriptedHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackListener.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <charconv>
-#include <stdexcept>
 
 namespace {
 
@@ -82,18 +81,8 @@ std::string HttpAnswer(const std::string& status, const std::string& headerLines
          "\r\n\r\n" + body;
 }
 
-ScriptedHttpServer::ScriptedHttpServer(std::vector<std::string> answers) : m_answers(std::move(answers)) {
-  m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(m_listener, 8) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    if (m_listener >= 0) close(m_listener);
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  m_port = ntohs(address.sin_port);
+ScriptedHttpServer::ScriptedHttpServer(std::vector<std::string> answers)
+    : m_listener(ListenOnLoopback(8, m_port)), m_answers(std::move(answers)) {
   m_thread = std::thread([this] { Serve(); });
 }
 

@@ -36,8 +36,8 @@ class ScriptedHttpServer {
   void ServeConnection(int fd);
   std::string NextAnswer();
 
-  int m_listener = -1;
   int m_port = 0;
+  int m_listener = -1;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_accepted{0};
   mutable std::mutex m_mutex;

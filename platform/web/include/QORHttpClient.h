@@ -9,8 +9,11 @@
 // reuses the connection. TLS peers and host names are verified; every exchange is bounded
 // by the connect and total timeouts and the low-speed limit of QORHttpSettings, and every
 // answer body by its size limit. The client asks for every content coding it can decode and
-// hands on the decoded body. Proxies come from the usual environment variables, except for
-// loopback hosts, which are always reached directly. A client is used by one thread.
+// hands on the decoded body. The proxy is the settings' (loopback hosts included), else the
+// usual environment variables', which never serve a loopback host; each exchange tells which
+// proxy served it or why none did (QORHttpTransfer). HTTP/2 is spoken over TLS when the
+// server offers it, unless the settings or a URL naming HTTP/1.1 hold it to 1.1. A client is
+// used by one thread.
 #pragma once
 
 #include <cstddef>

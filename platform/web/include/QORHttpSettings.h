@@ -22,8 +22,8 @@ struct QOR_PLATFORM_API QORHttpSettings {
   long connectTimeoutMs = 10000;
   // Bound on the whole exchange; 0 means none.
   long totalTimeoutMs = 60000;
-  // An exchange slower than lowSpeedBytes per second for lowSpeedSeconds is ended: with 1
-  // byte, an exchange in which no byte moved for that long.
+  // An exchange slower than lowSpeedBytes per second for lowSpeedSeconds (whole seconds) is
+  // ended: with 1 byte, an exchange in which no byte moved for that long.
   long lowSpeedBytes = 1;
   long lowSpeedSeconds = 30;
   // The largest answer body an exchange takes, counted after decoding. Reading stops as soon
@@ -41,10 +41,13 @@ struct QOR_PLATFORM_API QORHttpSettings {
   // The User-Agent header of every request; empty sends none.
   std::string userAgent = DefaultUserAgent();
   QORHttpVersion httpVersion = QORHttpVersion::kNegotiate;
-  // A proxy for every host, loopback included (it was asked for); empty: the environment's
-  // proxies, which never serve loopback hosts.
+  // A proxy for every host, loopback included (it was asked for), unless the no-proxy list
+  // names it; [scheme://][user:password@]host[:port]. Empty: the environment's proxies
+  // (http_proxy, https_proxy / HTTPS_PROXY, all_proxy / ALL_PROXY), which never serve a
+  // loopback host nor a name that resolves to loopback addresses only.
   std::string proxy;
-  // Hosts reached directly, as curl's NO_PROXY list; empty: the environment's no_proxy.
+  // Hosts reached directly, as curl's NO_PROXY list (names with their subdomains, addresses,
+  // address/bits, or "*"); empty: the environment's no_proxy / NO_PROXY. It applies to both.
   std::string noProxy;
 
   static QORHttpSettings Get();

@@ -6,10 +6,9 @@
 
 #include "CurlHandles.h"
 #include "CurlSession.h"
-#include "QORAsciiCase.h"
-#include "QORNoThrow.h"
-#include "AnswerHeaders.h"
 #include "ExchangeWatch.h"
+#include "HeaderReading.h"
+#include "HttpVersions.h"
 #include "ProxyChoice.h"
 #include "TlsFacts.h"
 #include "TransferFailure.h"
@@ -18,9 +17,6 @@
 namespace qor::http {
 
 namespace {
-
-// An announced body larger than this is not reserved up front; it still may arrive.
-constexpr std::size_t kMaxReserve = std::size_t{64} << 20;
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* result = static_cast<ExchangeResult*>(user);
@@ -35,108 +31,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return result->body.Append(data, bytes, result->answerLimit) ? bytes : 0;
 }
 
-std::string ReasonPhrase(std::string_view statusLine) {
-  // "HTTP/1.1 404 Not Found": the text after the code, which a server may leave out.
-  const auto afterVersion = statusLine.find(' ');
-  if (afterVersion == std::string_view::npos) return {};
-  const auto afterCode = statusLine.find(' ', afterVersion + 1);
-  if (afterCode == std::string_view::npos) return {};
-  return std::string(statusLine.substr(afterCode + 1));
-}
-
-// "HTTP/1.1 100 Continue" and the like: a block that no body follows.
-bool IsInterim(std::string_view statusLine) {
-  const auto afterVersion = statusLine.find(' ');
-  return afterVersion != std::string_view::npos && statusLine.substr(afterVersion + 1).starts_with('1');
-}
-
-// What the header callback needs besides the result.
-struct HeaderContext {
-  HeaderContext(CURL* transfer, ExchangeResult& into, bool noBody) : easy(transfer), result(into), bodiless(noBody) {}
-
-  CURL* easy;
-  ExchangeResult& result;
-  bool bodiless;
-  AnswerHeaders headers;
-  bool interim = false;
-  bool announcedTooLarge = false;
-};
-
-// At the end of a block: the TLS facts of the connection, room for the announced body, and
-// the refusal of one announced past the limit before any of it is read.
-bool EndOfBlock(HeaderContext& context) {
-  ReadTlsFacts(context.easy, context.result.tls);
-  const std::int64_t announced = context.headers.announcedLength;
-  if (context.interim || context.bodiless || announced < 0) return true;
-  const auto length = static_cast<std::uint64_t>(announced);
-  ExchangeResult& result = context.result;
-  // Counted after decoding, so only a body sent as it is tells its size.
-  if (!context.headers.encoded && length > result.answerLimit) {
-    result.answerTooLarge = true;
-    context.announcedTooLarge = true;
-    return false;
-  }
-  if (length <= kMaxReserve) (void)result.body.Reserve(std::min<std::size_t>(length, result.answerLimit));
-  return true;
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto* context = static_cast<HeaderContext*>(user);
-  ExchangeResult* result = &context->result;
-  const size_t bytes = size * count;
-  std::string_view line(data, bytes);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  // Nothing may be thrown through libcurl: a line that finds no memory ends the transfer.
-  return QORNoThrow(size_t{0}, size_t{0}, [&] {
-    if (line.empty()) {
-      result->headerLines.emplace_back(line);
-      return EndOfBlock(*context) ? bytes : size_t{0};
-    }
-    // Each status line opens a new block (an interim answer, a proxy's CONNECT answer).
-    if (line.starts_with("HTTP/")) {
-      result->headerLines.clear();
-      result->statusText = ReasonPhrase(line);
-      context->interim = IsInterim(line);
-    }
-    result->headerLines.emplace_back(line);
-    context->headers.Take(line);
-    return bytes;
-  });
-}
-
 // Each time the request goes out on a connection; more than once when libcurl sent it again
 // on a fresh one because the server had closed a kept one.
 int OnRequestReady(void* user, char*, char*, int, int) {
   ++*static_cast<int*>(user);
   return CURL_PREREQFUNC_OK;
-}
-
-long CurlHttpVersion(const ExchangeRequest& request, const QORHttpSettings& settings) {
-  if (request.http11Named) return CURL_HTTP_VERSION_1_1;
-  switch (settings.httpVersion) {
-    case QORHttpVersion::kHttp11:
-      return CURL_HTTP_VERSION_1_1;
-    case QORHttpVersion::kHttp2PriorKnowledge:
-      return CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
-    case QORHttpVersion::kNegotiate:
-      break;
-  }
-  return CURL_HTTP_VERSION_2TLS;
-}
-
-std::string VersionName(long version) {
-  switch (version) {
-    case CURL_HTTP_VERSION_1_0:
-      return "HTTP/1.0";
-    case CURL_HTTP_VERSION_1_1:
-      return "HTTP/1.1";
-    case CURL_HTTP_VERSION_2_0:
-      return "HTTP/2";
-    case CURL_HTTP_VERSION_3:
-      return "HTTP/3";
-    default:
-      return {};
-  }
 }
 
 [[nodiscard]] bool BuildHeaderList(const RequestHeaders& headers, CurlSlist& list) {
@@ -189,7 +88,7 @@ struct TransferState {
       .Set(CURLOPT_ACCEPT_ENCODING, "")
       .Set(CURLOPT_PROTOCOLS_STR, "http,https")
       .Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
-      .Set(CURLOPT_HTTP_VERSION, CurlHttpVersion(request, settings))
+      .Set(CURLOPT_HTTP_VERSION, CurlHttpVersion(settings.httpVersion, request.http11Named))
       // Timeouts without SIGALRM: the platform has many threads.
       .Set(CURLOPT_NOSIGNAL, 1L)
       .Set(CURLOPT_SHARE, session.Share())
@@ -203,7 +102,7 @@ struct TransferState {
       .Set(CURLOPT_HTTPHEADER, headers)
       .Set(CURLOPT_WRITEFUNCTION, &OnBody)
       .Set(CURLOPT_WRITEDATA, &result)
-      .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
+      .Set(CURLOPT_HEADERFUNCTION, &OnHeaderLine)
       .Set(CURLOPT_HEADERDATA, &state.headerContext)
       .Set(CURLOPT_PREREQFUNCTION, &OnRequestReady)
       .Set(CURLOPT_PREREQDATA, &state.attempts)

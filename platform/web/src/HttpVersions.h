@@ -1,0 +1,16 @@
+// The HTTP versions as the settings name them and as libcurl does.
+#pragma once
+
+#include <string>
+
+#include "QORHttpSettings.h"
+
+namespace qor::http {
+
+// What CURLOPT_HTTP_VERSION takes for `version`; a URL that named HTTP/1.1 holds it to 1.1.
+long CurlHttpVersion(QORHttpVersion version, bool http11Named);
+
+// "HTTP/1.1", "HTTP/2" for what CURLINFO_HTTP_VERSION answers; empty for none.
+std::string VersionName(long curlVersion);
+
+}  // namespace qor::http
