@@ -612,7 +612,9 @@ TEST_F(HvkwebTest, ErrorLinesCarryTheTransportsCause) {
        csrf + ": Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
       {"an unknown CA", {}, {"versions", "--server", secure, "p2"},
        "no complete answer to GET " + secure + csrf +
-           ": SSL certificate problem: unable to get local issuer certificate (0x80004005)\n"},
+           ": SSL certificate problem: unable to get local issuer certificate (the certificate of CN = localhost, "
+           "issued by CN = qor-test-ca) (0x80004005)\n"
+           "hvkweb: hint: if that certificate is the server's own, trust its issuer with --cacert FILE\n"},
       {"a CSRF answer past its limit", endlessCsrf, Live({"versions", "p2"}),
        csrf + ": the answer passed the limit of 1048576 bytes (the token answer's own limit, which --max-answer "
               "does not raise) (0x80004005)\n"},

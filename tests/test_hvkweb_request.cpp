@@ -20,6 +20,8 @@ using HvkwebRequestTest = HvkwebFixture;
 
 TEST_F(HvkwebRequestTest, FailExitsOneFromStatus400On) {
   const mockplm::Fault status500 = mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})");
+  // The error line tells the refusal in the server's words.
+  const std::string post = " to POST " + ServerUrl() + kResource;
   struct Case {
     const char* name;
     std::vector<std::string> options;
@@ -35,20 +37,20 @@ TEST_F(HvkwebRequestTest, FailExitsOneFromStatus400On) {
        {"--fail"},
        {},
        1,
-       "403 Forbidden\nhvkweb: error: the server answered 403 Forbidden (0x80004005)\n",
+       "403 Forbidden\nhvkweb: error: the server answered 403 Forbidden" + post + ": \"no session\" (0x80004005)\n",
        kNoSession},
       {"500 with --fail",
        {"--csrf", "--fail"},
        status500,
        1,
-       "500 Internal Server Error\nhvkweb: error: the server answered 500 Internal Server Error "
-       "(0x80004005)\n",
+       "500 Internal Server Error\nhvkweb: error: the server answered 500 Internal Server Error" + post +
+           ": \"boom\" (0x80004005)\n",
        R"({"message":"boom"})"},
       {"403 with --fail as JSON",
        {"--fail", "--format", "json"},
        {},
        1,
-       "hvkweb: error: the server answered 403 Forbidden (0x80004005)\n",
+       "hvkweb: error: the server answered 403 Forbidden" + post + ": \"no session\" (0x80004005)\n",
        R"({"result": "0x00000000", "code": "403", "status": "Forbidden", "body": )"},
   };
   for (const Case& c : cases) {

@@ -54,6 +54,8 @@ qor_add_test(test_hvkweb_failure_text test_hvkweb_failure_text.cpp LIBS hvkwebcl
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_batch test_hvkweb_batch.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_doctor test_hvkweb_doctor.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_errors test_hvkweb_errors.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_exchange_log test_hvkweb_exchange_log.cpp LIBS qortestserver hvkwebcli)
 qor_add_test(test_hvkweb_graph test_hvkweb_graph.cpp LIBS qortestserver DEPENDS hvkweb)
 qor_add_test(test_hvkweb_completion test_hvkweb_completion.cpp DEPENDS hvkweb)
 target_compile_definitions(test_hvkweb_completion PRIVATE

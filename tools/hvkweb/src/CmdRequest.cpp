@@ -131,8 +131,12 @@ int Execute(const RequestOptions& options, const std::string& body, const Exchan
     return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
   }
   if (!written) return ReportError(kExitFailed, kCannotWriteOutput, E_FAIL);
-  if (options.fail && IsHttpError(answer.code))
-    return ReportError(kExitFailed, "the server answered " + answer.code + " " + answer.status, E_FAIL);
+  if (options.fail && IsHttpError(answer.code)) {
+    // Live, the log tells it in the server's words; a replayed answer has only its status.
+    const std::string why = ReplaySelected() ? std::string() : log.DescribeLast();
+    return ReportError(kExitFailed, why.empty() ? "the server answered " + answer.code + " " + answer.status : why,
+                       E_FAIL);
+  }
   return kExitOk;
 }
 

@@ -1,10 +1,7 @@
 #include "FailureHints.h"
 
-#include <algorithm>
-
+#include "AsciiText.h"
 #include "KnownSecrets.h"
-#include "QORHvkWireFormat.h"
-#include "Recorder.h"
 
 namespace hvkweb {
 
@@ -45,9 +42,7 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 bool SpeaksOfTheToken(const ServerWords& words) {
-  std::string lower = words.text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string lower = AsciiLower(words.text);
   for (const char* topic : {"csrf", "token", "context"}) {
     if (lower.find(topic) != std::string::npos) return true;
   }
@@ -163,8 +158,8 @@ ExchangeNote NoteOf(const QORHttpExchange& exchange, const KnownSecrets& secrets
   note.exchange.responseBody = {};
   note.exchange.sentHeaderLines.clear();
   note.exchange.receivedHeaderLines.clear();
-  note.tokenRequest = exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos;
-  if (note.tokenRequest) note.tokenGiven = !CsrfTokens({exchange}).empty();
+  note.tokenRequest = IsTokenRequest(exchange);
+  note.tokenGiven = note.tokenRequest && !CsrfTokenIn(exchange.responseBody).empty();
   // A usable answer is large and the module reads it; only a refused or foreign one is read here.
   const bool refused = exchange.statusCode >= 300 || exchange.failedAtProxy;
   if (!exchange.completed || (!refused && LooksLikeJson(exchange))) return note;

@@ -43,12 +43,6 @@ std::vector<std::string> Redact(const std::vector<std::string>& lines, const Kno
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&lower](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool IsSecretFieldName(std::string_view name) {
   return std::any_of(std::begin(kSecretFields), std::end(kSecretFields),
                      [name](std::string_view secret) { return EqualsIgnoringCase(name, secret); });
@@ -59,11 +53,7 @@ HeaderField SplitHeaderField(std::string_view line) {
   if (colon == std::string_view::npos || IsContinuation(line)) return {};
   std::string_view name = line.substr(0, colon);
   name = name.substr(0, name.find_last_not_of(kBlanks) + 1);
-  std::string_view value = line.substr(colon + 1);
-  const std::size_t first = value.find_first_not_of(kBlanks);
-  value = first == std::string_view::npos ? std::string_view() : value.substr(first);
-  value = value.substr(0, value.find_last_not_of(kBlanks) + 1);
-  return {name, value};
+  return {name, TrimmedOf(line.substr(colon + 1), kBlanks)};
 }
 
 std::vector<std::string> RedactHeaderLines(const std::vector<std::string>& lines) { return Redact(lines, nullptr); }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "AsciiText.h"
+
 namespace hvkweb {
 
 class KnownSecrets;
@@ -28,8 +30,5 @@ HeaderField SplitHeaderField(std::string_view line);
 
 // Whether `name` is one of the fields whose values are always redacted.
 bool IsSecretFieldName(std::string_view name);
-
-// ASCII letters compared without their case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace hvkweb

@@ -1,11 +1,11 @@
 #include "KnownSecrets.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "HeaderRedaction.h"
 #include "QORHttpSessionCookies.h"
 #include "QORHvkWireFormat.h"
-#include "Recorder.h"
 
 namespace hvkweb {
 
@@ -13,11 +13,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedOf(text, kBlanks); }
 
 // "a=1; b=2" (a Cookie line) or "a=1; Path=/" (a Set-Cookie line, `onlyFirst`): the values,
 // with and without their quotes.
@@ -37,6 +33,19 @@ void CookieValues(std::string_view text, bool onlyFirst, Visit visit) {
 }
 
 }  // namespace
+
+bool IsTokenRequest(const QORHttpExchange& exchange) {
+  return exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos;
+}
+
+std::string CsrfTokenIn(std::string_view answer) {
+  const nlohmann::json root = nlohmann::json::parse(answer.begin(), answer.end(), nullptr, false);
+  if (!root.is_object()) return {};
+  const auto csrf = root.find("csrf");
+  if (csrf == root.end() || !csrf->is_object()) return {};
+  const auto value = csrf->find("value");
+  return value != csrf->end() && value->is_string() ? value->get<std::string>() : std::string();
+}
 
 void KnownSecrets::Add(std::string_view value) {
   value = Trimmed(value);
@@ -60,9 +69,7 @@ void KnownSecrets::LearnFrom(const QORHttpExchange& exchange) {
     if (EqualsIgnoringCase(field.name, "Set-Cookie") || EqualsIgnoringCase(field.name, "Set-Cookie2"))
       CookieValues(field.value, true, add);
   }
-  if (exchange.method == "GET" && exchange.url.find(qorwire::kCsrfPath) != std::string::npos) {
-    for (const std::string& token : CsrfTokens({exchange})) Add(token);
-  }
+  if (IsTokenRequest(exchange)) Add(CsrfTokenIn(exchange.responseBody));
 }
 
 void KnownSecrets::LearnSessionCookies() {

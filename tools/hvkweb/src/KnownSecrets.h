@@ -12,6 +12,12 @@
 
 namespace hvkweb {
 
+// Whether `exchange` is a GET of the CSRF token.
+bool IsTokenRequest(const QORHttpExchange& exchange);
+// The token that a CSRF answer hands out; empty when it holds none. Reads any view, padded
+// for the parser or not.
+std::string CsrfTokenIn(std::string_view answer);
+
 class KnownSecrets {
  public:
   // Values shorter than this (a flag such as "1" or "en") are no secret and would turn up

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "HeaderRedaction.h"
+#include "AsciiText.h"
 #include "TerminalText.h"
 
 namespace hvkweb {

@@ -1,7 +1,8 @@
 #include "ServerWords.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "AsciiText.h"
 
 namespace hvkweb {
 
@@ -9,18 +10,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r\n";
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedOf(text, kBlanks); }
 
 // A string member, or the "message" of an object member; empty for anything else.
 std::string MessageOf(const nlohmann::json& member) {
@@ -45,15 +35,15 @@ bool JsonMessage(std::string_view body, std::string& message) {
 }
 
 bool IsHtml(std::string_view body, std::string_view contentType) {
-  const std::string type = Lower(contentType);
+  const std::string type = AsciiLower(contentType);
   if (type.starts_with("text/html") || type.starts_with("application/xhtml")) return true;
-  const std::string start = Lower(Trimmed(body.substr(0, 64)));
+  const std::string start = AsciiLower(Trimmed(body.substr(0, 64)));
   return start.starts_with("<!doctype html") || start.starts_with("<html");
 }
 
 // The page's <title>, when its first bytes hold one.
 std::string HtmlTitle(std::string_view body) {
-  const std::string head = Lower(body.substr(0, 4096));
+  const std::string head = AsciiLower(body.substr(0, 4096));
   const std::size_t open = head.find("<title");
   if (open == std::string::npos) return {};
   const std::size_t start = head.find('>', open);
@@ -84,7 +74,7 @@ std::string CutText(std::string_view text, std::size_t characters) {
 
 ServerWords WordsOf(std::string_view body, std::string_view contentType) {
   std::string message;
-  const bool json = Lower(contentType).find("json") != std::string::npos || Trimmed(body).starts_with('{');
+  const bool json = AsciiLower(contentType).find("json") != std::string::npos || Trimmed(body).starts_with('{');
   if (json && JsonMessage(body, message)) {
     if (message.empty()) return {};
     return {ServerWords::Kind::kMessage, CutText(Trimmed(message), kMaxServerWords)};
