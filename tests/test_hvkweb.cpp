@@ -677,7 +677,7 @@ TEST(HvkwebProgram, VersionAndHelp) {
   const ProcessResult version = RunHvkweb({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_THAT(version.out, testing::MatchesRegex("hvkweb [0-9]+\\.[0-9]+\\.[0-9]+\n"));
-  for (const char* command : {"demo", "versions", "request", "record", "mock-server"}) {
+  for (const char* command : {"demo", "versions", "request", "record", "mock-server", "doctor"}) {
     SCOPED_TRACE(command);
     const ProcessResult help = RunHvkweb({command, "--help"});
     EXPECT_EQ(help.exitCode, 0);

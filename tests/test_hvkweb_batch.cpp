@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
@@ -49,14 +48,19 @@ std::string IdLines(int count) {
   return lines;
 }
 
-// The lines of `text` that `pattern` matches whole.
-int MatchingLines(const std::string& text, const std::string& pattern) {
-  const std::regex line(pattern);
+// The lines of `text` that tell a resend: "hvkweb: the server refused a body of B bytes
+// (413); resending its N ids as 2 requests of at most M ids".
+int ResendLines(const std::string& text) {
   int count = 0;
   std::size_t start = 0;
   for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    if (std::regex_match(text.substr(start, end - start), line)) ++count;
+    const std::string line = text.substr(start, end - start);
     start = end + 1;
+    const std::size_t refused = line.find(" bytes (413); resending its ");
+    const std::size_t halves = line.find(" ids as 2 requests of at most ");
+    if (line.starts_with("hvkweb: the server refused a body of ") && refused != std::string::npos &&
+        halves != std::string::npos && refused < halves && line.ends_with(" ids"))
+      ++count;
   }
   return count;
 }
@@ -76,9 +80,9 @@ class HvkwebBatchTest : public testing::Test {
 
   // `command`, aimed at the server, asking about the first `count` versions from a file.
   std::vector<std::string> Ask(std::vector<std::string> command, int count) {
-    command.insert(command.begin() + 1, {"--server", PlmUrl(*m_server), "--security-context",
-                                         m_server->GetOptions().securityContext, "--ids-from",
-                                         m_dir.Write("ids.txt", IdLines(count))});
+    command.insert(command.begin() + 1,
+                   {"--server", PlmUrl(*m_server), "--security-context", m_server->GetOptions().securityContext,
+                    "--ids-from", m_dir.Write("ids.txt", IdLines(count))});
     return command;
   }
   int Posts() const {
@@ -92,10 +96,6 @@ class HvkwebBatchTest : public testing::Test {
   TempDir m_dir;
   std::unique_ptr<mockplm::MockPlmServer> m_server;
 };
-
-constexpr const char* kResendLine =
-    "hvkweb: the server refused a body of [0-9]+ bytes \\(413\\); resending its [0-9]+ ids as 2 requests of "
-    "at most [0-9]+ ids";
 
 TEST_F(HvkwebBatchTest, BatchesMakeTheSameAnswersAsOneRequest) {
   StartServer(25000);
@@ -143,7 +143,7 @@ TEST_F(HvkwebBatchTest, RefusedBodiesAreHalvedUntilTheyPass) {
   StartServer(25000, 50000);
   const ProcessResult run = RunHvkweb(Ask({"versions", "--format", "json", "--batch", "10000"}, 25000));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(MatchingLines(run.err, kResendLine), 2) << run.err;
+  EXPECT_EQ(ResendLines(run.err), 2) << run.err;
   EXPECT_THAT(run.err, HasSubstr("resending its 10000 ids as 2 requests of at most 5000 ids"));
   EXPECT_THAT(run.err, HasSubstr("resending its 5000 ids as 2 requests of at most 2500 ids"));
   // The refused requests never reach the server's routes; every later batch is as small.
@@ -164,7 +164,7 @@ TEST_F(HvkwebBatchTest, RefusalOfOneIdFailsNamingTheBody) {
   StartServer(10, 30);
   const ProcessResult run = RunHvkweb(Ask({"versions", "--batch", "4"}, 3));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(MatchingLines(run.err, kResendLine), 2) << run.err;
+  EXPECT_EQ(ResendLines(run.err), 2) << run.err;
   EXPECT_THAT(run.err, HasSubstr("hvkweb: error: the version graphs could not be fetched: the server refused a "
                                  "body of 39 bytes (413), even for a request of one id (0x80004005)\n"));
   EXPECT_THAT(run.out, testing::StartsWith("populate: 0x80004005"));
@@ -177,7 +177,7 @@ TEST_F(HvkwebBatchTest, OtherFailureStopsTheBatches) {
   const ProcessResult run = RunHvkweb(Ask({"versions", "--format", "json", "--batch", "10"}, 100));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(Posts(), 1);
-  EXPECT_EQ(MatchingLines(run.err, kResendLine), 0);
+  EXPECT_EQ(ResendLines(run.err), 0);
   EXPECT_THAT(run.err, HasSubstr("500"));
   EXPECT_THAT(run.out, testing::StartsWith("{\"populate\": \"0x80004005\""));
 }
@@ -201,8 +201,8 @@ TEST_F(HvkwebBatchTest, RecordSendsOneRequestAndSaysWhenItIsRefused) {
   EXPECT_EQ(Posts(), 1);
 
   // The simulator file answers the one body it holds, so a replay sends all ids at once.
-  std::vector<std::string> replay = {"versions", "--format", "json", "--batch", "10", "--ids-from",
-                                     Dir().Write("ids.txt", IdLines(100))};
+  std::vector<std::string> replay = {
+      "versions", "--format", "json", "--batch", "10", "--ids-from", Dir().Write("ids.txt", IdLines(100))};
   const ProcessResult replayed = RunHvkweb(replay, {{qorwire::kReplayInputVariable, "1"},
                                                     {qorwire::kReplayCreateVariable, "1"},
                                                     {qorwire::kReplayFolderVariable, out}});
@@ -214,7 +214,7 @@ TEST_F(HvkwebBatchTest, RecordSendsOneRequestAndSaysWhenItIsRefused) {
   const std::string refusedOut = Dir().Path() + "/refused";
   const ProcessResult refused = RunHvkweb(Ask({"record", "--out", refusedOut}, 100));
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(MatchingLines(refused.err, kResendLine), 0);
+  EXPECT_EQ(ResendLines(refused.err), 0);
   EXPECT_THAT(refused.err, HasSubstr("the server refused a body of 1821 bytes (413) for all 100 ids in one "
                                      "request; record sends all ids in one request, so ask about fewer ids"));
   EXPECT_FALSE(std::filesystem::exists(qorwire::SimulatorFilePath(refusedOut)));

@@ -7,21 +7,22 @@
 #include <sstream>
 
 #include "ClosedPort.h"
+#include "HttpsServerOptions.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
 #include "MockPlmServer.h"
+#include "ProxyVariables.h"
 #include "TestEnv.h"
 #include "TlsMaterial.h"
-#include "HttpsServerOptions.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
 
-const std::vector<std::string> kStepNames = {"name resolution", "connection",       "TLS",
-                                             "HTTP version",    "CSRF token",       "token header",
-                                             "security context", "compression",     "body limit"};
+const std::vector<std::string> kStepNames = {"name resolution",  "connection",  "TLS",
+                                             "HTTP version",     "CSRF token",  "token header",
+                                             "security context", "compression", "body limit"};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -76,7 +77,8 @@ TEST_F(HvkwebDoctorTest, EveryStepPassesAgainstAGoodServer) {
   EXPECT_EQ(StepLine(run.out, "name resolution"), "ok    name resolution: 127.0.0.1 is 127.0.0.1");
   EXPECT_EQ(StepLine(run.out, "CSRF token"), "ok    CSRF token: 200 OK, a token, a session cookie set");
   EXPECT_EQ(StepLine(run.out, "security context"), "ok    security context: accepted");
-  EXPECT_THAT(StepLine(run.out, "compression"), testing::MatchesRegex("ok    compression: answers come (br|gzip)-coded"));
+  EXPECT_THAT(StepLine(run.out, "compression"),
+              testing::MatchesRegex("ok    compression: answers come (br|gzip)-coded"));
   EXPECT_THAT(StepLine(run.out, "body limit"), HasSubstr("every body up to 32 MiB passes (6 questions)"));
 
   // The empty question, then six questions of growing size, each of ids no server knows.
@@ -110,6 +112,11 @@ TEST_F(HvkwebDoctorTest, FailedStepNamesItsFix) {
        "FAIL  token header: the empty question answered 403 Forbidden: \"invalid CSRF token\"; fix: the "
        "ZEL_CSRF_TOKEN header did not arrive: a proxy in front of the server may drop headers whose names hold "
        "'_' (nginx: underscores_in_headers on); docs/deployment.md says how to let them through"},
+      {"a refusal that echoes the context",
+       mockplm::Fault::ForcedStatus(403, R"({"message":"invalid security context ctx-demo"})"), "",
+       "FAIL  security context: the empty question answered 403 Forbidden: \"invalid security context "
+       "<redacted>\"; fix: give the security context that the server expects with --security-context (or "
+       "HVKWEB_SECURITY_CONTEXT)"},
       {"token without a session", mockplm::Fault::CsrfWithoutToken(), "",
        "FAIL  CSRF token: 200 OK without a token; fix: is this the PLM application? check the uri of --server; "
        "/resources/v1/application/CSRF must answer {\"csrf\":{\"value\":...}}"},
@@ -119,7 +126,8 @@ TEST_F(HvkwebDoctorTest, FailedStepNamesItsFix) {
     SCOPED_TRACE(c.name);
     Server().SetFault(c.fault);
     Server().ClearRequests();
-    const ProcessResult run = Doctor(c.securityContext.empty() ? Server().GetOptions().securityContext : c.securityContext);
+    const ProcessResult run =
+        Doctor(c.securityContext.empty() ? Server().GetOptions().securityContext : c.securityContext);
     EXPECT_EQ(run.exitCode, 1) << run.out;
     const std::string step = c.failedLine.substr(6, c.failedLine.find(':') - 6);
     EXPECT_EQ(StepLine(run.out, step), c.failedLine) << run.out;
@@ -159,6 +167,57 @@ TEST_F(HvkwebDoctorTest, BodyLimitIsFoundWithTheBatchThatKeepsUnderIt) {
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(StepLine(run.out, "body limit"), c.line) << run.out;
     EXPECT_EQ(PostBodies().size(), c.posts);
+  }
+}
+
+TEST_F(HvkwebDoctorTest, VerboseShowsEachExchangeWithItsSecretsRedacted) {
+  StartServer();
+  const std::string context = Server().GetOptions().securityContext;
+  const ProcessResult run = RunHvkweb({"doctor", "-v", "--server", PlmUrl(Server()), "--security-context", context});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  // The empty question and six growing ones, each after its token request.
+  int gets = 0;
+  int posts = 0;
+  for (const std::string& line : Lines(run.err)) {
+    gets += line.starts_with("> GET ");
+    posts += line.starts_with("> POST ");
+  }
+  EXPECT_EQ(gets, 7);
+  EXPECT_EQ(posts, 7);
+  EXPECT_THAT(run.err, testing::Not(HasSubstr(context)));
+  EXPECT_THAT(run.err, testing::Not(HasSubstr(Server().LastToken())));
+  EXPECT_EQ(Lines(run.out).size(), kStepNames.size());
+}
+
+TEST_F(HvkwebDoctorTest, ConnectionStepTellsTheProxyUsedOrSkipped) {
+  StartServer();
+  const ClosedPort closedProxy;
+  const std::string proxy = closedProxy.Url("");
+  ProxyVariables variables;
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    EnvChanges env;
+    int exitCode;
+    std::string start;
+    std::string end;
+  };
+  const Case cases[] = {
+      // The environment's proxies never serve loopback; one asked for does.
+      {"environment proxy", {}, {{"http_proxy", proxy}}, 0, "ok    connection: direct (127.0.0.1:",
+       "; no proxy: loopback host"},
+      {"asked-for proxy", {"--proxy", proxy}, {}, 1, "FAIL  connection: at the proxy: ",
+       "; fix: is the proxy " + proxy + " running? check --proxy or the proxy variables"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"doctor", "--server", PlmUrl(Server()), "--security-context",
+                                     Server().GetOptions().securityContext};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProcessResult run = RunHvkweb(args, c.env);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    EXPECT_THAT(StepLine(run.out, "connection"), StartsWith(c.start));
+    EXPECT_THAT(StepLine(run.out, "connection"), testing::EndsWith(c.end));
   }
 }
 

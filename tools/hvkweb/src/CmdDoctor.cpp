@@ -93,10 +93,12 @@ int Walk(const ServerUrl& url, const ConnectionOptions& options, const DoctorObs
   const SeenExchange* first = seen.empty() ? nullptr : &seen.front();
   (void)road.Print(ServedByProxy(resolved, first));
   if (!road.Print(ConnectionStep(first))) return road.SkipTheRest();
-  if (!road.Print(TlsStep(url, *first)) || !road.Print(HttpVersionStep(*first, options.httpVersion))) return road.SkipTheRest();
+  if (!road.Print(TlsStep(url, *first)) || !road.Print(HttpVersionStep(*first, options.httpVersion)))
+    return road.SkipTheRest();
   const bool csrfPassed = road.Print(CsrfStep(LastOf(seen, "GET")));
   bool accepted = true;
-  for (const DoctorStep& step : QuestionSteps(LastOf(seen, "POST"), csrfPassed)) accepted = road.Print(step) && accepted;
+  for (const DoctorStep& step : QuestionSteps(LastOf(seen, "POST"), csrfPassed))
+    accepted = road.Print(step) && accepted;
   (void)road.Print(CompressionStep(seen));
   if (!accepted) return road.SkipTheRest();
   (void)road.Print(BodyLimitStep(observer));

@@ -84,7 +84,8 @@ int WriteRecording(const RecordOptions& options, const ExchangeLog& log) {
 Command AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<RecordOptions>();
   CLI::App* command =
-      app.add_subcommand("record", std::string("Run versions against a live server, all ids in one request, and write the exchange as DIR/") +
+      app.add_subcommand("record", std::string("Run versions against a live server, all ids in one request, and "
+                                               "write the exchange as DIR/") +
                                        qorwire::SimulatorFileName() + " for replay");
   command->add_option("--out", options->outDir, "Folder of the simulator file")->required()->type_name("DIR");
   command->add_flag("--force", options->force, "Replace a recording that DIR holds already");

@@ -48,9 +48,11 @@ DoctorStep Found(std::size_t accepted, std::size_t refused) {
       "a body of " + Bytes(accepted) + " passes, one of " + Bytes(refused) + " is refused (413); ";
   const std::string batch = "--batch " + std::to_string(BatchWithin(accepted));
   if (accepted >= defaultBody)
-    return {Verdict::kOk, name, range + batch + " or fewer keeps under it, the default " +
-                                    std::to_string(kDefaultIdsPerRequest) + " does", ""};
-  return {Verdict::kWarn, name, range + "the default --batch " + std::to_string(kDefaultIdsPerRequest) + " does not fit",
+    return {Verdict::kOk, name,
+            range + batch + " or fewer keeps under it, the default " + std::to_string(kDefaultIdsPerRequest) + " does",
+            ""};
+  return {Verdict::kWarn, name,
+          range + "the default --batch " + std::to_string(kDefaultIdsPerRequest) + " does not fit",
           "give " + batch + " (versions halves a refused batch anyway), or raise the limit"};
 }
 
@@ -63,7 +65,8 @@ DoctorStep BodyLimitStep(const DoctorObserver& observer) {
     const std::size_t before = observer.Count();
     (void)SendQuestion(body);
     const std::optional<SeenExchange> post = PostAfter(observer, before);
-    if (!post) return {Verdict::kFail, "body limit", "a question of " + Bytes(body.size()) + " was not sent", "-v shows why"};
+    if (!post)
+      return {Verdict::kFail, "body limit", "a question of " + Bytes(body.size()) + " was not sent", "-v shows why"};
     if (post->transfer.statusCode == kBodyTooLargeStatus) return Found(accepted, body.size());
     if (!post->transfer.completed || post->transfer.statusCode != 200)
       return {Verdict::kFail, "body limit",

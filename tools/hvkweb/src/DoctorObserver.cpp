@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ExchangeTrace.h"
+#include "KnownSecrets.h"
 #include "QORHttpClient.h"
 
 namespace hvkweb {
@@ -30,7 +31,7 @@ std::string ValueOf(std::string_view line) {
   return std::string(line.substr(start, end - start + 1));
 }
 
-SeenExchange Facts(const QORHttpExchange& exchange) {
+SeenExchange Facts(const QORHttpExchange& exchange, const KnownSecrets& secrets) {
   SeenExchange seen;
   seen.transfer = exchange;
   seen.transfer.sentHeaderLines.clear();
@@ -38,7 +39,7 @@ SeenExchange Facts(const QORHttpExchange& exchange) {
   seen.method = exchange.method;
   seen.url = exchange.url;
   seen.requestBytes = exchange.requestBody.size();
-  seen.answerHead = std::string(exchange.responseBody.substr(0, kAnswerHeadBytes));
+  seen.answerHead = secrets.ScrubbedStart(exchange.responseBody, kAnswerHeadBytes);
   // A proxy's answer to CONNECT and interim answers come first; the last block is the answer's.
   for (const std::string& line : exchange.receivedHeaderLines) {
     if (line.starts_with("HTTP/")) {
@@ -58,17 +59,22 @@ SeenExchange Facts(const QORHttpExchange& exchange) {
 struct DoctorObserver::State {
   mutable std::mutex mutex;
   std::vector<SeenExchange> seen;
+  // What a server's words must not show, whatever it echoed.
+  KnownSecrets secrets;
+
+  void Observe(const QORHttpExchange& exchange, bool verbose) {
+    std::lock_guard lock(mutex);
+    secrets.LearnFrom(exchange);
+    secrets.LearnSessionCookies();
+    if (verbose) std::cerr << TraceExchange(exchange, secrets) << std::flush;
+    seen.push_back(Facts(exchange, secrets));
+  }
 };
 
 DoctorObserver::DoctorObserver(bool verbose) : m_state(std::make_shared<State>()) {
-  // The headers are read for two facts and then dropped; only -v shows them, redacted.
+  // The headers are read for two facts and for the secrets they carry, then dropped.
   QORHttpClient::SetObserver(
-      [state = m_state, verbose](const QORHttpExchange& exchange) {
-        if (verbose) std::cerr << TraceExchange(exchange) << std::flush;
-        SeenExchange seen = Facts(exchange);
-        std::lock_guard lock(state->mutex);
-        state->seen.push_back(std::move(seen));
-      },
+      [state = m_state, verbose](const QORHttpExchange& exchange) { state->Observe(exchange, verbose); },
       QORHttpObserverView::kWithHeaders);
 }
 

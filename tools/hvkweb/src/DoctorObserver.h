@@ -20,7 +20,8 @@ struct SeenExchange {
   std::string method;
   std::string url;
   std::size_t requestBytes = 0;
-  // The first bytes of the answer body, enough for a token or a server's message.
+  // The first bytes of the answer body, enough for a token or a server's message, every
+  // secret of the session in them redacted.
   std::string answerHead;
   // The answer's Content-Encoding; empty when it came as it is.
   std::string contentEncoding;

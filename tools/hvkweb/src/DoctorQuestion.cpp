@@ -28,8 +28,8 @@ HRESULT SendQuestion(const std::string& body) {
   (void)headers.InsertItem(QORUnicodeString("Accept"), QORUnicodeString("application/json"));
   (void)headers.InsertItem(QORUnicodeString("Content-Type"), QORUnicodeString("application/json"));
   QORHvkWebResource request;
-  HRESULT hr = request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), QORUnicodeString(body),
-                                  headers, true);
+  HRESULT hr =
+      request.Initialize(QORUnicodeString(qorwire::VersionGraphRequestPath()), QORUnicodeString(body), headers, true);
   if (FAILED(hr)) return hr;
   const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
   if (!manager) return E_FAIL;

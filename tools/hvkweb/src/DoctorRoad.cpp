@@ -85,9 +85,7 @@ bool HasToken(const std::string& body) {
 
 }  // namespace
 
-ServerWords Words(const SeenExchange& exchange) {
-  return WordsOf(exchange.answerHead, exchange.transfer.contentType);
-}
+ServerWords Words(const SeenExchange& exchange) { return WordsOf(exchange.answerHead, exchange.transfer.contentType); }
 
 std::string StatusWithWords(const SeenExchange& exchange) {
   return Status(exchange.transfer) + WordsSuffix(Words(exchange));
@@ -114,7 +112,8 @@ DoctorStep TlsStep(const ServerUrl& url, const SeenExchange& first) {
             "use an https:// URL"};
   }
   const QORHttpTlsFacts& tls = transfer.tls;
-  const std::string certificate = tls.subject.empty() ? "" : "the certificate of \"" + tls.subject + "\" issued by \"" + tls.issuer + "\"";
+  const std::string certificate =
+      tls.subject.empty() ? "" : "the certificate of \"" + tls.subject + "\" issued by \"" + tls.issuer + "\"";
   if (TlsFailed(transfer.failure)) {
     const std::string cause = TransportFailure(first);
     return Failed(name, certificate.empty() ? cause : certificate + ": " + cause, TransportFix(transfer));
@@ -134,7 +133,8 @@ DoctorStep HttpVersionStep(const SeenExchange& first, QORHttpVersion asked) {
       return Failed(name, found, "the server may not speak HTTP/2 in clear text: leave out --http2-prior-knowledge");
     return Failed(name, found, TransportFix(transfer));
   }
-  if (transfer.statusCode == 0) return Failed(name, "no answer came: " + TransportFailure(first), TransportFix(transfer));
+  if (transfer.statusCode == 0)
+    return Failed(name, "no answer came: " + TransportFailure(first), TransportFix(transfer));
   return {Verdict::kOk, name, transfer.httpVersion.empty() ? "not told by the transport" : transfer.httpVersion, ""};
 }
 
@@ -190,7 +190,8 @@ std::vector<DoctorStep> QuestionSteps(const SeenExchange* post, bool csrfPassed)
     return {Failed(token.name, answered,
                    "the session cookie of the token request did not come back: a proxy may strip cookies"),
             notTried};
-  const std::string fix = csrfPassed ? "-v shows the exchange; the server's log tells why" : "mend the CSRF token step first";
+  const std::string fix =
+      csrfPassed ? "-v shows the exchange; the server's log tells why" : "mend the CSRF token step first";
   return {Failed(token.name, answered, fix), notTried};
 }
 
@@ -198,7 +199,8 @@ DoctorStep CompressionStep(const std::vector<SeenExchange>& seen) {
   const std::string name = "compression";
   for (const SeenExchange& exchange : seen) {
     const std::string& coding = exchange.contentEncoding;
-    if (!coding.empty() && Lower(coding) != "identity") return {Verdict::kOk, name, "answers come " + coding + "-coded", ""};
+    if (!coding.empty() && Lower(coding) != "identity")
+      return {Verdict::kOk, name, "answers come " + coding + "-coded", ""};
   }
   return {Verdict::kWarn, name, "no answer came compressed",
           "large answers take longer: let the server or a proxy in front compress JSON (gzip)"};
