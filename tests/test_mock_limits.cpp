@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
 #include <simdjson.h>
@@ -20,10 +21,12 @@
 
 #include "ChildProcess.h"
 #include "ChunkedMeter.h"
+#include "HttpsServerOptions.h"
 #include "MockPlmServer.h"
 #include "QORHvkWireFormat.h"
 #include "Sanitizers.h"
 #include "ServerProgram.h"
+#include "TlsMaterial.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
 
   bool Connected() const { return m_connected; }
+  int Fd() const { return m_fd; }
 
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -127,12 +131,55 @@ std::string Chunk(const std::string& data) {
   return size + data + "\r\n";
 }
 
+void ExpectRefusals(mockplm::MockPlmServer& server, std::string (*exchange)(int, const std::string&));
+
+// Sends `request` over TLS on a connection of its own and answers what comes back until the
+// server closes (10 s at most). The server's certificate is not checked: only its limits are.
+std::string TlsExchange(int port, const std::string& request) {
+  const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  RawConnection connection(port);
+  if (!context || !connection.Connected()) return {};
+  const timeval bound{10, 0};
+  setsockopt(connection.Fd(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  setsockopt(connection.Fd(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+  if (!ssl || SSL_set_fd(ssl.get(), connection.Fd()) != 1 || SSL_connect(ssl.get()) != 1) return {};
+  // The server may answer and close before it has read all of a refused request.
+  (void)SSL_write(ssl.get(), request.data(), static_cast<int>(request.size()));
+  std::string answer;
+  char bytes[4096];
+  for (int got; (got = SSL_read(ssl.get(), bytes, sizeof bytes)) > 0;) answer.append(bytes, static_cast<std::size_t>(got));
+  return answer;
+}
+
+std::string PlainExchange(int port, const std::string& request) {
+  RawConnection connection(port);
+  if (!connection.Connected() || !connection.Send(request)) return {};
+  return connection.ReadToEnd(10s);
+}
+
 TEST(MockLimits, HeadsAndBodiesPastTheirLimitsAreRefused) {
-  mockplm::Options options;
-  options.maxHeaderBytes = 16 * 1024;
-  options.maxBodyBytes = 1000;
-  mockplm::MockPlmServer server(options);
-  ASSERT_TRUE(server.Start());
+  const TlsMaterial tls;
+  ASSERT_TRUE(tls.Ok()) << tls.Error();
+  struct Server {
+    const char* name;
+    mockplm::Options options;
+    std::string (*exchange)(int, const std::string&);
+  };
+  const Server servers[] = {{"http", mockplm::Options(), PlainExchange}, {"https", HttpsServerOptions(tls), TlsExchange}};
+  for (const Server& s : servers) {
+    SCOPED_TRACE(s.name);
+    mockplm::Options options = s.options;
+    options.maxHeaderBytes = 16 * 1024;
+    options.maxBodyBytes = 1000;
+    mockplm::MockPlmServer server(options);
+    ASSERT_TRUE(server.Start());
+    ExpectRefusals(server, s.exchange);
+  }
+}
+
+// The table of HeadsAndBodiesPastTheirLimitsAreRefused, for a server of those limits.
+void ExpectRefusals(mockplm::MockPlmServer& server, std::string (*exchange)(int, const std::string&)) {
   const std::string line = "POST /plm/unknown HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   std::string fields;
   for (int i = 0; fields.size() < 17 * 1024; ++i) fields += "X-Field-" + std::to_string(i) + ": " + std::string(900, 'f') + "\r\n";
@@ -159,10 +206,7 @@ TEST(MockLimits, HeadsAndBodiesPastTheirLimitsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
-    RawConnection connection(server.Port());
-    ASSERT_TRUE(connection.Connected());
-    ASSERT_TRUE(connection.Send(c.request));
-    const std::string answer = connection.ReadToEnd(10s);
+    const std::string answer = exchange(server.Port(), c.request);
     EXPECT_EQ(StatusOf(answer), c.status) << answer.substr(0, 200);
     // A refusal comes in the server's own shape, and nothing of the request reached a route.
     if (c.status == 404) continue;
@@ -394,6 +438,17 @@ bool StillListening(int port, std::chrono::milliseconds bound) {
   return true;
 }
 
+// Whether process `pid` ends within `bound`: gone, or a zombie (which holds no memory) that
+// its new parent has yet to reap.
+bool Ended(pid_t pid, std::chrono::milliseconds bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  while (StatusKiB(pid, "VmRSS") > 0) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 TEST(MockProgramLimits, TheServerEndsWithHvkweb) {
   for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
     SCOPED_TRACE(signal);
@@ -406,9 +461,7 @@ TEST(MockProgramLimits, TheServerEndsWithHvkweb) {
     hvkweb.Signal(signal);
     EXPECT_EQ(hvkweb.Wait(), signal == SIGKILL ? 128 + SIGKILL : 0);
     EXPECT_FALSE(StillListening(port, 5s));
-    // Ended, not merely closed: gone, or a zombie left to init.
-    const long resident = StatusKiB(server, "VmRSS");
-    EXPECT_LE(resident, 0);
+    EXPECT_TRUE(Ended(server, 5s));
   }
 }
 

@@ -22,7 +22,7 @@ qor_add_test(test_http_client test_http_client.cpp LIBS qormockplm LABELS thread
 qor_add_test(test_http_deployment_client test_http_deployment_client.cpp LIBS qormockplm LABELS threads)
 qor_add_test(test_mock_server test_mock_server.cpp LIBS qormockplm PkgConfig::HTTPLIB simdjson::simdjson
   DEPENDS mockplm hvkweb)
-qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HTTPLIB simdjson::simdjson
+qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HTTPLIB OpenSSL::SSL simdjson::simdjson
   LABELS threads DEPENDS mockplm hvkweb)
 qor_add_test(test_json test_json.cpp LABELS threads)
 qor_add_test(test_json_suite test_json_suite.cpp)

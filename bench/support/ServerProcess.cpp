@@ -1,6 +1,5 @@
 #include "ServerProcess.h"
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,27 +62,7 @@ long ServerProcess::CompressedAnswers() {
 }
 
 std::optional<std::string> ServerProcess::ReadLine(std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    const std::size_t end = m_pending.find('\n');
-    if (end != std::string::npos) {
-      std::string line = m_pending.substr(0, end);
-      m_pending.erase(0, end + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd ready{m_child.output, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return std::nullopt;
-    char buffer[256];
-    const ssize_t got = read(m_child.output, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    // The process ended, or its output did.
-    if (got <= 0) return std::nullopt;
-    m_pending.append(buffer, static_cast<std::size_t>(got));
-  }
+  return m_lines.Next(timeout);
 }
 
 std::optional<long> ServerProcess::Number(const std::optional<std::string>& line) {

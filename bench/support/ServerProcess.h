@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "OutputLines.h"
 
 namespace qorbench {
 
@@ -35,15 +36,15 @@ class ServerProcess {
   long CompressedAnswers();
 
  private:
-  explicit ServerProcess(StartedChild child) : m_child(child) {}
+  explicit ServerProcess(StartedChild child) : m_child(child), m_lines(child.output) {}
   // Its next line of output, waiting up to `timeout`; nothing when none came.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   static std::optional<long> Number(const std::optional<std::string>& line);
 
   StartedChild m_child;
   int m_port = 0;
-  // Output read past the last line taken.
-  std::string m_pending;
+  // Its output, as lines.
+  mockplm::OutputLines m_lines;
 };
 
 }  // namespace qorbench

@@ -1,19 +1,19 @@
 #include "GuardedServer.h"
 
-#include "GuardedStream.h"
-
 namespace mockplm {
 
-bool GuardedServer::process_and_close_socket(socket_t sock) {
-  GuardedStream stream(sock, m_limits);
+bool ServeConnection(Channel& channel, const ClientLimits& limits, std::size_t maxRequests,
+                     const std::atomic<socket_t>& listening,
+                     const std::function<bool(httplib::Stream&, bool, bool&)>& process) {
+  GuardedStream stream(channel, limits);
   bool served = false;
-  for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+  for (std::size_t left = maxRequests; left > 0 && listening != INVALID_SOCKET; --left) {
     if (stream.ReadHead() != GuardedStream::Head::kReady) break;
     bool closed = false;
-    served = process_request(stream, left == 1, closed, nullptr);
+    served = process(stream, left == 1, closed);
     if (!served || closed || stream.Refused()) break;
   }
-  stream.Close();
+  stream.Finish();
   return served;
 }
 

@@ -4,10 +4,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "Answer.h"
@@ -17,22 +15,9 @@ namespace mockplm {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kReadPiece = 16 * 1024;
 // How long a refused client is read from before its connection closes.
 constexpr std::chrono::milliseconds kLingerBound{2000};
-
-// Waits until `fd` is ready for `events` or `deadline` has passed; false on a timeout.
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd watched{fd, events, 0};
-    const int ready = poll(&watched, 1, static_cast<int>(std::clamp<long long>(left, 0, 1 << 30)));
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
-  }
-}
 
 const char* Reason(int status) {
   switch (status) {
@@ -61,7 +46,7 @@ void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
 
 }  // namespace
 
-GuardedStream::GuardedStream(int fd, const ClientLimits& limits) : m_fd(fd), m_limits(limits) {}
+GuardedStream::GuardedStream(Channel& channel, const ClientLimits& limits) : m_channel(channel), m_limits(limits) {}
 
 GuardedStream::Head GuardedStream::ReadHead() {
   m_buffer.erase(0, m_offset);
@@ -124,10 +109,9 @@ bool GuardedStream::RefusedHead(std::string_view head) {
 }
 
 ssize_t GuardedStream::Fill(Clock::time_point deadline) {
-  if (!WaitFor(m_fd, POLLIN, deadline)) return -1;
   const std::size_t had = m_buffer.size();
   m_buffer.resize(had + kReadPiece);
-  const ssize_t got = recv(m_fd, m_buffer.data() + had, kReadPiece, 0);
+  const ssize_t got = m_channel.Receive(m_buffer.data() + had, kReadPiece, deadline);
   m_buffer.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
   return got;
 }
@@ -142,12 +126,14 @@ bool GuardedStream::Account(std::string_view body) {
 }
 
 bool GuardedStream::is_readable() const {
-  return m_offset < m_buffer.size() || WaitFor(m_fd, POLLIN, Clock::now() + m_limits.readTimeout);
+  return m_offset < m_buffer.size() || m_channel.Pending() ||
+         WaitFor(m_channel.Fd(), POLLIN, Clock::now() + m_limits.readTimeout);
 }
 
 bool GuardedStream::is_writable() const {
-  pollfd watched{m_fd, POLLOUT, 0};
-  if (!WaitFor(m_fd, POLLOUT, Clock::now() + m_limits.writeTimeout)) return false;
+  const int fd = m_channel.Fd();
+  if (!WaitFor(fd, POLLOUT, Clock::now() + m_limits.writeTimeout)) return false;
+  pollfd watched{fd, POLLOUT, 0};
   return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
 
@@ -162,8 +148,7 @@ ssize_t GuardedStream::read(char* ptr, std::size_t size) {
     if (taken > bodyFrom && !Account(std::string_view(m_buffer).substr(bodyFrom, taken - bodyFrom))) return -1;
     return static_cast<ssize_t>(length);
   }
-  if (!WaitFor(m_fd, POLLIN, Clock::now() + m_limits.readTimeout)) return -1;
-  const ssize_t got = recv(m_fd, ptr, size, 0);
+  const ssize_t got = m_channel.Receive(ptr, size, Clock::now() + m_limits.readTimeout);
   if (got > 0 && !Account(std::string_view(ptr, static_cast<std::size_t>(got)))) return -1;
   return got;
 }
@@ -171,14 +156,12 @@ ssize_t GuardedStream::read(char* ptr, std::size_t size) {
 ssize_t GuardedStream::write(const char* ptr, std::size_t size) {
   // cpp-httplib answers a body it could not read with 400; the refusal has gone instead.
   if (m_refused) return static_cast<ssize_t>(size);
-  if (!WaitFor(m_fd, POLLOUT, Clock::now() + m_limits.writeTimeout)) return -1;
-  return send(m_fd, ptr, size, MSG_NOSIGNAL);
+  return m_channel.Send(ptr, size, Clock::now() + m_limits.writeTimeout);
 }
 
 bool GuardedStream::SendAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (!WaitFor(m_fd, POLLOUT, Clock::now() + m_limits.writeTimeout)) return false;
-    const ssize_t sent = send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = m_channel.Send(bytes.data(), bytes.size(), Clock::now() + m_limits.writeTimeout);
     if (sent <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
@@ -194,28 +177,25 @@ void GuardedStream::Refuse(int status, std::string_view why) {
   (void)SendAll(answer);
 }
 
-void GuardedStream::Close() {
-  if (m_refused) {
-    shutdown(m_fd, SHUT_WR);
-    const Clock::time_point deadline = Clock::now() + std::min(m_limits.readTimeout, kLingerBound);
-    char discarded[kReadPiece];
-    while (WaitFor(m_fd, POLLIN, deadline) && recv(m_fd, discarded, sizeof discarded, 0) > 0) {
-    }
+void GuardedStream::Finish() {
+  if (!m_refused) return;
+  shutdown(m_channel.Fd(), SHUT_WR);
+  const Clock::time_point deadline = Clock::now() + std::min(m_limits.readTimeout, kLingerBound);
+  char discarded[kReadPiece];
+  while (Clock::now() < deadline && m_channel.Receive(discarded, sizeof discarded, deadline) > 0) {
   }
-  shutdown(m_fd, SHUT_RDWR);
-  close(m_fd);
 }
 
 void GuardedStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
-  if (getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) AddressOf(address, ip, port);
+  if (getpeername(m_channel.Fd(), reinterpret_cast<sockaddr*>(&address), &size) == 0) AddressOf(address, ip, port);
 }
 
 void GuardedStream::get_local_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
-  if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) AddressOf(address, ip, port);
+  if (getsockname(m_channel.Fd(), reinterpret_cast<sockaddr*>(&address), &size) == 0) AddressOf(address, ip, port);
 }
 
 }  // namespace mockplm

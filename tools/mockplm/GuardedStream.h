@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Channel.h"
 #include "ChunkedMeter.h"
 #include "ClientLimits.h"
 
@@ -28,7 +29,7 @@ class GuardedStream : public httplib::Stream {
     kRefused,
   };
 
-  GuardedStream(int fd, const ClientLimits& limits);
+  GuardedStream(Channel& channel, const ClientLimits& limits);
   GuardedStream(const GuardedStream&) = delete;
   GuardedStream& operator=(const GuardedStream&) = delete;
 
@@ -36,9 +37,10 @@ class GuardedStream : public httplib::Stream {
   Head ReadHead();
   // Whether a request on this connection was refused; nothing more is served on it.
   bool Refused() const { return m_refused; }
-  // Ends the connection. After a refusal it first reads away, for a bounded while, what the
-  // client is still sending, so that closing does not reset the answer away before it is read.
-  void Close();
+  // Readies the connection for its close: after a refusal, reads away for a bounded while
+  // what the client is still sending, so that closing does not reset the answer away before
+  // the client has read it.
+  void Finish();
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -46,11 +48,9 @@ class GuardedStream : public httplib::Stream {
   ssize_t write(const char* ptr, std::size_t size) override;
   void get_remote_ip_and_port(std::string& ip, int& port) const override;
   void get_local_ip_and_port(std::string& ip, int& port) const override;
-  socket_t socket() const override { return m_fd; }
+  socket_t socket() const override { return m_channel.Fd(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // Reads more of the head into the buffer by `deadline`: bytes read, 0 at the end of the
   // stream, -1 when none came in time.
   ssize_t Fill(Clock::time_point deadline);
@@ -61,7 +61,7 @@ class GuardedStream : public httplib::Stream {
   void Refuse(int status, std::string_view why);
   bool SendAll(std::string_view bytes);
 
-  const int m_fd;
+  Channel& m_channel;
   const ClientLimits m_limits;
   std::string m_buffer;
   // What cpp-httplib has read of the buffer, and where the head ends in it.

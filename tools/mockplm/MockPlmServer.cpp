@@ -170,9 +170,7 @@ ClientLimits MockPlmServer::Impl::Limits() const {
 
 std::unique_ptr<httplib::Server> MockPlmServer::Impl::MakeServer() const {
   if (!Tls()) return std::make_unique<GuardedServer>(Limits());
-  auto tls = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-  tls->set_read_timeout(Limits().readTimeout);
-  return tls;
+  return std::make_unique<GuardedTlsServer>(Limits(), options.certFile.c_str(), options.keyFile.c_str());
 }
 
 bool MockPlmServer::Impl::Start() {

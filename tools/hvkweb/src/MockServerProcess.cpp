@@ -1,7 +1,6 @@
 #include "MockServerProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kProgramName = "mockplm";
 constexpr std::chrono::milliseconds kStopBound{5000};
-constexpr std::size_t kMaxLine = 64 * 1024;
 
 std::filesystem::path ProgramBesideHvkweb() {
   std::error_code failed;
@@ -95,32 +93,13 @@ bool MockServerProcess::Start(const std::vector<std::string>& arguments, bool ca
   }
   m_pid = child;
   m_output = pipeEnds[0];
+  if (m_output >= 0) m_lines.emplace(m_output);
   return true;
 }
 
 std::optional<std::string> MockServerProcess::ReadLine(std::chrono::milliseconds timeout) {
-  if (m_output < 0) return std::nullopt;
-  const Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    const std::size_t end = m_pending.find('\n');
-    if (end != std::string::npos) {
-      std::string line = m_pending.substr(0, end);
-      m_pending.erase(0, end + 1);
-      return line;
-    }
-    if (m_pending.size() > kMaxLine) return std::nullopt;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return std::nullopt;
-    pollfd watched{m_output, POLLIN, 0};
-    const int ready = poll(&watched, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    char bytes[4096];
-    const ssize_t got = read(m_output, bytes, sizeof bytes);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    m_pending.append(bytes, static_cast<std::size_t>(got));
-  }
+  if (!m_lines) return std::nullopt;
+  return m_lines->Next(timeout);
 }
 
 int MockServerProcess::ServeUntilSignal() {
@@ -142,6 +121,7 @@ int MockServerProcess::ServeUntilSignal() {
 }
 
 int MockServerProcess::Stop() {
+  m_lines.reset();
   if (m_output >= 0) close(m_output);
   m_output = -1;
   if (m_pid < 0) return -1;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "OutputLines.h"
+
 namespace hvkweb {
 
 class MockServerProcess {
@@ -37,7 +39,7 @@ class MockServerProcess {
  private:
   pid_t m_pid = -1;
   int m_output = -1;
-  std::string m_pending;
+  std::optional<mockplm::OutputLines> m_lines;
 };
 
 }  // namespace hvkweb
