@@ -19,7 +19,8 @@ qor_add_test(test_plmid test_plmid.cpp)
 qor_add_test(test_connection_service test_connection_service.cpp LABELS threads)
 qor_add_test(test_traces test_traces.cpp LABELS threads)
 qor_add_test(test_http_client test_http_client.cpp LIBS qormockplm LABELS threads)
-qor_add_test(test_http_deployment_client test_http_deployment_client.cpp LIBS qormockplm LABELS threads)
+qor_add_test(test_http_deployment_client test_http_deployment_client.cpp LIBS qortestserver LABELS threads)
+qor_add_test(test_http_proxies test_http_proxies.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_mock_server test_mock_server.cpp LIBS qormockplm PkgConfig::HTTPLIB simdjson::simdjson
   DEPENDS mockplm hvkweb)
 qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HTTPLIB OpenSSL::SSL simdjson::simdjson
