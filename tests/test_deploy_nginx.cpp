@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ChainDataset.h"
+#include "ChildProcess.h"
 #include "ClosedPort.h"
 #include "DeployFixture.h"
 #include "HvkwebRun.h"
@@ -31,6 +32,7 @@ struct AccessLine {
   std::string protocol;
   // "-" when nginx did not compress the answer.
   std::string gzipRatio;
+  std::string userAgent;
 };
 
 // The word of `line` that follows `name` ("connection="), up to the next blank.
@@ -57,6 +59,8 @@ std::vector<AccessLine> ParseAccessLog(const std::string& log) {
     entry.connection = std::atol(Field(line, "connection=").c_str());
     entry.protocol = Field(line, "protocol=");
     entry.gzipRatio = Field(line, "gzip=");
+    const std::size_t agent = line.find(" agent=\"");
+    if (agent != std::string::npos) entry.userAgent = line.substr(agent + 8, line.rfind('"') - agent - 8);
     lines.push_back(entry);
   }
   return lines;
@@ -200,6 +204,47 @@ TEST_F(DeployNginxTest, DocumentedNginxGivesTheDirectAnswersOverOneConnection) {
     EXPECT_NE(post.gzipRatio, "-");
     EXPECT_THAT(run.err, testing::ContainsRegex("< [Cc]ontent-[Ee]ncoding: gzip"));
     EXPECT_THAT(run.err, HasSubstr(c.protocol == "HTTP/2.0" ? "HTTP/2" : "HTTP/1.1"));
+  }
+}
+
+TEST_F(DeployNginxTest, TrustComesFromTheCaOptionOrTheEnvironment) {
+  const auto nginx = StartNginx(DeploymentFile("nginx-tls.conf"), Documented());
+  ASSERT_TRUE(nginx);
+  const std::string ca = Tls().File("ca.pem");
+  // The system's own certificates, which do not know the test's CA.
+  const EnvChanges untrusted = {
+      {"CURL_CA_BUNDLE", std::nullopt}, {"SSL_CERT_FILE", std::nullopt}, {"SSL_CERT_DIR", std::nullopt}};
+  struct Case {
+    const char* name;
+    bool withCa;
+    EnvChanges env;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"--cacert", true, untrusted, true},
+      {"SSL_CERT_FILE", false, {{"CURL_CA_BUNDLE", std::nullopt}, {"SSL_CERT_FILE", ca}}, true},
+      {"CURL_CA_BUNDLE", false, {{"CURL_CA_BUNDLE", ca}, {"SSL_CERT_FILE", std::nullopt}}, true},
+      {"--cacert over the environment", true, {{"CURL_CA_BUNDLE", "/nonexistent/ca.pem"}}, true},
+      {"nothing that knows the CA", false, untrusted, false},
+  };
+  std::size_t logged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(Aimed({"versions", "-v", SomeIds(1).front()}, Behind(*nginx), c.withCa), c.env);
+    if (!c.trusted) {
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      // The certificate refused is named by its subject and issuer, and the way to trust it.
+      for (const char* word : {"CN = localhost", "CN = qor-test-ca", "--cacert"}) EXPECT_THAT(run.err, HasSubstr(word));
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // -v tells what the TLS connection was: the protocol and the certificate's issuer.
+    EXPECT_THAT(run.err, HasSubstr("TLSv1."));
+    EXPECT_THAT(run.err, HasSubstr("qor-test-ca"));
+    const std::vector<AccessLine> lines = LoggedRequests(*nginx, logged + 2);
+    ASSERT_GE(lines.size(), logged + 2);
+    for (std::size_t i = logged; i < lines.size(); ++i) EXPECT_THAT(lines[i].userAgent, testing::StartsWith("hvkweb/"));
+    logged = lines.size();
   }
 }
 
