@@ -32,9 +32,7 @@ std::string TokenAnswer(const std::string& token, const std::string& cookie) {
 
 class HvkwebErrorsTest : public HvkwebFixture {
  protected:
-  static std::string Post(const std::string& server) {
-    return "POST " + server + qorwire::kVersionGraphPath;
-  }
+  static std::string Post(const std::string& server) { return "POST " + server + qorwire::kVersionGraphPath; }
   static std::string Get(const std::string& server) { return "GET " + server + qorwire::kCsrfPath; }
   // `versions` of p2 against `server`, with `extra` options.
   static ProcessResult Versions(const std::string& server, std::vector<std::string> extra = {},
@@ -90,12 +88,14 @@ TEST_F(HvkwebErrorsTest, ARefusedTokenOrContextIsToldWithTheHeaderHint) {
   };
   const Case cases[] = {
       {"a wrong security context", {}, "ctx-wrong", post + ": \"invalid security context\"", true},
-      {"a token that is not the session's", mockplm::Fault::CsrfToken("tok-not-the-sessions"),
-       Params().securityContext, post + ": \"invalid CSRF token\"", true},
+      {"a token that is not the session's", mockplm::Fault::CsrfToken("tok-not-the-sessions"), Params().securityContext,
+       post + ": \"invalid CSRF token\"", true},
       // A failed token request opened no session either.
       {"the token request answered 500", mockplm::Fault::CsrfStatus500(), Params().securityContext,
-       "the token request " + get + " was answered 500 Internal Server Error: \"the CSRF service failed\"; the request "
-           "went on without one: " + post + ": \"no session\"",
+       "the token request " + get +
+           " was answered 500 Internal Server Error: \"the CSRF service failed\"; the request "
+           "went on without one: " +
+           post + ": \"no session\"",
        false},
       {"the token answer held no token", mockplm::Fault::CsrfWithoutToken(), Params().securityContext,
        "the token request " + get + " (200 OK) gave no token; the request went on without one: " + post +
@@ -127,8 +127,7 @@ TEST_F(HvkwebErrorsTest, LoginWallsNameWhatTheServerWants) {
     std::string why;
   };
   const Case cases[] = {
-      {"a redirect to a login",
-       HttpAnswer("302 Found", "Location: https://sso.example/login?next=plm\r\n", ""),
+      {"a redirect to a login", HttpAnswer("302 Found", "Location: https://sso.example/login?next=plm\r\n", ""),
        "the server answered 302 Found to {POST}, pointing to https://sso.example/login?next=plm: a login may be "
        "needed (--cookie-file FILE with its cookies)"},
       {"an authentication asked for",
@@ -165,9 +164,13 @@ TEST_F(HvkwebErrorsTest, TransportFailuresNameTheOptionThatHelps) {
     std::string cause;
   };
   const Case cases[] = {
-      {"no byte for --timeout", mockplm::Fault::Delay(5000), {"--timeout", "1"},
+      {"no byte for --timeout",
+       mockplm::Fault::Delay(5000),
+       {"--timeout", "1"},
        " (no byte moved for the --timeout seconds; raise --timeout)"},
-      {"the whole exchange past --max-time", mockplm::Fault::Drip(20), {"--max-time", "1"},
+      {"the whole exchange past --max-time",
+       mockplm::Fault::Drip(20),
+       {"--max-time", "1"},
        " (the exchange passed --max-time; raise --max-time)"},
       {"the proxy refused", {}, {"--proxy", proxy}, ""},
   };
@@ -182,6 +185,20 @@ TEST_F(HvkwebErrorsTest, TransportFailuresNameTheOptionThatHelps) {
   }
   const ProcessResult proxied = Versions(ServerUrl(), {"--proxy", proxy});
   EXPECT_THAT(proxied.err, HasSubstr("no complete answer to " + Get(ServerUrl()) + " from the proxy " + proxy + ": "));
+}
+
+TEST_F(HvkwebErrorsTest, ABodyRefusedForItsSizeNamesTheSize) {
+  mockplm::Options options;
+  options.maxBodyBytes = 64;
+  mockplm::MockPlmServer limited(options);
+  ASSERT_TRUE(limited.Start());
+  const std::string body = VersionGraphBody({"p1", "p2", "p3", "p4", "p5"});
+  ASSERT_GT(body.size(), options.maxBodyBytes);
+  const ProcessResult run = RunHvkweb({"request", "--fail", "--csrf", "--server", PlmUrl(limited), "--security-context",
+                                       options.securityContext, qorwire::kVersionGraphPath, body});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, EndsWith("hvkweb: error: the server answered 413 Payload Too Large to " + Post(PlmUrl(limited)) +
+                                ", refusing a body of " + std::to_string(body.size()) + " bytes" + kCode));
 }
 
 TEST_F(HvkwebErrorsTest, AProxysOwnRefusalIsTheProxys) {
@@ -264,7 +281,9 @@ TEST_F(HvkwebErrorsTest, VerboseSaysWhichProxyServesOrWhyNone) {
   const Case cases[] = {
       {"the proxy asked for", {"--proxy", proxy.Origin()}, {}, "\n* through the proxy " + proxy.Origin() + "\n"},
       {"the environment's, skipped for loopback", {}, {{"http_proxy", unused}}, "\n* no proxy: loopback host\n"},
-      {"in the no-proxy list", {"--proxy", unused, "--noproxy", "127.0.0.1"}, {},
+      {"in the no-proxy list",
+       {"--proxy", unused, "--noproxy", "127.0.0.1"},
+       {},
        "\n* no proxy: in the no-proxy list\n"},
   };
   for (const Case& c : cases) {
@@ -285,8 +304,9 @@ TEST_F(HvkwebErrorsTest, VerboseShowsTheTlsFacts) {
                                        "--security-context", mockplm::Options().securityContext, "p2"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.err, testing::ContainsRegex("\n\\* TLSv1\\.[23], cipher [A-Z0-9_-]+\n"));
-  EXPECT_THAT(run.err, testing::ContainsRegex(
-                           "\n\\* server certificate: subject CN = localhost; issuer CN = qor-test-ca; expires [^\n]+ GMT\n"));
+  EXPECT_THAT(run.err,
+              testing::ContainsRegex(
+                  "\n\\* server certificate: subject CN = localhost; issuer CN = qor-test-ca; expires [^\n]+ GMT\n"));
 }
 
 TEST_F(HvkwebErrorsTest, VerboseTellsAResendOnAFreshConnection) {
@@ -305,8 +325,8 @@ TEST_F(HvkwebErrorsTest, VerboseRedactsSecretsWhateverTheHeadersName) {
   ScriptedHttpServer echoing(
       {TokenAnswer(token, cookie),
        HttpAnswer("403 Forbidden",
-                  "X-CSRF-Token: " + token + "\r\nLocation: /login?t=" + token + "\r\nSet-Cookie2: JSESSIONID=" +
-                      cookie + "\r\nX-Context: " + context + "\r\nX-Plain: shown\r\n",
+                  "X-CSRF-Token: " + token + "\r\nLocation: /login?t=" + token +
+                      "\r\nSet-Cookie2: JSESSIONID=" + cookie + "\r\nX-Context: " + context + "\r\nX-Plain: shown\r\n",
                   "context " + context + " and token " + token + " refused")});
   const ProcessResult run = Versions(echoing.Origin() + "/plm", {"-v"}, context);
   EXPECT_EQ(run.exitCode, 1);

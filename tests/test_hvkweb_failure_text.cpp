@@ -39,15 +39,13 @@ TEST(ServerWords, TheMessageOfABody) {
       {"error string", R"({"error":"bad ids"})", "", Kind::kMessage, "bad ids"},
       {"error object", R"({"error":{"code":7,"message":"no such object"}})", "application/json", Kind::kMessage,
        "no such object"},
-      {"detail", R"({"detail":"Not authenticated"})", "application/problem+json", Kind::kMessage,
-       "Not authenticated"},
+      {"detail", R"({"detail":"Not authenticated"})", "application/problem+json", Kind::kMessage, "Not authenticated"},
       {"message before error", R"({"error":"second","message":"first"})", "", Kind::kMessage, "first"},
       {"a blank message gives way", R"({"message":"  ","detail":"the detail"})", "", Kind::kMessage, "the detail"},
       {"a number is no message", R"({"message":42,"error":"the error"})", "", Kind::kMessage, "the error"},
       {"JSON without words", R"({"success":false})", "application/json", Kind::kNone, ""},
       {"a JSON array", R"(["a"])", "application/json", Kind::kNone, ""},
-      {"JSON cut short reads as text", "{\"message\":\"cut", "application/json", Kind::kMessage,
-       "{\"message\":\"cut"},
+      {"JSON cut short reads as text", "{\"message\":\"cut", "application/json", Kind::kMessage, "{\"message\":\"cut"},
       {"text, first line", "\n\n  Service down  \r\nsecond line", "text/plain", Kind::kMessage, "Service down"},
       {"a long line cut", longLine, "text/plain", Kind::kMessage, std::string(200, 'x') + "..."},
       {"cut between characters", wide, "text/plain", Kind::kMessage, std::string(199, 'a') + "\xc3\xa9..."},
@@ -136,30 +134,45 @@ TEST(FailureStory, RefusalsInTheServersWords) {
   QORHttpExchange html = Answered("POST", kGraph, 200, "OK", "<html><head><title>Sign in</title></head></html>");
   html.contentType = "text/html";
   ExpectStories({
-      {"403, the token", {kToken, Answered("POST", kGraph, 403, "Forbidden", R"({"message":"invalid CSRF token"})")},
-       "the server answered 403 Forbidden to " + kPostUrl + ": \"invalid CSRF token\"", {kUnderscoreHint}},
+      {"403, the token",
+       {kToken, Answered("POST", kGraph, 403, "Forbidden", R"({"message":"invalid CSRF token"})")},
+       "the server answered 403 Forbidden to " + kPostUrl + ": \"invalid CSRF token\"",
+       {kUnderscoreHint}},
       {"403, the context",
        {kToken, Answered("POST", kGraph, 403, "Forbidden", R"({"message":"invalid security context"})")},
-       "the server answered 403 Forbidden to " + kPostUrl + ": \"invalid security context\"", {kUnderscoreHint}},
-      {"403, something else", {kToken, Answered("POST", kGraph, 403, "Forbidden", R"({"message":"no session"})")},
-       "the server answered 403 Forbidden to " + kPostUrl + ": \"no session\"", {}},
-      {"500 without words", {kToken, Answered("POST", kGraph, 500, "Internal Server Error", R"({"success":false})")},
-       "the server answered 500 Internal Server Error to " + kPostUrl, {}},
-      {"502, an HTML page", {kToken, Answered("POST", kGraph, 502, "Bad Gateway", "<html><title>502 Bad Gateway</title>")},
-       "the server answered 502 Bad Gateway to " + kPostUrl + ", an HTML page titled \"502 Bad Gateway\"", {}},
-      {"413 names the body's size", {kToken, tooLarge},
+       "the server answered 403 Forbidden to " + kPostUrl + ": \"invalid security context\"",
+       {kUnderscoreHint}},
+      {"403, something else",
+       {kToken, Answered("POST", kGraph, 403, "Forbidden", R"({"message":"no session"})")},
+       "the server answered 403 Forbidden to " + kPostUrl + ": \"no session\"",
+       {}},
+      {"500 without words",
+       {kToken, Answered("POST", kGraph, 500, "Internal Server Error", R"({"success":false})")},
+       "the server answered 500 Internal Server Error to " + kPostUrl,
+       {}},
+      {"502, an HTML page",
+       {kToken, Answered("POST", kGraph, 502, "Bad Gateway", "<html><title>502 Bad Gateway</title>")},
+       "the server answered 502 Bad Gateway to " + kPostUrl + ", an HTML page titled \"502 Bad Gateway\"",
+       {}},
+      {"413 names the body's size",
+       {kToken, tooLarge},
        "the server answered 413 Payload Too Large to " + kPostUrl +
            ", refusing a body of 1500 bytes, an HTML page titled \"413\"",
        {}},
-      {"200 with an HTML page", {kToken, html},
+      {"200 with an HTML page",
+       {kToken, html},
        "the answer to " + kPostUrl +
            " (200 OK) could not be used: the server answered an HTML page titled \"Sign in\" where JSON was "
            "expected (a login page?)",
        {}},
-      {"200 with JSON the module could not use", {kToken, Answered("POST", kGraph, 200, "OK", R"({"graphs":7})")},
-       "the answer to " + kPostUrl + " (200 OK) could not be used", {}},
-      {"204", {kToken, Answered("POST", kGraph, 204, "No Content")},
-       "the server answered 204 No Content to " + kPostUrl, {}},
+      {"200 with JSON the module could not use",
+       {kToken, Answered("POST", kGraph, 200, "OK", R"({"graphs":7})")},
+       "the answer to " + kPostUrl + " (200 OK) could not be used",
+       {}},
+      {"204",
+       {kToken, Answered("POST", kGraph, 204, "No Content")},
+       "the server answered 204 No Content to " + kPostUrl,
+       {}},
   });
 }
 
@@ -169,21 +182,27 @@ TEST(FailureStory, AFailedTokenRequestIsToldFirst) {
   ExpectStories({
       {"the token request answered 502",
        {Answered("GET", kCsrf, 502, "Bad Gateway", "upstream down\n"), refused},
-       "the token request " + kGetUrl + " was answered 502 Bad Gateway: \"upstream down\"; the request went on "
-           "without one: " + post,
+       "the token request " + kGetUrl +
+           " was answered 502 Bad Gateway: \"upstream down\"; the request went on "
+           "without one: " +
+           post,
        {kUnderscoreHint}},
-      {"the token request answered 504 with no body", {Answered("GET", kCsrf, 504, "Gateway Timeout"), refused},
+      {"the token request answered 504 with no body",
+       {Answered("GET", kCsrf, 504, "Gateway Timeout"), refused},
        "the token request " + kGetUrl + " was answered 504 Gateway Timeout; the request went on without one: " + post,
        {kUnderscoreHint}},
-      {"no token in the answer", {Answered("GET", kCsrf, 200, "OK", R"({"success":true})"), refused},
+      {"no token in the answer",
+       {Answered("GET", kCsrf, 200, "OK", R"({"success":true})"), refused},
        "the token request " + kGetUrl + " (200 OK) gave no token; the request went on without one: " + post,
        {kUnderscoreHint}},
       {"a token, then a refusal", {kToken, refused}, post, {kUnderscoreHint}},
       {"a request without a token request", {refused}, post, {kUnderscoreHint}},
       {"the token request failed, nothing after it",
        {Failed("GET", kCsrf, QORHttpFailure::kConnect, "Failed to connect")},
-       "no complete answer to " + kGetUrl + ": Failed to connect", {}},
-      {"a token, then the client refused the request", {kToken},
+       "no complete answer to " + kGetUrl + ": Failed to connect",
+       {}},
+      {"a token, then the client refused the request",
+       {kToken},
        "after the token request " + kGetUrl +
            ", the request was refused before it was sent (a header line the client does not take?)",
        {}},
@@ -192,11 +211,12 @@ TEST(FailureStory, AFailedTokenRequestIsToldFirst) {
 }
 
 TEST(FailureStory, TransportFailuresNameWhatHelps) {
-  QORHttpExchange certificate =
-      Failed("GET", kCsrf, QORHttpFailure::kCertificate, "SSL certificate problem: unable to get local issuer certificate");
+  QORHttpExchange certificate = Failed("GET", kCsrf, QORHttpFailure::kCertificate,
+                                       "SSL certificate problem: unable to get local issuer certificate");
   certificate.tls.subject = "CN=plm.example";
   certificate.tls.issuer = "CN=Inspecting Proxy CA";
-  QORHttpExchange proxyDown = Failed("GET", kCsrf, QORHttpFailure::kConnect, "Failed to connect to proxy.example port 3128");
+  QORHttpExchange proxyDown =
+      Failed("GET", kCsrf, QORHttpFailure::kConnect, "Failed to connect to proxy.example port 3128");
   proxyDown.failedAtProxy = true;
   proxyDown.proxy = "http://proxy.example:3128";
   // A proxy answers the token request and the request alike.
@@ -205,11 +225,13 @@ TEST(FailureStory, TransportFailuresNameWhatHelps) {
     e.proxy = "http://proxy.example:3128";
     return e;
   };
-  QORHttpExchange proxyAuth = atProxy(Answered("POST", kGraph, 407, "Proxy Authentication Required", "<html>login</html>"));
+  QORHttpExchange proxyAuth =
+      atProxy(Answered("POST", kGraph, 407, "Proxy Authentication Required", "<html>login</html>"));
   proxyAuth.authenticateSchemes = {"Basic"};
   const QORHttpExchange proxyAuthToken = atProxy(Answered("GET", kCsrf, 407, "Proxy Authentication Required"));
   const QORHttpExchange connectRefused = atProxy(Answered("POST", kGraph, 403, "Forbidden", "Access denied by policy"));
-  const QORHttpExchange connectRefusedToken = atProxy(Answered("GET", kCsrf, 403, "Forbidden", "Access denied by policy"));
+  const QORHttpExchange connectRefusedToken =
+      atProxy(Answered("GET", kCsrf, 403, "Forbidden", "Access denied by policy"));
   QORHttpExchange tooLarge = Failed("POST", kGraph, QORHttpFailure::kAnswerTooLarge, "the answer passed the limit");
   tooLarge.answerTooLarge = true;
   QORHttpExchange announced = Failed("POST", kGraph, QORHttpFailure::kAnnouncedTooLarge, "announced too long");
@@ -217,43 +239,60 @@ TEST(FailureStory, TransportFailuresNameWhatHelps) {
   tokenTooLarge.answerTooLarge = true;
   const std::string get = "no complete answer to " + kGetUrl;
   ExpectStories({
-      {"connect timeout", {Failed("GET", kCsrf, QORHttpFailure::kConnectTimeout, "Connection timed out")},
-       get + ": Connection timed out (raise --connect-timeout)", {}},
-      {"idle", {kToken, Failed("POST", kGraph, QORHttpFailure::kIdleTimeout, "Operation too slow")},
+      {"connect timeout",
+       {Failed("GET", kCsrf, QORHttpFailure::kConnectTimeout, "Connection timed out")},
+       get + ": Connection timed out (raise --connect-timeout)",
+       {}},
+      {"idle",
+       {kToken, Failed("POST", kGraph, QORHttpFailure::kIdleTimeout, "Operation too slow")},
        "no complete answer to " + kPostUrl +
            ": Operation too slow (no byte moved for the --timeout seconds; raise --timeout)",
        {}},
-      {"total", {kToken, Failed("POST", kGraph, QORHttpFailure::kTotalTimeout, "Operation timed out")},
+      {"total",
+       {kToken, Failed("POST", kGraph, QORHttpFailure::kTotalTimeout, "Operation timed out")},
        "no complete answer to " + kPostUrl + ": Operation timed out (the exchange passed --max-time; raise --max-time)",
        {}},
-      {"empty reply", {Failed("GET", kCsrf, QORHttpFailure::kEmptyReply, "Empty reply from server")},
+      {"empty reply",
+       {Failed("GET", kCsrf, QORHttpFailure::kEmptyReply, "Empty reply from server")},
        get + ": Empty reply from server",
        {"a server that speaks only HTTP/2 closes an HTTP/1.1 connection without a word: try "
         "--http2-prior-knowledge"}},
-      {"certificate", {certificate},
+      {"certificate",
+       {certificate},
        get + ": SSL certificate problem: unable to get local issuer certificate (the certificate of CN=plm.example, "
              "issued by CN=Inspecting Proxy CA)",
        {"if that certificate is the server's own, trust its issuer with --cacert FILE"}},
-      {"the proxy is down", {proxyDown},
-       get + " from the proxy http://proxy.example:3128: Failed to connect to proxy.example port 3128", {}},
-      {"the proxy wants credentials", {proxyAuthToken, proxyAuth},
+      {"the proxy is down",
+       {proxyDown},
+       get + " from the proxy http://proxy.example:3128: Failed to connect to proxy.example port 3128",
+       {}},
+      {"the proxy wants credentials",
+       {proxyAuthToken, proxyAuth},
        "the proxy http://proxy.example:3128 answered 407 Proxy Authentication Required to " + kPostUrl +
            ", an HTML page: it wants credentials (user:password in the --proxy URL, Basic)",
        {}},
-      {"the proxy refused the tunnel", {connectRefusedToken, connectRefused},
+      {"the proxy refused the tunnel",
+       {connectRefusedToken, connectRefused},
        "the proxy http://proxy.example:3128 answered 403 Forbidden to " + kPostUrl + ": \"Access denied by policy\"",
        {}},
-      {"the proxy refused, then the client", {connectRefusedToken},
+      {"the proxy refused, then the client",
+       {connectRefusedToken},
        "the proxy http://proxy.example:3128 answered 403 Forbidden to " + kGetUrl +
            ": \"Access denied by policy\"; then the request was refused before it was sent (a header line the client "
            "does not take?)",
        {}},
-      {"the answer limit", {kToken, tooLarge},
-       "no complete answer to " + kPostUrl + ": the answer passed the limit (--max-answer)", {}},
-      {"an announced length over the limit", {kToken, announced},
-       "no complete answer to " + kPostUrl + ": announced too long (--max-answer)", {}},
-      {"the token answer's own limit", {tokenTooLarge},
-       get + ": the answer passed the limit (the token answer's own limit, which --max-answer does not raise)", {}},
+      {"the answer limit",
+       {kToken, tooLarge},
+       "no complete answer to " + kPostUrl + ": the answer passed the limit (--max-answer)",
+       {}},
+      {"an announced length over the limit",
+       {kToken, announced},
+       "no complete answer to " + kPostUrl + ": announced too long (--max-answer)",
+       {}},
+      {"the token answer's own limit",
+       {tokenTooLarge},
+       get + ": the answer passed the limit (the token answer's own limit, which --max-answer does not raise)",
+       {}},
   });
   // Where --max-answer is the lower limit, the token answer is held by it.
   EXPECT_EQ(Tell({tokenTooLarge}, {}, {1024, 1024}).why, get + ": the answer passed the limit (--max-answer)");
@@ -266,15 +305,19 @@ TEST(FailureStory, LoginWallsNameWhatTheServerWants) {
   QORHttpExchange unauthorized = Answered("POST", kGraph, 401, "Unauthorized", R"({"message":"login required"})");
   unauthorized.authenticateSchemes = {"Negotiate", "Basic"};
   ExpectStories({
-      {"302", {kToken, redirect},
+      {"302",
+       {kToken, redirect},
        "the server answered 302 Found to " + kPostUrl +
            ", pointing to https://sso.example/login?next=%2Fplm: a login may be needed (--cookie-file FILE with its "
            "cookies)",
        {}},
-      {"303 without a location", {kToken, bareRedirect},
-       "the server answered 303 See Other to " + kPostUrl + ": a login may be needed (--cookie-file FILE with its cookies)",
+      {"303 without a location",
+       {kToken, bareRedirect},
+       "the server answered 303 See Other to " + kPostUrl +
+           ": a login may be needed (--cookie-file FILE with its cookies)",
        {}},
-      {"401", {kToken, unauthorized},
+      {"401",
+       {kToken, unauthorized},
        "the server answered 401 Unauthorized to " + kPostUrl +
            ", asking for Negotiate, Basic authentication: \"login required\" (a login may be needed: --cookie-file "
            "FILE with its cookies)",
@@ -293,14 +336,26 @@ TEST(FailureStory, TheServersWordsNeverCarryASecret) {
   hvkweb::KnownSecrets learned;
   learned.LearnFrom(kToken);
   const QORHttpExchange token = Answered("POST", kGraph, 403, "Forbidden", "token tok-123456 expired");
-  EXPECT_EQ(Tell({kToken, token}, learned).why, "the server answered 403 Forbidden to " + kPostUrl + ": \"token <redacted> expired\"");
+  EXPECT_EQ(Tell({kToken, token}, learned).why,
+            "the server answered 403 Forbidden to " + kPostUrl + ": \"token <redacted> expired\"");
+  // A secret at the cut of a long message leaves no part of itself.
+  const std::string longWords = std::string(195, 'a') + "ctx-secret-1";
+  const QORHttpExchange atTheCut = Answered("POST", kGraph, 500, "Internal Server Error", longWords);
+  EXPECT_EQ(Tell({kToken, atTheCut}, secrets).why, "the server answered 500 Internal Server Error to " + kPostUrl +
+                                                       ": \"" + std::string(195, 'a') + "<reda...\"");
+  // Nor does the address of a redirect.
+  QORHttpExchange redirect = Answered("POST", kGraph, 302, "Found");
+  redirect.location = "https://sso.example/login?ctx=ctx-secret-1";
+  EXPECT_THAT(Tell({kToken, redirect}, secrets).why,
+              HasSubstr("pointing to https://sso.example/login?ctx=<redacted>: "));
 }
 
 TEST(KnownSecrets, LearnedFromHeadersCookiesAndTheTokenAnswer) {
   QORHttpExchange e = Answered("GET", kCsrf, 200, "OK", kTokenAnswer);
-  e.sentHeaderLines = {"GET /plm/x HTTP/1.1", "SecurityContext: ctx-abcdef", "Cookie: JSESSIONID=sess-1; lang=en; q=\"quoted-1\"",
-                       "Authorization: Basic dXNlcjpwdw=="};
-  e.receivedHeaderLines = {"HTTP/1.1 200 OK", "Set-Cookie: SERVERID=srv-42; Path=/; HttpOnly", "Set-Cookie2: other=two-2"};
+  e.sentHeaderLines = {"GET /plm/x HTTP/1.1", "SecurityContext: ctx-abcdef",
+                       "Cookie: JSESSIONID=sess-1; lang=en; q=\"quoted-1\"", "Authorization: Basic dXNlcjpwdw=="};
+  e.receivedHeaderLines = {"HTTP/1.1 200 OK", "Set-Cookie: SERVERID=srv-42; Path=/; HttpOnly",
+                           "Set-Cookie2: other=two-2"};
   hvkweb::KnownSecrets secrets;
   secrets.LearnFrom(e);
   struct Case {
@@ -308,9 +363,9 @@ TEST(KnownSecrets, LearnedFromHeadersCookiesAndTheTokenAnswer) {
     bool secret;
   };
   const Case cases[] = {
-      {"ctx-abcdef", true},   {"tok-123456", true}, {"sess-1", true},     {"quoted-1", true},   {"\"quoted-1\"", true},
-      {"srv-42", true},       {"two-2", true},      {"dXNlcjpwdw==", true}, {"en", false},      {"Path=/", false},
-      {"HttpOnly", false},    {"GET /plm/x", false},
+      {"ctx-abcdef", true},   {"tok-123456", true}, {"sess-1", true},    {"quoted-1", true},
+      {"\"quoted-1\"", true}, {"srv-42", true},     {"two-2", true},     {"dXNlcjpwdw==", true},
+      {"en", false},          {"Path=/", false},    {"HttpOnly", false}, {"GET /plm/x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -340,10 +395,12 @@ TEST(PlainHttpWarning, OnlyForPlainHttpToAnotherHost) {
     bool warned;
   };
   const Case cases[] = {
-      {"http", "plm.example", true},    {"http", "192.0.2.7", true},       {"http", "[2001:db8::1]", true},
-      {"http", "0.0.0.0", true},        {"http", "localhost.example", true}, {"https", "plm.example", false},
-      {"http", "localhost", false},     {"http", "LOCALHOST.", false},     {"http", "app.localhost", false},
-      {"http", "127.0.0.1", false},     {"http", "127.8.9.10", false},     {"http", "[::1]", false},
+      {"http", "plm.example", true},         {"http", "192.0.2.7", true},
+      {"http", "[2001:db8::1]", true},       {"http", "0.0.0.0", true},
+      {"http", "localhost.example", true},   {"https", "plm.example", false},
+      {"http", "localhost", false},          {"http", "LOCALHOST.", false},
+      {"http", "app.localhost", false},      {"http", "127.0.0.1", false},
+      {"http", "127.8.9.10", false},         {"http", "[::1]", false},
       {"http", "[::ffff:127.0.0.1]", false},
   };
   for (const Case& c : cases) {

@@ -20,7 +20,8 @@ constexpr const char* kCacertHint = "if that certificate is the server's own, tr
 bool LooksLikeJson(const QORHttpExchange& exchange) {
   if (exchange.contentType.find("json") != std::string::npos) return true;
   const std::size_t first = exchange.responseBody.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && (exchange.responseBody[first] == '{' || exchange.responseBody[first] == '[');
+  return first != std::string_view::npos &&
+         (exchange.responseBody[first] == '{' || exchange.responseBody[first] == '[');
 }
 
 std::string Request(const QORHttpExchange& e) {
@@ -98,9 +99,10 @@ std::string Refused(const ExchangeNote& note, FailureStory& story) {
   const QORHttpExchange& e = note.exchange;
   const std::string answered = " answered " + Status(e) + " to " + Request(e);
   if (e.statusCode == 407 || e.failedAtProxy) {
-    const std::string wants = e.statusCode != 407 ? std::string()
-                              : ": it wants credentials (user:password in the --proxy URL" +
-                                    (e.authenticateSchemes.empty() ? "" : ", " + Joined(e.authenticateSchemes)) + ")";
+    const std::string wants =
+        e.statusCode != 407 ? std::string()
+                            : ": it wants credentials (user:password in the --proxy URL" +
+                                  (e.authenticateSchemes.empty() ? "" : ", " + Joined(e.authenticateSchemes)) + ")";
     return Proxy(e) + answered + WordsSuffix(note.words) + wants;
   }
   std::string text = "the server" + answered;
@@ -146,7 +148,8 @@ bool TokenFailed(const ExchangeNote& note) {
 
 std::string TokenFailure(const ExchangeNote& note) {
   const QORHttpExchange& e = note.exchange;
-  if (e.statusCode >= 400) return "the token request " + Request(e) + " was answered " + Status(e) + WordsSuffix(note.words);
+  if (e.statusCode >= 400)
+    return "the token request " + Request(e) + " was answered " + Status(e) + WordsSuffix(note.words);
   return "the token request " + Request(e) + " (" + Status(e) + ") gave no token";
 }
 
@@ -158,13 +161,15 @@ ExchangeNote NoteOf(const QORHttpExchange& exchange, const KnownSecrets& secrets
   note.exchange.responseBody = {};
   note.exchange.sentHeaderLines.clear();
   note.exchange.receivedHeaderLines.clear();
+  // A login wall's address may carry what the server echoed.
+  note.exchange.location = secrets.Scrub(exchange.location);
   note.tokenRequest = IsTokenRequest(exchange);
   note.tokenGiven = note.tokenRequest && !CsrfTokenIn(exchange.responseBody).empty();
   // A usable answer is large and the module reads it; only a refused or foreign one is read here.
   const bool refused = exchange.statusCode >= 300 || exchange.failedAtProxy;
   if (!exchange.completed || (!refused && LooksLikeJson(exchange))) return note;
-  note.words = WordsOf(exchange.responseBody.substr(0, kWordsBodyBytes), exchange.contentType);
-  note.words.text = secrets.Scrub(note.words.text);
+  // Scrubbed before it is cut, so that no part of a secret stays at the cut.
+  note.words = WordsOf(secrets.Scrub(exchange.responseBody.substr(0, kWordsBodyBytes)), exchange.contentType);
   return note;
 }
 

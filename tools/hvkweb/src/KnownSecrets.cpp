@@ -61,7 +61,8 @@ void KnownSecrets::LearnFrom(const QORHttpExchange& exchange) {
     if (IsSecretFieldName(field.name)) Add(field.value);
     if (EqualsIgnoringCase(field.name, "Cookie")) CookieValues(field.value, false, add);
     // "Basic dTpw": the credentials without the scheme.
-    if (const std::size_t blank = field.value.find(' '); blank != std::string_view::npos && IsSecretFieldName(field.name))
+    if (const std::size_t blank = field.value.find(' ');
+        blank != std::string_view::npos && IsSecretFieldName(field.name))
       Add(field.value.substr(blank + 1));
   }
   for (const std::string& line : exchange.receivedHeaderLines) {
