@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
+#include "BatchedPopulation.h"
+#include "ExchangeLog.h"
 #include "HvkwebFixture.h"
 #include "HvkwebRun.h"
 #include "MockPlmServer.h"
 #include "QORHvkSimulatorFile.h"
+#include "QORIHvkWebManager.h"
 #include "TestEnv.h"
 
 using testing::HasSubstr;
@@ -218,6 +222,47 @@ TEST_F(HvkwebBatchTest, RecordSendsOneRequestAndSaysWhenItIsRefused) {
   EXPECT_THAT(refused.err, HasSubstr("the server refused a body of 1821 bytes (413) for all 100 ids in one "
                                      "request; record sends all ids in one request, so ask about fewer ids"));
   EXPECT_FALSE(std::filesystem::exists(qorwire::SimulatorFilePath(refusedOut)));
+}
+
+// In the program's own process: a request that fails before its POST leaves the log's last
+// POST an earlier refusal, which must not pass for its own.
+TEST(BatchedPopulation, ARequestThatMadeNoPostIsNoRefusal) {
+  LoadHvkWebModule();
+  mockplm::Options options;
+  options.dataset = ChainDataset(10, 7);
+  // Four ids make 93 bytes of body and are refused, two make 57 and pass.
+  options.maxBodyBytes = 80;
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  ConnectionParams params;
+  params.port = std::to_string(server.Port());
+  params.securityContext = options.securityContext;
+  RegisterPLM1(params);
+
+  const hvkweb::ExchangeLog log;
+  std::ostringstream notes;
+  hvkweb::BodyRefusal refusal;
+  int requests = 0;
+  hvkweb::VersionReport report;
+  const std::vector<std::string> ids = {VersionId(0), VersionId(1), VersionId(2), VersionId(3)};
+  const HRESULT made = hvkweb::QueryVersions(
+      ids, report, [&](const std::vector<const std::string*>& unique, const hvkweb::PopulateRequest& request) {
+        const auto serverGoneAfterTheFirst = [&](std::span<const std::string* const> batch) {
+          if (++requests == 2) server.Stop();
+          return request(batch);
+        };
+        return hvkweb::PopulateInBatches(unique, {4, true}, serverGoneAfterTheFirst, log, &notes, refusal);
+      });
+  QORHvkReleaseThreadWebManager();
+  ForgetConnections();
+
+  EXPECT_EQ(made, S_OK);
+  EXPECT_EQ(report.populate, E_FAIL);
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(refusal.bodyBytes, 0u);
+  EXPECT_EQ(notes.str(),
+            "hvkweb: the server refused a body of 93 bytes (413); resending its 4 ids as 2 requests of at most 2 "
+            "ids\n");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LA
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_failure_text test_hvkweb_failure_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
-qor_add_test(test_hvkweb_batch test_hvkweb_batch.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
+qor_add_test(test_hvkweb_batch test_hvkweb_batch.cpp LIBS qortestserver hvkwebcli DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_doctor test_hvkweb_doctor.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_errors test_hvkweb_errors.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_exchange_log test_hvkweb_exchange_log.cpp LIBS qortestserver hvkwebcli)
