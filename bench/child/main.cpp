@@ -65,6 +65,9 @@ int Serve(const std::vector<std::string>& words) {
   // alike to every side it answers.
   (void)mallopt(M_MMAP_MAX, 0);
   (void)mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // One heap for every worker: a worker's heap of its own is made of 64 MiB pieces, which an
+  // answer that large outgrows, so it was mapped afresh for each answer all the same.
+  (void)mallopt(M_ARENA_MAX, 1);
   const std::unique_ptr<mockplm::MockPlmServer> server = qorbench::MakeSiteServer(words);
   if (!server || !server->Start()) return 1;
   std::cout << server->Port() << std::endl;

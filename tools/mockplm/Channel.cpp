@@ -25,8 +25,10 @@ ssize_t PlainChannel::Receive(char* buffer, std::size_t size, Clock::time_point 
 
 ssize_t PlainChannel::Send(const char* bytes, std::size_t size, Clock::time_point deadline) {
   if (!WaitFor(Fd(), POLLOUT, deadline)) return -1;
-  // What the socket takes now: a client that reads slowly holds no write past its deadline.
-  return send(Fd(), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Whole, as cpp-httplib's own writes go: a large answer in one call, not in pieces of what
+  // the socket takes at once. The send timeout cpp-httplib gives each accepted socket (the
+  // server's write timeout) bounds it.
+  return send(Fd(), bytes, size, MSG_NOSIGNAL);
 }
 
 }  // namespace mockplm

@@ -16,6 +16,7 @@ namespace mockplm {
 namespace {
 
 constexpr std::size_t kReadPiece = 16 * 1024;
+constexpr std::string_view kHeadTooLarge = "the request's header fields are too large";
 // How long a refused client is read from before its connection closes.
 constexpr std::chrono::milliseconds kLingerBound{2000};
 
@@ -65,7 +66,7 @@ GuardedStream::Head GuardedStream::ReadHead() {
     }
     searched = m_buffer.size();
     if (m_buffer.size() > m_limits.maxHeaderBytes) {
-      Refuse(431, "the request's header fields are too large");
+      Refuse(431, kHeadTooLarge);
       return Head::kRefused;
     }
     const ssize_t got = Fill(headDeadline.value_or(idleDeadline));
@@ -81,7 +82,7 @@ GuardedStream::Head GuardedStream::ReadHead() {
 
 bool GuardedStream::RefusedHead(std::string_view head) {
   if (head.size() > m_limits.maxHeaderBytes) {
-    Refuse(431, "the request's header fields are too large");
+    Refuse(431, kHeadTooLarge);
     return true;
   }
   const HeadFacts facts = ReadHeadFacts(head);
