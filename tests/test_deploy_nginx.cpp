@@ -149,8 +149,7 @@ TEST_F(DeployNginxTest, StockNginxDropsTheTokenHeaderAndEveryPostSaysWhy) {
     const std::string said = run.out + run.err;
     EXPECT_THAT(said, HasSubstr("403"));
     EXPECT_THAT(said, HasSubstr("invalid CSRF token"));
-    EXPECT_THAT(run.err, HasSubstr("_"));
-    EXPECT_THAT(run.err, HasSubstr("docs/deployment.md"));
+    EXPECT_THAT(run.err, testing::ContainsRegex("proxy[^\n]*_[^\n]*docs/deployment.md"));
     // What made it so: the POST reached the server without its token header.
     int posts = 0;
     for (const mockplm::RecordedRequest& request : Upstream().Requests()) {
