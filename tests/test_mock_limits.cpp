@@ -24,6 +24,7 @@
 #include "HttpsServerOptions.h"
 #include "MockPlmServer.h"
 #include "QORHvkWireFormat.h"
+#include "RequestHead.h"
 #include "Sanitizers.h"
 #include "ServerProgram.h"
 #include "TlsMaterial.h"
@@ -217,6 +218,35 @@ void ExpectRefusals(mockplm::MockPlmServer& server, std::string (*exchange)(int,
               simdjson::SUCCESS);
     EXPECT_FALSE(success);
   }
+}
+
+TEST(MockLimits, HeadEndsAtItsBlankLineWhereverTheReadsSplitIt) {
+  const std::string head = "POST / HTTP/1.1\r\nContent-Length: 7\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    // Where the earlier reads ended: the search starts there.
+    std::size_t searchedBefore;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"whole, with a body behind", head + "body", 0, head.size()},
+      {"the blank line split after its CR", head, head.size() - 3, head.size()},
+      {"the blank line split after its first CRLF", head, head.size() - 2, head.size()},
+      {"not ended yet", head.substr(0, head.size() - 1), head.size() - 2, std::string::npos},
+      {"a bare LF is not its end", "GET / HTTP/1.1\n\n", 0, std::string::npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mockplm::HeadEnd(c.bytes, c.searchedBefore), c.end);
+  }
+  const mockplm::HeadFacts facts = mockplm::ReadHeadFacts(head);
+  EXPECT_EQ(facts.requestLine, std::string("POST / HTTP/1.1").size());
+  EXPECT_EQ(facts.longestField, std::string("Transfer-Encoding: gzip, Chunked").size());
+  EXPECT_TRUE(facts.hasContentLength);
+  EXPECT_EQ(facts.contentLength, 7u);
+  EXPECT_TRUE(facts.chunked);
+  EXPECT_FALSE(mockplm::ReadHeadFacts("GET / HTTP/1.1\r\nX-Content-Length: 9\r\n\r\n").hasContentLength);
 }
 
 TEST(MockLimits, ChunkedMeterCountsDataNotFraming) {
