@@ -13,7 +13,7 @@
 /// hands on the decoded body. The proxy is the settings' (loopback hosts included), else the
 /// usual environment variables', which never serve a loopback host; each exchange tells which
 /// proxy served it or why none did (QORHttpTransfer). HTTP/2 is spoken over TLS when the
-/// server offers it, unless the settings or a URL naming HTTP/1.1 hold it to 1.1. A client is
+/// server offers it, unless the settings hold it to 1.1. A client is
 /// used by one thread.
 #pragma once
 
@@ -43,8 +43,9 @@ class QOR_PLATFORM_API QORHttpClient {
   /// with ", " under the coalesce modifier, else replaces it. Refuses a line whose name
   /// is empty or not an HTTP token, or whose name or value holds CR, LF or NUL.
   [[nodiscard]] int AddRequestHeaders(const char* lines, unsigned modifiers);
-  /// Opens a request. A trailing blank plus "HTTP/1.1" names the protocol version and is
-  /// removed from the URL. Refuses a URL that is not http or https.
+  /// Opens a request. A trailing blank plus "HTTP/1.1" (a request line's version, as callers
+  /// of the WinINet-shaped API write it) is removed from the URL; the settings choose the
+  /// version spoken. Refuses a URL that is not http or https.
   [[nodiscard]] int OpenRequest(const char* verb, const char* url, unsigned flags,
                                 const char** acceptTypes);
   /// A request with a body: announce its length, send the bytes, then close to get the answer.
