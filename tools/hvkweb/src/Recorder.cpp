@@ -13,7 +13,8 @@ namespace {
 std::vector<std::string_view> Forms(const Secret& secret) {
   const std::string_view value = secret.value;
   if (value.empty()) return {};
-  if (value.size() > 2 && value.front() == '"' && value.back() == '"') return {value, value.substr(1, value.size() - 2)};
+  const bool quoted = value.size() > 2 && value.front() == '"' && value.back() == '"';
+  if (quoted) return {value, value.substr(1, value.size() - 2)};
   return {value};
 }
 
