@@ -54,4 +54,16 @@ TEST_F(HvkwebRecordSecretsTest, EscapedOrUnquotedSecretsAreNotRecorded) {
   Server().ClearFault();
 }
 
+TEST_F(HvkwebRecordSecretsTest, AShortQuotedCookieIsNoSecret) {
+  // "en" is two bytes once unquoted: a flag that nearly any answer holds, as a short cookie is.
+  TempDir dir;
+  const std::string cookies = dir.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tlang\t\"en\"\n");
+  Server().SetFault(mockplm::Fault::ForcedStatus(200, R"({"graphs":[],"lang":"en"})"));
+  const std::string out = dir.Path() + "/rec";
+  const ProcessResult run = RunHvkweb(Live({"record", "--cookie-file", cookies, "--out", out, "p4"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(qorwire::SimulatorFilePath(out)));
+  Server().ClearFault();
+}
+
 }  // namespace

@@ -39,6 +39,9 @@ struct Secret {
   std::string value;
 };
 
+// `value` without the double quotes around it, when it has them.
+std::string_view Unquoted(std::string_view value);
+
 // The file's text, or false with `error` when a value cannot be written faithfully or
 // holds one of `secrets`: as it is, or in a string of a JSON value once decoded (a
 // server may write "-" as "\u002d", "/" as "\/").
