@@ -20,8 +20,8 @@ using RecordedExchange = qorwire::SimulatorExchange;
 
 // The four values of one exchange, as views; a recorded exchange is viewed as it is.
 struct ExchangeValues {
-  ExchangeValues(std::string_view request, std::string_view code, std::string_view status, std::string_view response)
-      : requestBody(request), code(code), statusText(status), responseBody(response) {}
+  ExchangeValues(std::string_view request, std::string_view status, std::string_view text, std::string_view response)
+      : requestBody(request), code(status), statusText(text), responseBody(response) {}
   // NOLINTNEXTLINE(google-explicit-constructor): a view of the exchange, as a string_view is of a string.
   ExchangeValues(const RecordedExchange& exchange)
       : ExchangeValues(exchange.requestBody, exchange.code, exchange.statusText, exchange.responseBody) {}
