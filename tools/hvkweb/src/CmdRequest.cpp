@@ -173,7 +173,8 @@ Command AddRequestCommand(CLI::App& app) {
   AddMaxInputOption(*command, options->maxInputBytes);
   return {command, [options] {
             std::string body;
-            if (const int resolved = ResolveBody(options->body, options->maxInputBytes, body); resolved != kExitOk) return resolved;
+            if (const int resolved = ResolveBody(options->body, options->maxInputBytes, body); resolved != kExitOk)
+              return resolved;
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
