@@ -74,8 +74,6 @@ TEST_F(HvkwebTest, TableAlignsColumnsForPeople) {
   const ProcessResult run = RunHvkweb(Live({"versions", "p2", "p5"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "populate: 0x00000000 (ok)\n"
-            "\n"
             "ID  FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
             "p2  g1                      no        p1\n"
             "                                      p2\n"
@@ -229,7 +227,7 @@ TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
     args.push_back("p4");
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: --out: "));
+    EXPECT_THAT(run.err, StartsWith("hvkweb record: error: --out: "));
     EXPECT_THAT(run.err, HasSubstr(c.why));
     EXPECT_TRUE(Server().Requests().empty());
   }
@@ -375,7 +373,10 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     SCOPED_TRACE(c.name);
     const ProcessResult run = RunHvkweb(c.args, c.env);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    // A usage error names the command typed, when there is one, and carries no code.
+    const bool known = !std::string_view(c.message).starts_with("unknown command");
+    EXPECT_THAT(run.err, StartsWith("hvkweb" + (known ? " " + c.args.front() : std::string()) + ": error: "));
+    EXPECT_THAT(run.err, Not(HasSubstr("(0x")));
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_EQ(run.out, "");
   }
@@ -432,7 +433,7 @@ TEST_F(HvkwebTest, TableShowsControlCharactersEscaped) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("\np4     g\\u061c\\u200f"));
   EXPECT_THAT(run.out, HasSubstr(" x\\u202ey\\u0085\\u2066z\n"));
-  EXPECT_THAT(run.out, HasSubstr("\nq\\xff  error 0x"));
+  EXPECT_THAT(run.out, HasSubstr("\nq\\xff  not found"));
   for (const char* raw : {"\xd8\x9c", "\xe2\x80\x8f", "\xe2\x80\xae", "\xc2\x85", "\xe2\x81\xa6", "\xff"})
     EXPECT_EQ(run.out.find(raw), std::string::npos) << testing::PrintToString(raw);
 }
@@ -658,7 +659,7 @@ TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
 TEST(HvkwebProgram, DemoAnswersTheSampleVersions) {
   const ProcessResult run = RunHvkweb({"demo"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("populate: 0x00000000 (ok)"));
+  EXPECT_THAT(run.out, Not(HasSubstr("populate:")));
   for (const mockplm::Graph& graph : mockplm::SampleDataset().graphs) {
     SCOPED_TRACE(graph.vid);
     // Each graph's last version is asked about: its row names its graph and is not first

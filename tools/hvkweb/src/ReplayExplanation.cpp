@@ -184,6 +184,12 @@ std::string ExplainRequestReplay(const std::string& body) {
   return where + " differs from the body sent from its byte " + std::to_string(same + 1) + " on";
 }
 
+bool RecordedIds(std::vector<std::string>& ids) {
+  Recording recording;
+  ids.clear();
+  return ReadRecording(recording).empty() && RequestedIds(recording.Value(kInputContent), ids);
+}
+
 std::string RecordedAnswer() {
   Recording recording;
   if (!ReadRecording(recording).empty()) return {};
