@@ -70,6 +70,31 @@ TEST_F(HvkwebTest, VersionsOfUnknownAndRepeatedIdsFailOnlyTheirQueries) {
             "\"IsFirstVersion:p9\": \"0x80070490\", \"GetFirstVersions:p9\": \"0x80004005\"}}\n");
 }
 
+// An id that the server does not know, asked alone, leaves the service empty: it still
+// reads "not found", and the run succeeds.
+TEST_F(HvkwebTest, AnUnknownIdAskedAloneReadsNotFound) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "p9"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "ID  FIRST VERSION OF GRAPH  IS FIRST   VERSIONS\n"
+            "p9  not found               not found  not found\n"
+            "\n"
+            "versions without ancestor: none\n");
+}
+
+// Nothing fetched: the error line alone tells it, with no table of failures on stdout.
+TEST_F(HvkwebTest, NoTableWhenNothingWasFetched) {
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "-v" : "quiet");
+    std::vector<std::string> args = {"versions", "--server", "http://127.0.0.1:1/plm", "p2"};
+    if (verbose) args.insert(args.begin() + 1, "-v");
+    const ProcessResult run = RunHvkweb(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, verbose ? "populate: 0x80004005 (failed)\n\n" : "");
+    EXPECT_THAT(run.err, HasSubstr("hvkweb: error: the version graphs could not be fetched: "));
+  }
+}
+
 TEST_F(HvkwebTest, TableAlignsColumnsForPeople) {
   const ProcessResult run = RunHvkweb(Live({"versions", "p2", "p5"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -235,7 +235,10 @@ TEST_F(HvkwebReplayTest, ReplayOptionAnswersAsTheVariablesDo) {
     args.erase(option, option + 2);
     const ProcessResult byVariables = RunHvkweb(args, Replay(dir.Path()));
     EXPECT_EQ(byVariables.out, byOption.out);
-    EXPECT_EQ(byVariables.err, byOption.err);
+    EXPECT_THAT(byOption.err, HasSubstr(" (--replay)"));
+    std::string err = byOption.err;
+    err.replace(err.find("--replay"), 8, "RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set");
+    EXPECT_EQ(byVariables.err, err);
   }
   EXPECT_TRUE(Server().Requests().empty());
   for (const char* command : {"versions", "request"}) {

@@ -107,7 +107,14 @@ void AddReplayOption(CLI::App& command, ConnectionOptions& options) {
       ->type_name("DIR");
 }
 
+namespace {
+bool g_replayByOption = false;
+}  // namespace
+
+bool ReplayByOption() { return g_replayByOption; }
+
 void SelectReplay(const std::string& folder) {
+  g_replayByOption = true;
   // The module reads the replay from its variables at each request: they are its interface.
   (void)setenv(qorwire::kReplayInputVariable, "1", 1);
   (void)setenv(qorwire::kReplayCreateVariable, "1", 1);

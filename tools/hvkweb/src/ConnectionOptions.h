@@ -48,6 +48,9 @@ void AddReplayOption(CLI::App& command, ConnectionOptions& options);
 // Selects the replay of `folder` for the module, which reads it from its variables.
 void SelectReplay(const std::string& folder);
 
+// Whether SelectReplay chose the replay, rather than the environment.
+bool ReplayByOption();
+
 // Why the environment selects no replay while it names one: the replay variable that is
 // missing beside the one set; empty when both or neither are set.
 std::string HalfSelectedReplay();

@@ -155,8 +155,10 @@ std::string AnswerProblem(const Recording& recording) {
 }  // namespace
 
 std::string ReplayNote(const std::string& server) {
-  return "hvkweb: answered by replay from " + ReplayFile() +
-         " (" + qorwire::kReplayInputVariable + " and " + qorwire::kReplayCreateVariable + " are set)" +
+  const std::string why = ReplayByOption() ? std::string("--replay")
+                                            : std::string(qorwire::kReplayInputVariable) + " and " +
+                                                  qorwire::kReplayCreateVariable + " are set";
+  return "hvkweb: answered by replay from " + ReplayFile() + " (" + why + ")" +
          (server.empty() ? "" : "; --server was not used");
 }
 
