@@ -4,6 +4,8 @@
 #include <simdjson.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 
@@ -399,6 +401,20 @@ TEST(VersionFormats, TableSaysInWordsWhyAQueryFailed) {
     EXPECT_EQ(hvkweb::FormatVersionsTable(c.report), c.table);
     // The JSON keeps the codes.
     EXPECT_EQ(hvkweb::FormatVersionsJson(c.report).find("not found"), std::string::npos);
+  }
+}
+
+// The list of words is kept with the codes in the JSON's documentation, row for row, and
+// each word is what the table shows for its code.
+TEST(VersionFormats, TheWordsAreTheDocumentedOnes) {
+  std::ifstream file(QOR_DOCS_DIR "/json-output.md");
+  const std::string doc{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(doc.empty());
+  for (const hvkweb::CodeWord& known : hvkweb::CodeWords()) {
+    SCOPED_TRACE(known.word);
+    EXPECT_THAT(doc, testing::HasSubstr("| `" + hvkweb::HexCode(known.hr) + "` | `" + std::string(known.word) + "` |"));
+    const VersionReport report = {S_OK, {{"p4", {S_OK, {"p4"}}, {S_OK, "g2"}, {known.hr, false}}}, {S_OK, {"p4"}}, {}};
+    EXPECT_THAT(hvkweb::FormatVersionsTable(report), testing::HasSubstr(" " + std::string(known.word) + "  p4\n"));
   }
 }
 

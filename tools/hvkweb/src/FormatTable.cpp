@@ -10,11 +10,6 @@ namespace {
 
 enum Column : std::size_t { kId, kFirstVersionOfGraph, kIsFirst, kVersions };
 
-// The words that a failed cell shows for its code; the same list is in docs/json-output.md.
-struct CodeWord {
-  HRESULT hr;
-  std::string_view word;
-};
 constexpr CodeWord kCodeWords[] = {
     {E_NOTFOUND, kNotFoundWord},        {E_FAIL, "failed"},
     {E_INVALIDARG, "invalid argument"}, {E_OUTOFMEMORY, "out of memory"},
@@ -35,7 +30,7 @@ bool NotFound(const VersionReport& report, const IdAnswers& answers) {
 
 void AppendFailure(std::string& out, HRESULT hr) {
   if (SUCCEEDED(hr)) hr = E_FAIL;
-  for (const CodeWord& known : kCodeWords) {
+  for (const CodeWord& known : CodeWords()) {
     if (known.hr != hr) continue;
     out += known.word;
     return;
@@ -118,6 +113,8 @@ void WriteAllFirstVersions(const VersionReport& report, TextWriter& out) {
 }
 
 }  // namespace
+
+std::span<const CodeWord> CodeWords() { return kCodeWords; }
 
 void WritePopulateLine(const VersionReport& report, TextWriter& out) {
   out << "populate: " << HexCode(report.populate) << (SUCCEEDED(report.populate) ? " (ok)" : " (failed)")

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "TextWriter.h"
@@ -17,6 +18,14 @@ enum class VersionFormat { kTable, kJson, kDot, kSvg };
 // when the population got no usable answer.
 inline constexpr std::string_view kNotFoundWord = "not found";
 inline constexpr std::string_view kNoAnswerWord = "no answer from the server";
+
+// A failed query's code and the table's word for it; a code without one shows as
+// "error 0x...". The list is docs/json-output.md's too.
+struct CodeWord {
+  HRESULT hr;
+  std::string_view word;
+};
+std::span<const CodeWord> CodeWords();
 
 // An aligned table for people, a failed cell in words, with the versions without ancestor
 // below it.
