@@ -414,7 +414,7 @@ TEST(VersionFormats, TheWordsAreTheDocumentedOnes) {
     SCOPED_TRACE(known.word);
     EXPECT_THAT(doc, testing::HasSubstr("| `" + hvkweb::HexCode(known.hr) + "` | `" + std::string(known.word) + "` |"));
     const VersionReport report = {S_OK, {{"p4", {S_OK, {"p4"}}, {S_OK, "g2"}, {known.hr, false}}}, {S_OK, {"p4"}}, {}};
-    EXPECT_THAT(hvkweb::FormatVersionsTable(report), testing::HasSubstr(" " + std::string(known.word) + "  p4\n"));
+    EXPECT_THAT(hvkweb::FormatVersionsTable(report), testing::ContainsRegex("g2 +" + std::string(known.word) + " +p4\n"));
   }
 }
 
