@@ -70,12 +70,35 @@ TEST_F(HvkwebTest, VersionsOfUnknownAndRepeatedIdsFailOnlyTheirQueries) {
             "\"IsFirstVersion:p9\": \"0x80070490\", \"GetFirstVersions:p9\": \"0x80004005\"}}\n");
 }
 
+// An id that the server does not know, asked alone, leaves the service empty: it still
+// reads "not found", and the run succeeds.
+TEST_F(HvkwebTest, AnUnknownIdAskedAloneReadsNotFound) {
+  const ProcessResult run = RunHvkweb(Live({"versions", "p9"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "ID  FIRST VERSION OF GRAPH  IS FIRST   VERSIONS\n"
+            "p9  not found               not found  not found\n"
+            "\n"
+            "versions without ancestor: none\n");
+}
+
+// Nothing fetched: the error line alone tells it, with no table of failures on stdout.
+TEST_F(HvkwebTest, NoTableWhenNothingWasFetched) {
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "-v" : "quiet");
+    std::vector<std::string> args = {"versions", "--server", "http://127.0.0.1:1/plm", "p2"};
+    if (verbose) args.insert(args.begin() + 1, "-v");
+    const ProcessResult run = RunHvkweb(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, verbose ? "populate: 0x80004005 (failed)\n\n" : "");
+    EXPECT_THAT(run.err, HasSubstr("hvkweb: error: the version graphs could not be fetched: "));
+  }
+}
+
 TEST_F(HvkwebTest, TableAlignsColumnsForPeople) {
   const ProcessResult run = RunHvkweb(Live({"versions", "p2", "p5"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "populate: 0x00000000 (ok)\n"
-            "\n"
             "ID  FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
             "p2  g1                      no        p1\n"
             "                                      p2\n"
@@ -229,7 +252,7 @@ TEST_F(HvkwebTest, RecordChecksItsFolderBeforeAskingTheServer) {
     args.push_back("p4");
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: --out: "));
+    EXPECT_THAT(run.err, StartsWith("hvkweb record: error: --out: "));
     EXPECT_THAT(run.err, HasSubstr(c.why));
     EXPECT_TRUE(Server().Requests().empty());
   }
@@ -375,7 +398,10 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
     SCOPED_TRACE(c.name);
     const ProcessResult run = RunHvkweb(c.args, c.env);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    // A usage error names the command typed, when there is one, and carries no code.
+    const bool known = !std::string_view(c.message).starts_with("unknown command");
+    EXPECT_THAT(run.err, StartsWith("hvkweb" + (known ? " " + c.args.front() : std::string()) + ": error: "));
+    EXPECT_THAT(run.err, Not(HasSubstr("(0x")));
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_EQ(run.out, "");
   }
@@ -432,7 +458,7 @@ TEST_F(HvkwebTest, TableShowsControlCharactersEscaped) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("\np4     g\\u061c\\u200f"));
   EXPECT_THAT(run.out, HasSubstr(" x\\u202ey\\u0085\\u2066z\n"));
-  EXPECT_THAT(run.out, HasSubstr("\nq\\xff  error 0x"));
+  EXPECT_THAT(run.out, HasSubstr("\nq\\xff  not found"));
   for (const char* raw : {"\xd8\x9c", "\xe2\x80\x8f", "\xe2\x80\xae", "\xc2\x85", "\xe2\x81\xa6", "\xff"})
     EXPECT_EQ(run.out.find(raw), std::string::npos) << testing::PrintToString(raw);
 }
@@ -658,7 +684,7 @@ TEST(HvkwebProgram, HttpsTrustsTheGivenCaBundleOnly) {
 TEST(HvkwebProgram, DemoAnswersTheSampleVersions) {
   const ProcessResult run = RunHvkweb({"demo"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("populate: 0x00000000 (ok)"));
+  EXPECT_THAT(run.out, Not(HasSubstr("populate:")));
   for (const mockplm::Graph& graph : mockplm::SampleDataset().graphs) {
     SCOPED_TRACE(graph.vid);
     // Each graph's last version is asked about: its row names its graph and is not first

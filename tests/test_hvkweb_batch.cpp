@@ -171,7 +171,8 @@ TEST_F(HvkwebBatchTest, RefusalOfOneIdFailsNamingTheBody) {
   EXPECT_EQ(ResendLines(run.err), 2) << run.err;
   EXPECT_THAT(run.err, HasSubstr("hvkweb: error: the version graphs could not be fetched: the server refused a "
                                  "body of 39 bytes (413), even for a request of one id (0x80004005)\n"));
-  EXPECT_THAT(run.out, testing::StartsWith("populate: 0x80004005"));
+  // Nothing was fetched: no table of failures.
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(Posts(), 0);
 }
 
@@ -192,7 +193,7 @@ TEST_F(HvkwebBatchTest, BatchIsAWholeNumberOfAtLeastOne) {
     SCOPED_TRACE(batch);
     const ProcessResult run = RunHvkweb(Ask({"versions", "--batch", batch}, 3));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, testing::StartsWith("hvkweb: error: --batch"));
+    EXPECT_THAT(run.err, testing::StartsWith("hvkweb versions: error: --batch"));
   }
   EXPECT_EQ(Posts(), 0);
 }

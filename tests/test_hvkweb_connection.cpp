@@ -49,7 +49,7 @@ TEST_F(HvkwebConnectionTest, RefusedValuesExitTwoAndSayWhy) {
     args.push_back("p1");
     const ProcessResult run = RunHvkweb(Live(args));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    EXPECT_THAT(run.err, StartsWith("hvkweb versions: error: "));
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_THAT(run.err, Not(HasSubstr("pw-0815")));
     EXPECT_EQ(run.out, "");

@@ -229,7 +229,7 @@ TEST_F(HvkwebErrorsTest, AnEmptyReplyHintsAtHttp2) {
 TEST_F(HvkwebErrorsTest, AHeaderTheClientRefusesIsBlamed) {
   const ProcessResult run = RunHvkweb(Live({"request", "--csrf", "--header", "Bad Name: x", "/x", "{}"}));
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_THAT(run.err, StartsWith("hvkweb: error: --header: \"Bad Name: x\": the name holds a blank (0x80070057)\n"));
+  EXPECT_THAT(run.err, StartsWith("hvkweb request: error: --header: \"Bad Name: x\": the name holds a blank\n"));
   EXPECT_THAT(run.err, Not(HasSubstr("CSRF")));
   EXPECT_TRUE(Server().Requests().empty());
 }

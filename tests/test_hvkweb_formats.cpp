@@ -4,6 +4,8 @@
 #include <simdjson.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 
@@ -354,21 +356,92 @@ TEST(DotToSvg, DrawsWithinItsBoundsOnly) {
   }
 }
 
-// An id no graph holds reads "not found"; other failures show their codes.
-TEST(VersionFormats, TableShowsTheCodesOfFailedQueries) {
-  VersionReport report;
-  report.populate = E_FAIL;
-  IdAnswers answers;
-  answers.id = "p1";
-  answers.versions.hr = static_cast<HRESULT>(0x80070490u);
-  report.ids.push_back(answers);
-  EXPECT_EQ(hvkweb::FormatVersionsTable(report),
-            "populate: 0x80004005 (failed)\n"
-            "\n"
-            "ID  FIRST VERSION OF GRAPH  IS FIRST          VERSIONS\n"
-            "p1  error 0x80004005        error 0x80004005  not found\n"
-            "\n"
-            "versions without ancestor: error 0x80004005\n");
+// A failed cell says why in words: an id that the answer did not hold reads "not found",
+// whatever code each query gave; a code without a word shows as it is.
+TEST(VersionFormats, TableSaysInWordsWhyAQueryFailed) {
+  const IdAnswers held = {"p4", {S_OK, {"p4"}}, {S_OK, "g2"}, {S_OK, true}};
+  struct Case {
+    const char* name;
+    VersionReport report;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"an unknown id beside a known one",
+       {S_OK, {held, {"p9", {E_NOTFOUND, {}}, {E_FAIL, {}}, {E_NOTFOUND, false}}}, {S_OK, {"p4"}}, {}},
+       "ID  FIRST VERSION OF GRAPH  IS FIRST   VERSIONS\n"
+       "p4  g2                      yes        p4\n"
+       "p9  not found               not found  not found\n"
+       "\n"
+       "versions without ancestor: p4\n"},
+      // The answer held no graph, so the service holds nothing and every query fails alike.
+      {"an unknown id alone",
+       {S_OK, {{"p9", {E_FAIL, {}}, {E_FAIL, {}}, {E_FAIL, false}}}, {E_FAIL, {}}, {}},
+       "ID  FIRST VERSION OF GRAPH  IS FIRST   VERSIONS\n"
+       "p9  not found               not found  not found\n"
+       "\n"
+       "versions without ancestor: none\n"},
+      {"other failures of a held id",
+       {S_OK,
+        {{"p4", {S_OK, {"p4"}}, {E_OUTOFMEMORY, {}}, {static_cast<HRESULT>(0x80001234u), false}}},
+        {E_INVALIDARG, {}},
+        {}},
+       "ID  FIRST VERSION OF GRAPH  IS FIRST          VERSIONS\n"
+       "p4  out of memory           error 0x80001234  p4\n"
+       "\n"
+       "versions without ancestor: invalid argument\n"},
+      {"a failed population",
+       {E_FAIL, {{"p1", {E_FAIL, {}}, {E_FAIL, {}}, {E_FAIL, false}}}, {E_FAIL, {}}, {}},
+       "ID  FIRST VERSION OF GRAPH     IS FIRST                   VERSIONS\n"
+       "p1  no answer from the server  no answer from the server  no answer from the server\n"
+       "\n"
+       "versions without ancestor: no answer from the server\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hvkweb::FormatVersionsTable(c.report), c.table);
+    // The JSON keeps the codes.
+    EXPECT_EQ(hvkweb::FormatVersionsJson(c.report).find("not found"), std::string::npos);
+  }
+}
+
+// The list of words is kept with the codes in the JSON's documentation, row for row, and
+// each word is what the table shows for its code.
+TEST(VersionFormats, TheWordsAreTheDocumentedOnes) {
+  std::ifstream file(QOR_DOCS_DIR "/json-output.md");
+  const std::string doc{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(doc.empty());
+  for (const hvkweb::CodeWord& known : hvkweb::CodeWords()) {
+    SCOPED_TRACE(known.word);
+    EXPECT_THAT(doc, testing::HasSubstr("| `" + hvkweb::HexCode(known.hr) + "` | `" + std::string(known.word) + "` |"));
+    const VersionReport report = {S_OK, {{"p4", {S_OK, {"p4"}}, {S_OK, "g2"}, {known.hr, false}}}, {S_OK, {"p4"}}, {}};
+    EXPECT_THAT(hvkweb::FormatVersionsTable(report), testing::ContainsRegex("g2 +" + std::string(known.word) + " +p4\n"));
+  }
+}
+
+// The table comes only of a population that fetched something, with its code above it when asked.
+TEST(VersionFormats, TableOnlyOfAPopulationThatFetched) {
+  const VersionReport fetched = {S_OK, {{"p4", {S_OK, {"p4"}}, {S_OK, "g2"}, {S_OK, true}}}, {S_OK, {"p4"}}, {}};
+  const VersionReport failed = {E_FAIL, {{"p4", {E_FAIL, {}}, {E_FAIL, {}}, {E_FAIL, false}}}, {E_FAIL, {}}, {}};
+  const std::string table = hvkweb::FormatVersionsTable(fetched);
+  struct Case {
+    const char* name;
+    const VersionReport& report;
+    bool withPopulate;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"fetched", fetched, false, table},
+      {"fetched, with the code", fetched, true, "populate: 0x00000000 (ok)\n\n" + table},
+      {"failed", failed, false, ""},
+      {"failed, with the code", failed, true, "populate: 0x80004005 (failed)\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream stream;
+    std::string error;
+    ASSERT_TRUE(hvkweb::WriteVersions(c.report, hvkweb::VersionFormat::kTable, stream, error, c.withPopulate));
+    EXPECT_EQ(stream.str(), c.out);
+  }
 }
 
 TEST(VersionFormats, JsonReplacesBytesThatAreNotUtf8) {
@@ -399,8 +472,6 @@ TEST(VersionFormats, TableEscapesWhatATerminalWouldActOn) {
   report.ids.push_back(answers);
   report.allFirstVersions = {S_OK, {"a\x07", "b\\"}};
   EXPECT_EQ(hvkweb::FormatVersionsTable(report),
-            "populate: 0x00000000 (ok)\n"
-            "\n"
             "ID        FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
             "p\\u202e1  g\\xff                   no        v\\x1b[31m\n"
             "                                            v\\u009b2\n"

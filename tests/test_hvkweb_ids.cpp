@@ -83,20 +83,20 @@ TEST_F(HvkwebIdsTest, RefusedIdsAreUsageErrors) {
     std::string message;
   };
   const std::string empty = m_dir.Write("empty.txt", "# nothing yet\n\n");
-  const std::string blank = m_dir.Write("blank.txt", "p1\n\np 2\n");
   const std::string control = m_dir.Write("control.txt", "p1\x01\n");
   const Case cases[] = {
       {"no id in the file",
        {"versions", "--ids-from", empty},
        "ID is required: no id among the arguments nor in " + empty},
       {"no id for record", {"record", "--out", m_dir.Path(), "--ids-from", empty}, "ID is required"},
-      {"a blank inside an id",
-       {"versions", "--ids-from", blank, "p1"},
-       blank + ":3: id \"p 2\" holds a blank"},
-      {"a control character",
+      {"a blank inside an argument", {"versions", "p 2"}, "id \"p 2\" holds a blank"},
+      // The line is left out, and then no id is left.
+      {"only a control character's line",
        {"versions", "--ids-from", control},
-       // The error line shows the control character escaped.
-       control + ":1: id \"p1\\x01\" holds a blank or a control"},
+       "ID is required: no id among the arguments nor in " + control},
+      {"both kinds of ids file",
+       {"versions", "--ids-from", control, "--ids-from-raw", control},
+       "--ids-from excludes --ids-from-raw"},
       {"no such file",
        {"versions", "--ids-from", m_dir.Path() + "/missing.txt"},
        "--ids-from: cannot read " + m_dir.Path() + "/missing.txt: No such file or directory"},
@@ -106,12 +106,61 @@ TEST_F(HvkwebIdsTest, RefusedIdsAreUsageErrors) {
     SCOPED_TRACE(c.name);
     const ProcessResult run = RunHvkweb(Live(c.args));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    EXPECT_THAT(run.err, HasSubstr("hvkweb " + c.args.front() + ": error: "));
     EXPECT_THAT(run.err, HasSubstr(c.message));
-    EXPECT_THAT(run.err, HasSubstr(" (0x80070057)\n"));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("(0x")));
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+// A line that the platform reads as no physical id is named, FILE:LINE, and left out; the
+// first five are named, the rest counted. --ids-from-raw sends the lines as they are.
+TEST_F(HvkwebIdsTest, LinesThatAreNoPhysicalIdAreNamedAndLeftOut) {
+  const std::string file = m_dir.Write("export.txt", "physical id, name\np2\nid\x01\n  p 5 \np5\r\n");
+  const std::string raw = m_dir.Write("raw.txt", "physical id, name\np2\n  p 5 \n\np5\r\n");
+  std::string manyLines;
+  for (int i = 1; i <= 8; ++i) manyLines += "bad line " + std::to_string(i) + "\n";
+  const std::string many = m_dir.Write("many.txt", manyLines + "p4\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> asked;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a header, a control character and a blank",
+       {"--ids-from", file},
+       {"p2", "p5"},
+       file + ":1: \"physical id, name\" is no physical id; left out\n" +  //
+           file + ":3: \"id\\x01\" is no physical id; left out\n" +     //
+           file + ":4: \"p 5\" is no physical id; left out\n"},
+      {"more than five",
+       {"--ids-from", many},
+       {"p4"},
+       many + ":1: \"bad line 1\" is no physical id; left out\n" + many +
+           ":2: \"bad line 2\" is no physical id; left out\n" + many +
+           ":3: \"bad line 3\" is no physical id; left out\n" + many +
+           ":4: \"bad line 4\" is no physical id; left out\n" + many +
+           ":5: \"bad line 5\" is no physical id; left out\n" + many +
+           ": 3 more lines that are no physical id left out (8 in all)\n"},
+      {"raw", {"--ids-from-raw", raw}, {"physical id, name", "p2", "  p 5 ", "p5"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    std::vector<std::string> args = {"versions", "--format", "json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = RunHvkweb(Live(args));
+    EXPECT_EQ(PostedBody(), VersionGraphBody(c.asked));
+    std::string told;
+    for (std::size_t at = 0; (at = run.err.find("hvkweb: ", at)) != std::string::npos;) {
+      const std::size_t end = run.err.find('\n', at);
+      told += run.err.substr(at + 8, end - at - 7);
+      at = end;
+    }
+    EXPECT_EQ(told, c.err);
+  }
 }
 
 TEST_F(HvkwebIdsTest, InputsThatCouldNeverBeReadWholeAreRefusedUnread) {
@@ -140,7 +189,7 @@ TEST_F(HvkwebIdsTest, InputsThatCouldNeverBeReadWholeAreRefusedUnread) {
     const ProcessResult run = RunHvkwebMeasured(Live(c.args));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, HasSubstr(c.message));
-    EXPECT_THAT(run.err, HasSubstr(" (0x80070057)\n"));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("(0x")));
     if (!kUnderSanitizer) {
       EXPECT_LT(run.peakRssKib, 100 * 1024);
     }
@@ -225,7 +274,7 @@ TEST_F(HvkwebIdsTest, ARefusedIdIsQuotedShort) {
   const Case cases[] = {
       {"a file of NULs",
        {"versions", "--ids-from", nuls},
-       nuls + ":1: id \"" + nulEscapes + "...\" (314572800 bytes) holds a blank or a control character"},
+       nuls + ":1: \"" + nulEscapes + "...\" (314572800 bytes) is no physical id; left out"},
       {"a long argument",
        {"versions", longId},
        "id \"" + longId.substr(0, 64) + "...\" (102 bytes) holds a blank or a control character"},
@@ -264,13 +313,13 @@ TEST_F(HvkwebIdsTest, AMillionIdsAreAskedOnceEachInOneRequest) {
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
   // The output is large: each check says only whether it holds.
   const std::string& out = run.out;
-  EXPECT_TRUE(out.starts_with("populate: 0x00000000 (ok)\n\nID  ")) << out.substr(0, 200);
+  EXPECT_TRUE(out.starts_with("ID  ")) << out.substr(0, 200);
   EXPECT_NE(out.find("\nm7       g                       yes        m7\n"), std::string::npos);
   EXPECT_TRUE(
-      out.ends_with("\nm199999  error 0x80004005        not found  not found\n\n"
+      out.ends_with("\nm199999  not found               not found  not found\n\n"
                     "versions without ancestor: m7\n"))
       << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kDistinct + 5);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kDistinct + 3);
 }
 
 // Counts the comparisons of a repeat test: with hashing, about one an item; a search

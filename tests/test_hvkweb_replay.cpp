@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -162,10 +163,6 @@ TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
        ReplayFileText(Recording({"p2"})),
        {"p2", "p5"},
        "differs from the one sent: asked but not recorded: p5"},
-      {"another order",
-       ReplayFileText(Recording({"p5", "p2"})),
-       {"p2", "p5"},
-       "the request recorded in %f differs from the one sent: it asks the same ids in another order"},
       {"status 500",
        ReplayFileText(Recording({"p5"}, "500", "Internal Server Error", "{}")),
        {"p5"},
@@ -209,6 +206,115 @@ TEST_F(HvkwebReplayTest, AFailedReplaySaysWhyFromTheFile) {
     EXPECT_THAT(run.out, StartsWith("{\"populate\": \"0x80004005\""));
   }
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+// --replay DIR is the three variables set by hvkweb: the module still reads them.
+TEST_F(HvkwebReplayTest, ReplayOptionAnswersAsTheVariablesDo) {
+  TempDir dir;
+  WriteReplayFile(dir.Path(), Recording({"p5"}));
+  const std::string note = "hvkweb: answered by replay from " + qorwire::SimulatorFilePath(dir.Path());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"versions", {"versions", "--replay", dir.Path(), "p5"}, "p5  g2"},
+      {"versions with --server", Live({"versions", "--replay", dir.Path(), "p5"}), "p5  g2"},
+      {"request", {"request", "--replay", dir.Path(), kVersionGraphPath, VersionGraphBody({"p5"})}, "\"p4\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult byOption = RunHvkweb(c.args);
+    EXPECT_EQ(byOption.exitCode, 0) << byOption.err;
+    EXPECT_THAT(byOption.out, HasSubstr(c.out));
+    EXPECT_THAT(byOption.err, HasSubstr(note));
+    // The same run with the variables instead of the option.
+    std::vector<std::string> args = c.args;
+    const auto option = std::find(args.begin(), args.end(), "--replay");
+    args.erase(option, option + 2);
+    const ProcessResult byVariables = RunHvkweb(args, Replay(dir.Path()));
+    EXPECT_EQ(byVariables.out, byOption.out);
+    EXPECT_THAT(byOption.err, HasSubstr(" (--replay)"));
+    std::string err = byOption.err;
+    err.replace(err.find("--replay"), 8, "RBK_ODT_IN and TST_WEBMANAGER_CREATEFORODT are set");
+    EXPECT_EQ(byVariables.err, err);
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+  for (const char* command : {"versions", "request"}) {
+    SCOPED_TRACE(command);
+    EXPECT_THAT(RunHvkweb({command, "--help"}).out, HasSubstr("--replay DIR"));
+  }
+}
+
+// The recording answers the request it holds: asked ids among its ids are answered, each
+// shown once in the order asked, and only they.
+TEST_F(HvkwebReplayTest, AskedIdsAmongTheRecordedOnesAreAnswered) {
+  TempDir dir;
+  WriteReplayFile(dir.Path(), Recording({"p5", "p4", "p2"}));
+  struct Case {
+    const char* name;
+    std::vector<std::string> asked;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"one of them",
+       {"p4"},
+       "ID  FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
+       "p4  g2                      yes       p4\n"
+       "                                      p5\n"},
+      {"another order",
+       {"p4", "p5"},
+       "ID  FIRST VERSION OF GRAPH  IS FIRST  VERSIONS\n"
+       "p4  g2                      yes       p4\n"
+       "                                      p5\n"
+       "p5  g2                      no        p4\n"
+       "                                      p5\n"},
+      // Recorded, yet the recorded answer holds no graph of it.
+      {"one the answer lacks",
+       {"p2"},
+       "ID  FIRST VERSION OF GRAPH  IS FIRST   VERSIONS\n"
+       "p2  not found               not found  not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"versions", "--replay", dir.Path()};
+    args.insert(args.end(), c.asked.begin(), c.asked.end());
+    const ProcessResult run = RunHvkweb(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.table + "\nversions without ancestor: p4\n");
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+// What keeps a replay from being selected or from reading its file is named.
+TEST_F(HvkwebReplayTest, AMissingPieceOfTheReplayIsNamed) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    EnvChanges env;
+    int exitCode;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"only the first variable", {"versions", "p5"}, {{qorwire::kReplayInputVariable, "1"}}, 2,
+       "hvkweb versions: error: no server: RBK_ODT_IN is set but TST_WEBMANAGER_CREATEFORODT is not"},
+      {"only the second variable", {"request", "/x", "{}"}, {{qorwire::kReplayCreateVariable, "1"}}, 2,
+       "hvkweb request: error: no server: TST_WEBMANAGER_CREATEFORODT is set but RBK_ODT_IN is not"},
+      {"neither", {"versions", "p5"}, {}, 2, "or --replay DIR"},
+      {"no such folder", {"versions", "--replay", dir.Path() + "/gone", "p5"}, {}, 1,
+       "the folder " + dir.Path() + "/gone (RBK_ODT_REC), which does not exist"},
+      {"no file", {"versions", "--replay", dir.Path(), "p5"}, {}, 1,
+       "the replay looks for " + qorwire::SimulatorFilePath(dir.Path()) + ", which does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(c.args, c.env);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_THAT(run.err, HasSubstr(c.why));
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST_F(HvkwebReplayTest, AFailedRequestReplaySaysWhereTheBodiesPart) {

@@ -117,8 +117,8 @@ TEST_F(HvkwebRequestTest, UnreadableBodyFileIsAUsageError) {
     SCOPED_TRACE(missing);
     const ProcessResult run = RunHvkweb(Live({"request", kResource, "@" + missing}));
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: BODY: cannot read " + missing + ": "));
-    EXPECT_THAT(run.err, HasSubstr(" (0x80070057)\n"));
+    EXPECT_THAT(run.err, StartsWith("hvkweb request: error: BODY: cannot read " + missing + ": "));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("(0x")));
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(Server().Requests().empty());

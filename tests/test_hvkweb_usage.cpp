@@ -46,9 +46,12 @@ TEST(HvkwebUsage, UnknownNamesSuggestTheNearest) {
     SCOPED_TRACE(c.what);
     const ProcessResult run = RunHvkweb(c.args);
     EXPECT_EQ(run.exitCode, 2);
+    // An error in a command's arguments names the command; a usage error carries no code.
+    const std::string& typed = c.args.front();
+    const bool inCommand = c.what.starts_with(typed + " has no option");
     EXPECT_EQ(run.err,
-              "hvkweb: error: " + c.what +
-                  " (0x80070057)\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n");
+              "hvkweb" + (inCommand ? " " + typed : std::string()) + ": error: " + c.what +
+                  "\nRun 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n");
     EXPECT_EQ(run.out, "");
   }
 }

@@ -43,6 +43,8 @@ class HvkwebVerboseTest : public HvkwebFixture {
   }
 };
 
+constexpr std::string_view kPopulateLine = "populate: 0x00000000 (ok)\n\n";
+
 TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
   TempDir dir;
   struct Case {
@@ -89,8 +91,12 @@ TEST_F(HvkwebVerboseTest, EachExchangeShowsOnStderrWithItsSecretsRedacted) {
     const std::string cookie = SessionCookie();
     ASSERT_THAT(cookie, StartsWith("JSESSIONID="));
     EXPECT_THAT(run.err, Not(HasSubstr(cookie.substr(cookie.find('=') + 1))));
-    // What -v shows leaves the answers as they were.
-    EXPECT_EQ(run.out, quiet.out);
+    // What -v shows leaves the answers as they were; a table gains the population's code.
+    std::string answers = run.out;
+    if (const std::size_t at = answers.find(kPopulateLine); at != std::string::npos)
+      answers.erase(at, kPopulateLine.size());
+    EXPECT_EQ(answers, quiet.out);
+    EXPECT_EQ(run.out != quiet.out, c.name != std::string_view("versions") && c.name != std::string_view("request"));
   }
 }
 

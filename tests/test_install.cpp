@@ -211,7 +211,7 @@ TEST_F(InstallTest, InstalledProgramFindsTheInstalledModule) {
   // Run from elsewhere, with nothing of the build tree in reach.
   const ProcessResult demo = RunProgram({Prefix() + "/bin/hvkweb", "demo"}, {}, Work());
   EXPECT_EQ(demo.exitCode, 0) << demo.err;
-  EXPECT_THAT(demo.out, HasSubstr("populate: 0x00000000 (ok)"));
+  EXPECT_THAT(demo.out, HasSubstr("versions without ancestor: "));
 }
 
 // The getting-started example, built as its page says, asks the installed mock server about

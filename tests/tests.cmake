@@ -37,6 +37,7 @@ qor_add_test(test_hvkweb_request test_hvkweb_request.cpp LIBS qortestserver DEPE
 qor_add_test(test_hvkweb_replay test_hvkweb_replay.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
 qor_add_test(test_hvkweb_url test_hvkweb_url.cpp LIBS hvkwebcli CURL::libcurl)
 qor_add_test(test_hvkweb_formats test_hvkweb_formats.cpp LIBS hvkwebcli simdjson::simdjson)
+target_compile_definitions(test_hvkweb_formats PRIVATE QOR_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs")
 qor_add_test(test_hvkweb_json_walk test_hvkweb_json_walk.cpp LIBS hvkwebcli simdjson::simdjson)
 qor_add_test(test_hvkweb_text test_hvkweb_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_recorder test_hvkweb_recorder.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)

@@ -77,7 +77,7 @@ int RunDemo(const Verbosity& verbosity) {
             << " version graphs listens on " << connection.server << ".\n\n"
             << "$ " << program << " versions --server " << connection.server << " --security-context "
             << ShellWord(connection.securityContext) << Joined(ids) << "\n";
-  const int answered = PrintVersions(ids, VersionFormat::kTable, log, connection.server);
+  const int answered = PrintVersions(ids, VersionFormat::kTable, log, connection.server, {}, verbosity.verbose);
   PrintNextSteps(program, connection.securityContext, ids);
   return answered;
 }

@@ -106,7 +106,8 @@ Command AddRecordCommand(CLI::App& app) {
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
             // One exchange for all ids: the replay answers exactly the body it recorded.
             const int answered =
-                PrintVersions(ids, VersionFormat::kTable, log, options->connection.server, BatchPolicy{});
+                PrintVersions(ids, VersionFormat::kTable, log, options->connection.server, BatchPolicy{},
+                              options->connection.verbosity.verbose);
             const int written = WriteRecording(*options, log);
             return written != kExitOk ? written : answered;
           }};

@@ -149,6 +149,7 @@ Command AddRequestCommand(CLI::App& app) {
   CLI::App* command =
       app.add_subcommand("request", "Send one request through the module's web manager and print the answer");
   AddConnectionOptions(*command, options->connection);
+  AddReplayOption(*command, options->connection);
   command->add_flag("--csrf", options->csrf, "Fetch the server's CSRF token first and send it along");
   command->add_option("--header", options->headers, "An extra header, 'Name: value' (repeatable)")
       ->type_name("'NAME: VALUE'")

@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 #include "BatchedPopulation.h"
 #include "CliChecks.h"
@@ -72,22 +75,39 @@ std::vector<AncestorLink> ReceivedLinks(const ExchangeLog& log) {
   return WithoutRepeats<AncestorLink, LinkHash, SameLink>(links);
 }
 
+// The ids that a replay's population sends: the recorded ones, in their order, when the asked
+// ids are among them (the recording answers only the request it holds); else the asked ids,
+// whose failure the replay explanation then tells.
+std::vector<const std::string*> ReplayedIds(const std::vector<const std::string*>& asked,
+                                            const std::vector<std::string>& recorded) {
+  const std::unordered_set<std::string_view> known(recorded.begin(), recorded.end());
+  const bool subset = std::all_of(asked.begin(), asked.end(), [&](const std::string* id) { return known.contains(*id); });
+  if (!subset || recorded.empty()) return asked;
+  std::vector<const std::string*> sent;
+  sent.reserve(recorded.size());
+  for (const std::string& id : recorded) sent.push_back(&id);
+  return sent;
+}
+
 }  // namespace
 
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
-                  const std::string& server, const BatchPolicy& batching) {
+                  const std::string& server, const BatchPolicy& batching, bool verbose) {
   KeepFreedMemory();
   VersionReport report;
   BodyRefusal refusal;
+  std::vector<std::string> recorded;
+  if (ReplaySelected()) (void)RecordedIds(recorded);
   const HRESULT made = QueryVersions(
       ids, report, [&](const std::vector<const std::string*>& unique, const PopulateRequest& request) {
-        return PopulateInBatches(unique, batching, request, log, &std::cerr, refusal);
+        const std::vector<const std::string*> sent = ReplaySelected() ? ReplayedIds(unique, recorded) : unique;
+        return PopulateInBatches(sent, batching, request, log, &std::cerr, refusal);
       });
   if (FAILED(made)) return ReportError(kExitFailed, "cannot create the version service", made);
   log.NoteReplay(SUCCEEDED(report.populate), server);
   if (DrawsAncestorLinks(format)) report.ancestors = ReceivedLinks(log);
   std::string error;
-  if (!WriteVersions(report, format, std::cout, error)) return ReportError(kExitFailed, error, E_FAIL);
+  if (!WriteVersions(report, format, std::cout, error, verbose)) return ReportError(kExitFailed, error, E_FAIL);
   if (FAILED(report.populate))
     return ReportError(kExitFailed, PopulateFailure(report, log, refusal, batching), report.populate);
   return kExitOk;
@@ -99,6 +119,7 @@ Command AddVersionsCommand(CLI::App& app) {
       "versions",
       "Populate the version service with the ids' version graphs (--batch ids a request) and ask every query");
   AddConnectionOptions(*command, options->connection);
+  AddReplayOption(*command, options->connection);
   AddFormatOption<VersionFormat>(
       *command, options->format,
       {{"table", VersionFormat::kTable},
@@ -131,7 +152,8 @@ Command AddVersionsCommand(CLI::App& app) {
             // The simulator file answers the one body it recorded.
             const BatchPolicy batching =
                 ReplaySelected() ? BatchPolicy{} : BatchPolicy{options->batch, /*halveRefused=*/true};
-            return PrintVersions(ids, options->format, log, options->connection.server, batching);
+            return PrintVersions(ids, options->format, log, options->connection.server, batching,
+                                 options->connection.verbosity.verbose);
           }};
 }
 

@@ -39,8 +39,8 @@ Command AddManCommand(CLI::App& app);
 // replaying). A replay that answered says so on stderr, and that `server` was not used when
 // it is given. A format that draws the ancestor links reads them from the answers `log`
 // kept (ExchangeLog::Answers::kKept). Answers kExitOk when the population succeeded, else
-// kExitFailed.
+// kExitFailed. The table shows the population's code above it when `verbose`.
 int PrintVersions(const std::vector<std::string>& ids, VersionFormat format, const ExchangeLog& log,
-                  const std::string& server, const BatchPolicy& batching = {});
+                  const std::string& server, const BatchPolicy& batching = {}, bool verbose = false);
 
 }  // namespace hvkweb

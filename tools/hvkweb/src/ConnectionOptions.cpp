@@ -1,6 +1,7 @@
 #include "ConnectionOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 
 #include "CliChecks.h"
 #include "QORGetEnv.h"
@@ -94,6 +95,39 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->check(ReadableFileCheck())
       ->type_name("FILE");
   AddVerbosityOptions(command, options.verbosity);
+}
+
+void AddReplayOption(CLI::App& command, ConnectionOptions& options) {
+  command
+      .add_option("--replay", options.replayFolder,
+                  std::string("Answer from DIR/") + qorwire::SimulatorFileName() + " (as made by record) instead of a "
+                      "server; the same as setting " + qorwire::kReplayInputVariable + " and " +
+                      qorwire::kReplayCreateVariable + " (to anything) and " + qorwire::kReplayFolderVariable + "=DIR")
+      ->check(PlainTextCheck())
+      ->type_name("DIR");
+}
+
+namespace {
+bool g_replayByOption = false;
+}  // namespace
+
+bool ReplayByOption() { return g_replayByOption; }
+
+void SelectReplay(const std::string& folder) {
+  g_replayByOption = true;
+  // The module reads the replay from its variables at each request: they are its interface.
+  (void)setenv(qorwire::kReplayInputVariable, "1", 1);
+  (void)setenv(qorwire::kReplayCreateVariable, "1", 1);
+  (void)setenv(qorwire::kReplayFolderVariable, folder.c_str(), 1);
+}
+
+std::string HalfSelectedReplay() {
+  const bool input = QORGetEnv(qorwire::kReplayInputVariable) != nullptr;
+  const bool create = QORGetEnv(qorwire::kReplayCreateVariable) != nullptr;
+  if (input == create) return {};
+  const char* set = input ? qorwire::kReplayInputVariable : qorwire::kReplayCreateVariable;
+  const char* unset = input ? qorwire::kReplayCreateVariable : qorwire::kReplayInputVariable;
+  return std::string(set) + " is set but " + unset + " is not: a replay needs both (or give --replay DIR)";
 }
 
 bool ReplaySelected() {

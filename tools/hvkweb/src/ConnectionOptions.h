@@ -32,12 +32,28 @@ struct ConnectionOptions {
   // Bound on each answer body, decoded.
   std::uint64_t maxAnswerBytes = QORHttpSettings{}.maxAnswerBytes;
   Verbosity verbosity;
+  // --replay: the folder of the simulator file that answers instead of a server; empty: the
+  // replay variables of the environment, if set.
+  std::string replayFolder;
 };
 
 // Adds --server, --security-context, --connect-timeout, --timeout, --max-time, --http1.1,
 // --http2-prior-knowledge, --proxy, --noproxy, --max-answer, --cacert and --cookie-file (with
 // their environment fallbacks), -v and -q to `command`, storing into `options`.
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
+
+// Adds --replay DIR to `command`, storing into `options`.
+void AddReplayOption(CLI::App& command, ConnectionOptions& options);
+
+// Selects the replay of `folder` for the module, which reads it from its variables.
+void SelectReplay(const std::string& folder);
+
+// Whether SelectReplay chose the replay, rather than the environment.
+bool ReplayByOption();
+
+// Why the environment selects no replay while it names one: the replay variable that is
+// missing beside the one set; empty when both or neither are set.
+std::string HalfSelectedReplay();
 
 // Whether the module answers every request from the simulator file instead of a server.
 bool ReplaySelected();

@@ -16,6 +16,7 @@ namespace {
 struct NotedHints {
   std::mutex mutex;
   std::vector<std::string> hints;
+  std::string command;
 };
 
 NotedHints& Noted() {
@@ -55,13 +56,36 @@ void NoteHint(std::string hint) {
   noted.hints.push_back(std::move(hint));
 }
 
-int ReportError(int exitCode, std::string_view what, HRESULT hr) {
-  std::string text = ErrorLine(what, hr);
+void NoteCommand(std::string name) {
+  NotedHints& noted = Noted();
+  std::lock_guard lock(noted.mutex);
+  noted.command = std::move(name);
+}
+
+std::string UsageErrorLine(std::string_view what, std::string_view command) {
+  std::string line = "hvkweb";
+  if (!command.empty()) line += " " + TerminalText(command);
+  return line + ": error: " + TerminalText(what) + "\n";
+}
+
+namespace {
+
+int Report(int exitCode, std::string text) {
   for (const std::string& hint : TakeHints()) text += HintLine(hint);
   std::cerr << text;
   return exitCode;
 }
 
-int ReportUsageError(std::string_view what) { return ReportError(kExitUsage, what, E_INVALIDARG); }
+std::string NotedCommand() {
+  NotedHints& noted = Noted();
+  std::lock_guard lock(noted.mutex);
+  return noted.command;
+}
+
+}  // namespace
+
+int ReportError(int exitCode, std::string_view what, HRESULT hr) { return Report(exitCode, ErrorLine(what, hr)); }
+
+int ReportUsageError(std::string_view what) { return Report(kExitUsage, UsageErrorLine(what, NotedCommand())); }
 
 }  // namespace hvkweb

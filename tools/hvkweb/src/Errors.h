@@ -29,7 +29,15 @@ void NoteHint(std::string hint);
 // `exitCode`.
 int ReportError(int exitCode, std::string_view what, HRESULT hr);
 
-// Reports a usage error (as an invalid argument) and answers kExitUsage.
+// Names the command typed, for the usage errors reported after it.
+void NoteCommand(std::string name);
+
+// "hvkweb COMMAND: error: <what>" ("hvkweb: error: ..." without a command) and its line feed,
+// `what` made safe for a terminal: a usage error is the user's to fix, so it carries no code.
+std::string UsageErrorLine(std::string_view what, std::string_view command);
+
+// Writes UsageErrorLine for the noted command to stderr, then the noted hints, and answers
+// kExitUsage.
 int ReportUsageError(std::string_view what);
 
 // What a command says when its answer could not go to stdout (a full disk, a closed pipe):

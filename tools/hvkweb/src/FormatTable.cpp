@@ -10,13 +10,46 @@ namespace {
 
 enum Column : std::size_t { kId, kFirstVersionOfGraph, kIsFirst, kVersions };
 
+constexpr CodeWord kCodeWords[] = {
+    {E_NOTFOUND, kNotFoundWord},        {E_FAIL, "failed"},
+    {E_INVALIDARG, "invalid argument"}, {E_OUTOFMEMORY, "out of memory"},
+    {E_NOTIMPL, "not implemented"},     {E_NOINTERFACE, "not supported"},
+};
+
+// A successful population whose answer held no graph leaves the service empty, and then
+// every query fails alike: no id was found.
+bool NothingStored(const VersionReport& report) {
+  return SUCCEEDED(report.populate) && report.allFirstVersions.hr == E_FAIL;
+}
+
+// Whether the service holds nothing about the id: the server's answer did not name it.
+bool NotFound(const VersionReport& report, const IdAnswers& answers) {
+  if (FAILED(report.populate) || answers.versions.Ok()) return false;
+  return answers.versions.hr == E_NOTFOUND || NothingStored(report);
+}
+
 void AppendFailure(std::string& out, HRESULT hr) {
-  if (hr == E_NOTFOUND) {
-    out += "not found";
+  if (SUCCEEDED(hr)) hr = E_FAIL;
+  for (const CodeWord& known : CodeWords()) {
+    if (known.hr != hr) continue;
+    out += known.word;
     return;
   }
   out += "error ";
   out += HexCode(hr);
+}
+
+// What a failed cell about `answers` says.
+void AppendFailure(std::string& out, const VersionReport& report, const IdAnswers& answers, HRESULT hr) {
+  if (FAILED(report.populate)) {
+    out += kNoAnswerWord;
+    return;
+  }
+  if (NotFound(report, answers)) {
+    out += kNotFoundWord;
+    return;
+  }
+  AppendFailure(out, hr);
 }
 
 // The ids are the server's text: each is shown escaped.
@@ -25,28 +58,29 @@ void AppendShown(std::string& out, std::string_view id) { AppendTerminalText(out
 void AppendYesNo(std::string& out, bool yes) { out += yes ? "yes" : "no"; }
 
 template <class T, class Show>
-void AppendAnswer(std::string& out, const Answer<T>& answer, Show show) {
+void AppendAnswer(std::string& out, const VersionReport& report, const IdAnswers& answers, const Answer<T>& answer,
+                  Show show) {
   if (answer.Ok()) return show(out, answer.value);
-  AppendFailure(out, answer.hr);
+  AppendFailure(out, report, answers, answer.hr);
 }
 
 // One id's row but its versions: what the columns' widths depend on, since the last
 // column is never padded.
-void FillLeadingCells(const IdAnswers& answers, TableRow& row) {
+void FillLeadingCells(const VersionReport& report, const IdAnswers& answers, TableRow& row) {
   row.Clear();
   AppendShown(row.Text(), answers.id);
   row.EndLine(kId);
-  AppendAnswer(row.Text(), answers.firstVersionOfGraph, AppendShown);
+  AppendAnswer(row.Text(), report, answers, answers.firstVersionOfGraph, AppendShown);
   row.EndLine(kFirstVersionOfGraph);
-  AppendAnswer(row.Text(), answers.isFirstVersion, AppendYesNo);
+  AppendAnswer(row.Text(), report, answers, answers.isFirstVersion, AppendYesNo);
   row.EndLine(kIsFirst);
 }
 
 // One id's row; its versions one a line.
-void FillRow(const IdAnswers& answers, TableRow& row) {
-  FillLeadingCells(answers, row);
+void FillRow(const VersionReport& report, const IdAnswers& answers, TableRow& row) {
+  FillLeadingCells(report, answers, row);
   if (!answers.versions.Ok()) {
-    AppendFailure(row.Text(), answers.versions.hr);
+    AppendFailure(row.Text(), report, answers, answers.versions.hr);
     row.EndLine(kVersions);
     return;
   }
@@ -58,8 +92,15 @@ void FillRow(const IdAnswers& answers, TableRow& row) {
 
 void WriteAllFirstVersions(const VersionReport& report, TextWriter& out) {
   out << "versions without ancestor: ";
+  if (NothingStored(report)) {
+    out << "none\n";
+    return;
+  }
   if (!report.allFirstVersions.Ok()) {
-    AppendFailure(out.Buffer(), report.allFirstVersions.hr);
+    if (FAILED(report.populate))
+      out << kNoAnswerWord;
+    else
+      AppendFailure(out.Buffer(), report.allFirstVersions.hr);
     out << '\n';
     return;
   }
@@ -73,20 +114,24 @@ void WriteAllFirstVersions(const VersionReport& report, TextWriter& out) {
 
 }  // namespace
 
-void WriteVersionsTable(const VersionReport& report, TextWriter& out) {
+std::span<const CodeWord> CodeWords() { return kCodeWords; }
+
+void WritePopulateLine(const VersionReport& report, TextWriter& out) {
   out << "populate: " << HexCode(report.populate) << (SUCCEEDED(report.populate) ? " (ok)" : " (failed)")
       << "\n\n";
+}
 
+void WriteVersionsTable(const VersionReport& report, TextWriter& out) {
   TextTable table({"ID", "FIRST VERSION OF GRAPH", "IS FIRST", "VERSIONS"});
   TableRow row;
   // The columns take their widths from every row before the first is written.
   for (const IdAnswers& answers : report.ids) {
-    FillLeadingCells(answers, row);
+    FillLeadingCells(report, answers, row);
     table.Fit(row);
   }
   table.WriteHeader(out);
   for (const IdAnswers& answers : report.ids) {
-    FillRow(answers, row);
+    FillRow(report, answers, row);
     table.Write(row, out);
   }
   out << '\n';
@@ -101,7 +146,8 @@ std::string FormatVersionsTable(const VersionReport& report) {
 
 bool DrawsAncestorLinks(VersionFormat format) { return format == VersionFormat::kDot || format == VersionFormat::kSvg; }
 
-bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostream& stream, std::string& error) {
+bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostream& stream, std::string& error,
+                   bool withPopulate) {
   TextWriter out(stream);
   switch (format) {
     case VersionFormat::kJson:
@@ -117,7 +163,9 @@ bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostre
       break;
     }
     case VersionFormat::kTable:
-      WriteVersionsTable(report, out);
+      if (withPopulate) WritePopulateLine(report, out);
+      // Nothing was fetched: the error line tells it, and no table of failures hides it.
+      if (SUCCEEDED(report.populate)) WriteVersionsTable(report, out);
       break;
   }
   // A full disk or a closed pipe must not pass for a written answer.

@@ -12,11 +12,20 @@ namespace hvkweb {
 
 namespace {
 
-std::string UsageText(const std::string& what) {
-  return ErrorLine(what, E_INVALIDARG) + "Run 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
+// The command that the parse reached, if any: the usage error lies in its arguments.
+std::string TypedCommand(const CLI::App& app) {
+  if (app.get_parent() != nullptr) return app.get_name();
+  const std::vector<const CLI::App*> typed = app.get_subcommands([](const CLI::App* sub) { return sub->parsed(); });
+  return typed.empty() ? std::string() : typed.front()->get_name();
 }
 
-std::string UsageFailure(const CLI::App*, const CLI::Error& error) { return UsageText(error.what()); }
+std::string UsageText(const std::string& what, const std::string& command) {
+  return UsageErrorLine(what, command) + "Run 'hvkweb --help' or 'hvkweb COMMAND --help' for more information.\n";
+}
+
+std::string UsageFailure(const CLI::App* app, const CLI::Error& error) {
+  return UsageText(error.what(), app != nullptr ? TypedCommand(*app) : std::string());
+}
 
 }  // namespace
 
@@ -42,14 +51,16 @@ int RunHvkweb(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (const std::string unknown = DescribeUnknownArgument(app); !unknown.empty()) {
-      std::cerr << UsageText(unknown);
+      std::cerr << UsageText(unknown, TypedCommand(app));
       return kExitUsage;
     }
     return app.exit(error) == 0 ? kExitOk : kExitUsage;
   }
   try {
     for (const Command& command : commands) {
-      if (command.app->parsed()) return command.run();
+      if (!command.app->parsed()) continue;
+      NoteCommand(command.app->get_name());
+      return command.run();
     }
   } catch (const std::exception& error) {
     return ReportError(kExitFailed, error.what(), E_FAIL);

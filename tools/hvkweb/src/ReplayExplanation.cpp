@@ -155,8 +155,10 @@ std::string AnswerProblem(const Recording& recording) {
 }  // namespace
 
 std::string ReplayNote(const std::string& server) {
-  return "hvkweb: answered by replay from " + ReplayFile() +
-         " (" + qorwire::kReplayInputVariable + " and " + qorwire::kReplayCreateVariable + " are set)" +
+  const std::string why = ReplayByOption() ? std::string("--replay")
+                                            : std::string(qorwire::kReplayInputVariable) + " and " +
+                                                  qorwire::kReplayCreateVariable + " are set";
+  return "hvkweb: answered by replay from " + ReplayFile() + " (" + why + ")" +
          (server.empty() ? "" : "; --server was not used");
 }
 
@@ -182,6 +184,12 @@ std::string ExplainRequestReplay(const std::string& body) {
   std::size_t same = 0;
   while (same < body.size() && same < recorded.size() && body[same] == recorded[same]) ++same;
   return where + " differs from the body sent from its byte " + std::to_string(same + 1) + " on";
+}
+
+bool RecordedIds(std::vector<std::string>& ids) {
+  Recording recording;
+  ids.clear();
+  return ReadRecording(recording).empty() && RequestedIds(recording.Value(kInputContent), ids);
 }
 
 std::string RecordedAnswer() {

@@ -22,6 +22,10 @@ std::string ExplainVersionsReplay(const std::vector<std::string>& askedIds);
 // Why the replay gave no answer to a request with `body`.
 std::string ExplainRequestReplay(const std::string& body);
 
+// The ids of the version-graph request that the file records, in their order; false when
+// the file cannot be read or records no such request.
+bool RecordedIds(std::vector<std::string>& ids);
+
 // The answer body that the file records; empty when it cannot be read or records none.
 std::string RecordedAnswer();
 

@@ -61,8 +61,11 @@ Session::~Session() {
 }
 
 int Session::Open(const ConnectionOptions& options) {
-  if (options.server.empty() && !ReplaySelected())
-    return ReportUsageError("no server: give --server URL or set HVKWEB_SERVER (or select a replay)");
+  if (!options.replayFolder.empty()) SelectReplay(options.replayFolder);
+  if (options.server.empty() && !ReplaySelected()) {
+    if (std::string half = HalfSelectedReplay(); !half.empty()) return ReportUsageError("no server: " + half);
+    return ReportUsageError("no server: give --server URL or set HVKWEB_SERVER (or --replay DIR)");
+  }
   ServerUrl url;
   std::string error;
   if (!options.server.empty() && !ParseServerUrl(options.server, url, error))

@@ -4,6 +4,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <span>
+#include <string_view>
 
 #include "TextWriter.h"
 #include "VersionQueries.h"
@@ -12,9 +14,24 @@ namespace hvkweb {
 
 enum class VersionFormat { kTable, kJson, kDot, kSvg };
 
-// An aligned table for people, with the population's code above it and the versions
-// without ancestor below it.
+// The words of a failed cell: an id that the server's answer did not hold, and any cell
+// when the population got no usable answer.
+inline constexpr std::string_view kNotFoundWord = "not found";
+inline constexpr std::string_view kNoAnswerWord = "no answer from the server";
+
+// A failed query's code and the table's word for it; a code without one shows as
+// "error 0x...". The list is docs/json-output.md's too.
+struct CodeWord {
+  HRESULT hr;
+  std::string_view word;
+};
+std::span<const CodeWord> CodeWords();
+
+// An aligned table for people, a failed cell in words, with the versions without ancestor
+// below it.
 void WriteVersionsTable(const VersionReport& report, TextWriter& out);
+// "populate: 0x... (ok)" or "(failed)", and a blank line.
+void WritePopulateLine(const VersionReport& report, TextWriter& out);
 // One JSON object on one line: populate, versions, firstVersionOfGraph, isFirstVersion,
 // allFirstVersions and errors; null where a query failed.
 void WriteVersionsJson(const VersionReport& report, TextWriter& out);
@@ -33,7 +50,9 @@ std::string FormatVersionsDot(const VersionReport& report);
 bool DrawsAncestorLinks(VersionFormat format);
 
 // Writes the report in `format` to `stream`; the SVG is the DOT graph drawn by Graphviz's
-// library. False, with `error`, only when the SVG cannot be drawn.
-bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostream& stream, std::string& error);
+// library. The table has the populate line above it `withPopulate`, and is left out when
+// the population failed. False, with `error`, only when the SVG cannot be drawn.
+bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostream& stream, std::string& error,
+                   bool withPopulate = false);
 
 }  // namespace hvkweb
