@@ -47,6 +47,11 @@ target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DI
   QOR_PLATFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/platform" QOR_MODULE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/QORHvkPLMServices"
   QOR_NM_COMMAND="${CMAKE_NM}"
   QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}")
+# Makes the Debian packages with cpack from what the build holds: built first are the parts
+# they package.
+qor_add_test(test_packages test_packages.cpp DEPENDS hvkweb hvkweb_share QORHvkWeb mockplm)
+target_compile_definitions(test_packages PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
+  QOR_PROJECT_VERSION="${PROJECT_VERSION}")
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)
 qor_add_test(test_allocation_torture test_allocation_torture.cpp LIBS qortestserver qortestheapfailure)
