@@ -2,31 +2,17 @@
 // how to get a free port, whether it is started as mockplm or through hvkweb.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HttpClientFixture.h"
 #include "HvkwebRun.h"
-#include "LoopbackListener.h"
 
 namespace {
 
 using testing::HasSubstr;
-
-class Holder {
- public:
-  Holder() : m_fd(ListenOnLoopback(1, m_port)) {}
-  ~Holder() { close(m_fd); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  std::string Port() const { return std::to_string(m_port); }
-
- private:
-  int m_port = 0;
-  int m_fd;
-};
 
 struct Starter {
   const char* name;
@@ -44,12 +30,13 @@ ProcessResult RunMockServer(const std::string& host, const std::string& port) {
 const std::vector<Starter> kStarters = {{"mockplm", RunMockplm}, {"hvkweb mock-server", RunMockServer}};
 
 TEST(MockListen, ATakenPortIsNamedWithTheSystemsReasonAndTheWayOut) {
-  const Holder taken;
+  const SilentPort listening;
+  const std::string taken = std::to_string(listening.Port());
   for (const Starter& starter : kStarters) {
     SCOPED_TRACE(starter.name);
-    const ProcessResult result = starter.run("127.0.0.1", taken.Port());
+    const ProcessResult result = starter.run("127.0.0.1", taken);
     EXPECT_NE(result.exitCode, 0) << result.out;
-    EXPECT_THAT(result.err, HasSubstr("cannot listen on 127.0.0.1:" + taken.Port() + ": Address already in use"));
+    EXPECT_THAT(result.err, HasSubstr("cannot listen on 127.0.0.1:" + taken + ": Address already in use"));
     EXPECT_THAT(result.err, HasSubstr("--port 0"));
     EXPECT_EQ(result.out, "");
   }

@@ -23,7 +23,7 @@ qor_add_test(test_http_deployment_client test_http_deployment_client.cpp LIBS qo
 qor_add_test(test_http_proxies test_http_proxies.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_mock_server test_mock_server.cpp LIBS qormockplm PkgConfig::HTTPLIB simdjson::simdjson
   DEPENDS mockplm hvkweb)
-qor_add_test(test_mock_listen test_mock_listen.cpp DEPENDS mockplm hvkweb)
+qor_add_test(test_mock_listen test_mock_listen.cpp LIBS qortestserver DEPENDS mockplm hvkweb)
 qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HTTPLIB OpenSSL::SSL simdjson::simdjson
   LABELS threads DEPENDS mockplm hvkweb)
 qor_add_test(test_json test_json.cpp LABELS threads)
