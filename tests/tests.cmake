@@ -23,6 +23,7 @@ qor_add_test(test_http_deployment_client test_http_deployment_client.cpp LIBS qo
 qor_add_test(test_http_proxies test_http_proxies.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_mock_server test_mock_server.cpp LIBS qormockplm PkgConfig::HTTPLIB simdjson::simdjson
   DEPENDS mockplm hvkweb)
+qor_add_test(test_mock_listen test_mock_listen.cpp LIBS qortestserver DEPENDS mockplm hvkweb)
 qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HTTPLIB OpenSSL::SSL simdjson::simdjson
   LABELS threads DEPENDS mockplm hvkweb)
 qor_add_test(test_json test_json.cpp LABELS threads)
@@ -48,6 +49,11 @@ target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DI
   QOR_NM_COMMAND="${CMAKE_NM}"
   QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}"
   QOR_DOCS_SOURCE_DIR="${PROJECT_SOURCE_DIR}/docs" QOR_DOXYFILE="${CMAKE_BINARY_DIR}/docs/Doxyfile")
+# Makes the Debian packages with cpack from what the build holds: built first are the parts
+# they package.
+qor_add_test(test_packages test_packages.cpp DEPENDS hvkweb hvkweb_share QORHvkWeb mockplm)
+target_compile_definitions(test_packages PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
+  QOR_PROJECT_VERSION="${PROJECT_VERSION}")
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)
 qor_add_test(test_allocation_torture test_allocation_torture.cpp LIBS qortestserver qortestheapfailure)

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "ListenFailure.h"
 #include "MockPlmServer.h"
 #include "ServeOptions.h"
 #include "ServeUntilSignal.h"
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
     std::cout << "listening on " << ApplicationUrl(server) << std::endl;
   });
   if (!served) {
-    std::cerr << "mockplm: cannot listen on " << options.host << ":" << options.port << '\n';
+    const std::string reason = mockplm::ListenFailureReason(options.host, options.port);
+    std::cerr << "mockplm: cannot listen on " << options.host << ":" << options.port << (reason.empty() ? "" : ": ")
+              << reason << '\n';
     return 1;
   }
   return 0;
