@@ -1,9 +1,11 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "AsciiText.h"
 #include "CliChecks.h"
 #include "Commands.h"
 #include "Errors.h"
@@ -15,6 +17,7 @@
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "ReplayExplanation.h"
+#include "ServerWords.h"
 #include "Session.h"
 #include "TerminalText.h"
 
@@ -52,13 +55,24 @@ bool SplitHeader(const std::string& line, HeaderLine& header) {
   return true;
 }
 
+// A name given twice is sent once with its values joined by ", ", as HTTP reads a
+// repeated field; the map holds one value a name.
 QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
-  QOROmxOHMap headers;
+  std::vector<HeaderLine> joined;
   for (const std::string& line : lines) {
     HeaderLine header;
-    if (SplitHeader(line, header))
-      (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
+    if (!SplitHeader(line, header)) continue;
+    const auto same = std::find_if(joined.begin(), joined.end(), [&](const HeaderLine& earlier) {
+      return EqualsIgnoringCase(earlier.name, header.name);
+    });
+    if (same == joined.end())
+      joined.push_back(header);
+    else
+      same->value += ", " + header.value;
   }
+  QOROmxOHMap headers;
+  for (const HeaderLine& header : joined)
+    (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
   return headers;
 }
 
@@ -90,27 +104,49 @@ bool PrintResponse(const RequestOptions& options, HRESULT result, const Answered
   }
   // Without an answer the error line tells why. The status line is the server's text; the
   // body's bytes are what `request` is for.
-  if (!answer.code.empty()) std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
+  if (!answer.code.empty() && !options.connection.verbosity.quiet)
+    std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
   if (!answer.body.empty()) std::cout << answer.body << (answer.body.ends_with('\n') ? "" : "\n");
   return static_cast<bool>(std::cout.flush());
 }
 
-bool IsHttpError(const std::string& code) {
+int StatusNumber(const std::string& code) {
   int number = 0;
   const auto [end, failed] = std::from_chars(code.data(), code.data() + code.size(), number);
-  return failed == std::errc() && end == code.data() + code.size() && number >= 400;
+  return failed == std::errc() && end == code.data() + code.size() ? number : 0;
+}
+
+bool IsHttpError(const std::string& code) { return StatusNumber(code) >= 400; }
+
+// A 403 whose words speak of the token or of the session that fetching it opens, to a
+// request sent without one.
+bool AsksForToken(const RequestOptions& options, const Answered& answer) {
+  if (options.csrf || StatusNumber(answer.code) != 403) return false;
+  const std::string words = AsciiLower(WordsOf(answer.body, "").text);
+  for (const char* topic : {"csrf", "token", "session"}) {
+    if (words.find(topic) != std::string::npos) return true;
+  }
+  return false;
+}
+
+constexpr const char* kCsrfHint = "the server asks for a CSRF token: send the request again with --csrf";
+
+// Where an empty body came from, for its error line.
+std::string EmptyBodySource(const std::string& argument) {
+  if (argument.starts_with('@')) return argument.substr(1) + " is empty";
+  return argument == "-" ? "stdin gave nothing" : "it is empty";
 }
 
 // BODY as given, or read from the file of "@FILE" or from stdin for "-".
 int ResolveBody(const std::string& argument, std::uint64_t maxBytes, std::string& body) {
   const bool fromFile = argument.starts_with('@');
-  if (!fromFile && argument != "-") {
-    body = argument;
-    return kExitOk;
-  }
   std::string error;
-  if (!ReadInputText(fromFile ? argument.substr(1) : argument, maxBytes, body, error))
+  if (!fromFile && argument != "-")
+    body = argument;
+  else if (!ReadInputText(fromFile ? argument.substr(1) : argument, maxBytes, body, error))
     return ReportUsageError("BODY: " + error);
+  // The web manager sends no POST without a body; told here, the cause is not lost.
+  if (body.empty()) return ReportUsageError("BODY: " + EmptyBodySource(argument) + ": a POST sends a body, such as '{}'");
   return kExitOk;
 }
 
@@ -133,12 +169,15 @@ int Execute(const RequestOptions& options, const std::string& body, const Exchan
     return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
   }
   if (!written) return ReportError(kExitFailed, kCannotWriteOutput, E_FAIL);
+  const bool asksForToken = AsksForToken(options, answer);
   if (options.fail && IsHttpError(answer.code)) {
+    if (asksForToken) NoteHint(kCsrfHint);
     // Live, the log tells it in the server's words; a replayed answer has only its status.
     const std::string why = ReplaySelected() ? std::string() : log.DescribeLast();
     return ReportError(kExitFailed, why.empty() ? "the server answered " + answer.code + " " + answer.status : why,
                        E_FAIL);
   }
+  if (asksForToken) std::cerr << HintLine(kCsrfHint);
   return kExitOk;
 }
 
@@ -150,7 +189,7 @@ Command AddRequestCommand(CLI::App& app) {
       app.add_subcommand("request", "Send one request through the module's web manager and print the answer");
   AddConnectionOptions(*command, options->connection);
   command->add_flag("--csrf", options->csrf, "Fetch the server's CSRF token first and send it along");
-  command->add_option("--header", options->headers, "An extra header, 'Name: value' (repeatable)")
+  command->add_option("-H,--header", options->headers, "An extra header, 'Name: value' (repeatable)")
       ->type_name("'NAME: VALUE'")
       ->check([](const std::string& line) {
         HeaderLine header;
