@@ -474,7 +474,9 @@ TEST_F(HvkwebTest, RequestPrintsTheStatusOnStderrAndTheBodyAloneOnStdout) {
   const Case cases[] = {
       {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n", "{\"graphs\":["},
       // The server refuses it, yet the exchange itself succeeded.
-      {"without the token", {}, "403 Forbidden\n", R"({"success":false,"message":"no session"})"},
+      {"without the token", {},
+       "403 Forbidden\nhvkweb: hint: the server asks for a CSRF token: send the request again with --csrf\n",
+       R"({"success":false,"message":"no session"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,7 +36,11 @@ int RunHvkweb(int argc, char** argv) {
                                          AddCompletionCommand(app), AddManCommand(app),
                                          AddHelpCommand(app)};
   app.footer(ExamplesSection(ExamplesOf("")));
-  for (const Command& command : commands) command.app->footer(ExamplesSection(ExamplesOf(command.app->get_name())));
+  // Below what a command's footer tells already, such as doctor's steps.
+  for (const Command& command : commands) {
+    const std::string told = command.app->get_footer();
+    command.app->footer(told + (told.empty() ? "" : "\n") + ExamplesSection(ExamplesOf(command.app->get_name())));
+  }
   // Asked for nothing, hvkweb shows what it can do.
   if (argc <= 1) {
     std::cout << app.help();
