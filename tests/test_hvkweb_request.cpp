@@ -165,7 +165,7 @@ TEST_F(HvkwebRequestTest, AnEmptyBodyIsAUsageErrorThatSaysSo) {
     std::string message;
   };
   const Case cases[] = {
-      {"as given", "", "hvkweb: error: BODY: it is empty: a POST sends a body, such as '{}'"},
+      {"as given", "", "hvkweb: error: BODY: none given, or it is empty: a POST sends a body, such as '{}'"},
       {"@FILE", "@" + file, "hvkweb: error: BODY: " + file + " is empty: a POST sends a body"},
       {"stdin", "-", "hvkweb: error: BODY: stdin gave nothing: a POST sends a body"},
   };
@@ -197,6 +197,100 @@ TEST_F(HvkwebRequestTest, AHeaderWithoutItsColonIsAUsageError) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_THAT(run.err, HasSubstr("\"X-First one\" is not 'Name: value'"));
   EXPECT_TRUE(Server().Requests().empty());
+}
+
+// -X sends the method asked: POST through the web manager, the others straight through the
+// HTTP client, each with the security context, and the token after its GET under --csrf.
+TEST_F(HvkwebRequestTest, MethodIsTheOneAsked) {
+  const std::string token = std::string(qorwire::kCsrfTokenHeader);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* method;
+    const char* path;
+    std::string body;
+    bool withToken;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"GET", {"-X", "GET", kCsrfPath.substr(4)}, "GET", kCsrfPath.c_str(), "", false, "200 OK\n"},
+      {"DELETE", {"-X", "DELETE", "/no/such"}, "DELETE", "/plm/no/such", "", false, "404 Not Found\n"},
+      {"PUT with the token", {"--csrf", "-X", "PUT", kResource, kBody}, "PUT", kVersionGraphPath.c_str(), kBody, true,
+       "404 Not Found\n"},
+      {"GET with the token", {"--method", "GET", "--csrf", "/no/such"}, "GET", "/plm/no/such", "", true,
+       "404 Not Found\n"},
+      {"POST", {"-X", "POST", "--csrf", kResource, kBody}, "POST", kVersionGraphPath.c_str(), kBody, true, "200 OK\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().ClearRequests();
+    std::vector<std::string> args = {"request"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = RunHvkweb(Live(args));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, c.status);
+    const std::vector<mockplm::RecordedRequest> seen = Server().Requests();
+    ASSERT_EQ(seen.size(), c.withToken ? 2u : 1u);
+    const mockplm::RecordedRequest& sent = seen.back();
+    EXPECT_EQ(sent.method, c.method);
+    EXPECT_EQ(sent.target, c.path);
+    EXPECT_EQ(sent.body, c.body);
+    EXPECT_EQ(sent.Header(qorwire::kSecurityContextHeader), Params().securityContext);
+    if (!c.withToken) continue;
+    EXPECT_EQ(seen.front().method, "GET");
+    EXPECT_EQ(seen.front().target, kCsrfPath);
+    EXPECT_NE(sent.Header(token), "");
+  }
+}
+
+// A method sent straight keeps the connection's own security context, as the web manager does.
+TEST_F(HvkwebRequestTest, TheConnectionsOwnHeaderIsNotJoinedToACallers) {
+  const ProcessResult put = RunHvkweb(Live({"request", "-X", "PUT", "-q", "--csrf", "-H", "SecurityContext: other",
+                                            kResource, kBody}));
+  EXPECT_EQ(put.exitCode, 0) << put.err;
+  EXPECT_EQ(Server().Requests().back().Header(qorwire::kSecurityContextHeader), Params().securityContext);
+  EXPECT_EQ(Server().Requests().back().HeaderCount(qorwire::kSecurityContextHeader), 1);
+}
+
+// A body only where the method sends one; no other method in a replay; no method unknown.
+TEST_F(HvkwebRequestTest, MethodsAndBodiesThatDoNotGoTogetherAreUsageErrors) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    EnvChanges env;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"GET with a body", Live({"request", "-X", "GET", kResource, kBody}), {},
+       "hvkweb: error: BODY: a GET sends no body; give PATH alone"},
+      {"DELETE with a body", Live({"request", "-X", "DELETE", kResource, kBody}), {},
+       "hvkweb: error: BODY: a DELETE sends no body"},
+      {"PUT without a body", Live({"request", "-X", "PUT", kResource}), {},
+       "hvkweb: error: BODY: none given, or it is empty: a PUT sends a body"},
+      {"POST without a body", Live({"request", kResource}), {}, "hvkweb: error: BODY: none given, or it is empty"},
+      {"GET replayed", {"request", "-X", "GET", kResource}, Replay(dir.Path()),
+       "hvkweb: error: -X GET: a replay answers POST requests only"},
+      {"PATCH", Live({"request", "-X", "PATCH", kResource, kBody}), {}, "PATCH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(c.args, c.env);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
+// Without an answer, the error line tells why in the transport's words.
+TEST_F(HvkwebRequestTest, AMethodSentStraightThatGetsNoAnswerTellsWhy) {
+  const ProcessResult run =
+      RunHvkweb({"request", "-X", "GET", "--server", "http://127.0.0.1:1/plm", "--security-context", "c", "/x"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, StartsWith("hvkweb: error: the request failed: no complete answer to GET http://127.0.0.1:1/plm/x: "));
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "AsciiText.h"
 #include "CliChecks.h"
 #include "Commands.h"
+#include "DirectRequest.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "HeaderLineCheck.h"
@@ -30,6 +31,7 @@ enum class RequestFormat { kText, kJson };
 struct RequestOptions {
   ConnectionOptions connection;
   bool csrf = false;
+  std::string method = "POST";
   std::vector<std::string> headers;
   RequestFormat format = RequestFormat::kText;
   bool fail = false;
@@ -56,8 +58,8 @@ bool SplitHeader(const std::string& line, HeaderLine& header) {
 }
 
 // A name given twice is sent once with its values joined by ", ", as HTTP reads a
-// repeated field; the map holds one value a name.
-QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
+// repeated field; the web manager's map holds one value a name.
+std::vector<HeaderLine> JoinedHeaders(const std::vector<std::string>& lines) {
   std::vector<HeaderLine> joined;
   for (const std::string& line : lines) {
     HeaderLine header;
@@ -70,8 +72,12 @@ QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
     else
       same->value += ", " + header.value;
   }
+  return joined;
+}
+
+QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
   QOROmxOHMap headers;
-  for (const HeaderLine& header : joined)
+  for (const HeaderLine& header : JoinedHeaders(lines))
     (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
   return headers;
 }
@@ -134,33 +140,70 @@ constexpr const char* kCsrfHint = "the server asks for a CSRF token: send the re
 // Where an empty body came from, for its error line.
 std::string EmptyBodySource(const std::string& argument) {
   if (argument.starts_with('@')) return argument.substr(1) + " is empty";
-  return argument == "-" ? "stdin gave nothing" : "it is empty";
+  return argument == "-" ? "stdin gave nothing" : "none given, or it is empty";
 }
 
-// BODY as given, or read from the file of "@FILE" or from stdin for "-".
-int ResolveBody(const std::string& argument, std::uint64_t maxBytes, std::string& body) {
+// BODY as given, or read from the file of "@FILE" or from stdin for "-"; refused where the
+// method takes none, and empty where it takes one.
+int ResolveBody(const RequestOptions& options, std::string& body) {
+  const std::string& argument = options.body;
+  if (!TakesBody(options.method)) {
+    if (argument.empty()) return kExitOk;
+    return ReportUsageError("BODY: a " + options.method + " sends no body; give PATH alone");
+  }
   const bool fromFile = argument.starts_with('@');
   std::string error;
   if (!fromFile && argument != "-")
     body = argument;
-  else if (!ReadInputText(fromFile ? argument.substr(1) : argument, maxBytes, body, error))
+  else if (!ReadInputText(fromFile ? argument.substr(1) : argument, options.maxInputBytes, body, error))
     return ReportUsageError("BODY: " + error);
-  // The web manager sends no POST without a body; told here, the cause is not lost.
-  if (body.empty()) return ReportUsageError("BODY: " + EmptyBodySource(argument) + ": a POST sends a body, such as '{}'");
+  // No body to send is a mistake; told here, its cause is not lost.
+  if (body.empty())
+    return ReportUsageError("BODY: " + EmptyBodySource(argument) + ": a " + options.method +
+                            " sends a body, such as '{}'");
   return kExitOk;
 }
 
-int Execute(const RequestOptions& options, const std::string& body, const ExchangeLog& log) {
+// Through the module's web manager, which sends POST only. `unsent` tells what stopped it
+// before any exchange.
+HRESULT SendThroughManager(const RequestOptions& options, const std::string& body, Answered& answer,
+                           std::string& unsent) {
   QORHvkWebResource request;
   HRESULT hr = request.Initialize(QORUnicodeString(options.path), QORUnicodeString(body),
                                   HeaderMap(options.headers), options.csrf);
-  if (FAILED(hr)) return ReportError(kExitFailed, "cannot make the request record", hr);
+  if (FAILED(hr)) {
+    unsent = "cannot make the request record";
+    return hr;
+  }
   const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
-  if (!manager) return ReportError(kExitFailed, "the object model gives no web manager", E_FAIL);
-
+  if (!manager) {
+    unsent = "the object model gives no web manager";
+    return E_FAIL;
+  }
   QORHvkWebResponse response;
   hr = manager->ExecuteRequest(request, response);
-  const Answered answer = AnswerOf(response);
+  answer = AnswerOf(response);
+  return hr;
+}
+
+// Another method, straight through the platform's HTTP client.
+HRESULT SendOther(const RequestOptions& options, const std::string& body, Answered& answer) {
+  DirectRequest request{options.method, options.connection.server, options.path, options.connection.securityContext,
+                        {}, options.csrf, body};
+  for (const HeaderLine& header : JoinedHeaders(options.headers))
+    request.headerLines.push_back(header.name + ": " + header.value);
+  DirectAnswer direct;
+  const bool answered = SendDirect(request, direct);
+  answer = {direct.code, direct.status, direct.body};
+  return answered ? S_OK : E_FAIL;
+}
+
+int Execute(const RequestOptions& options, const std::string& body, const ExchangeLog& log) {
+  Answered answer;
+  std::string unsent;
+  const HRESULT hr = options.method == "POST" ? SendThroughManager(options, body, answer, unsent)
+                                              : SendOther(options, body, answer);
+  if (!unsent.empty()) return ReportError(kExitFailed, unsent, hr);
   const bool written = PrintResponse(options, hr, answer);
   log.NoteReplay(SUCCEEDED(hr), options.connection.server);
   if (FAILED(hr)) {
@@ -189,8 +232,16 @@ Command AddRequestCommand(CLI::App& app) {
       app.add_subcommand("request", "Send one request through the module's web manager and print the answer");
   AddConnectionOptions(*command, options->connection);
   command->add_flag("--csrf", options->csrf, "Fetch the server's CSRF token first and send it along");
+  command
+      ->add_option("-X,--method", options->method,
+                   "The request's method: POST (the default, through the module's web manager, also in a "
+                   "replay), or GET, PUT or DELETE (straight through the platform's HTTP client)")
+      ->type_name("METHOD")
+      ->check(ChoiceCheck({"GET", "POST", "PUT", "DELETE"}));
   command->add_option("-H,--header", options->headers, "An extra header, 'Name: value' (repeatable)")
       ->type_name("'NAME: VALUE'")
+      // One line each time, so that the PATH and BODY after it stay theirs.
+      ->allow_extra_args(false)
       ->check([](const std::string& line) {
         HeaderLine header;
         if (!SplitHeader(line, header)) return "\"" + line + "\" is not 'Name: value'";
@@ -207,12 +258,15 @@ Command AddRequestCommand(CLI::App& app) {
                     "Exit with 1 when the server answers 400 or above (the body is still printed)");
   command
       ->add_option("BODY", options->body,
-                   "The request body (sent by POST); @FILE reads it from FILE, '-' from stdin")
-      ->required();
+                   "The request body, which POST and PUT send and GET and DELETE do not; @FILE reads it from "
+                   "FILE, '-' from stdin");
   AddMaxInputOption(*command, options->maxInputBytes);
   return {command, [options] {
             std::string body;
-            if (const int resolved = ResolveBody(options->body, options->maxInputBytes, body); resolved != kExitOk) return resolved;
+            if (const int resolved = ResolveBody(*options, body); resolved != kExitOk) return resolved;
+            // The simulator file holds what the web manager sent, which is a POST.
+            if (options->method != "POST" && ReplaySelected())
+              return ReportUsageError("-X " + options->method + ": a replay answers POST requests only");
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;
