@@ -8,6 +8,11 @@ include(CMakePackageConfigHelpers)
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/QORHvkWeb)
 set(QOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QORHvkWeb)
 
+# The public headers need C++20 (std::span among others): a consumer whose compiler defaults
+# to an older standard gets C++20 from the exported targets alone.
+foreach(library IN ITEMS qorplatform QORHvkPLMServices)
+  set_property(TARGET ${library} APPEND PROPERTY INTERFACE_COMPILE_FEATURES cxx_std_20)
+endforeach()
 install(TARGETS qorplatform QORHvkPLMServices EXPORT QORHvkWebTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${QOR_INSTALL_INCLUDEDIR})
@@ -18,9 +23,12 @@ install(FILES ${HVKWEB_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${HVKWEB_BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${HVKWEB_ZSH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 # Only the layers' include/ folders: their internal/ and testing/ headers stay in the tree.
-foreach(dir IN LISTS QOR_PLATFORM_INCLUDE_DIRS ITEMS ${PROJECT_SOURCE_DIR}/QORHvkPLMServices/PublicInterfaces)
+set(QOR_PUBLIC_HEADER_DIRS ${QOR_PLATFORM_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR}/QORHvkPLMServices/PublicInterfaces)
+foreach(dir IN LISTS QOR_PUBLIC_HEADER_DIRS)
   install(DIRECTORY ${dir}/ DESTINATION ${QOR_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 endforeach()
+# Their reference, from the same folders.
+include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
 
 install(EXPORT QORHvkWebTargets NAMESPACE QORHvkWeb:: DESTINATION ${QOR_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QORHvkWebConfig.cmake.in

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "ChainDataset.h"
+#include "ChildProcess.h"
 #include "ClosedPort.h"
 #include "DeployFixture.h"
 #include "HvkwebRun.h"
@@ -30,15 +32,36 @@ struct AccessLine {
   std::string protocol;
   // "-" when nginx did not compress the answer.
   std::string gzipRatio;
+  std::string userAgent;
 };
 
+// The word of `line` that follows `name` ("connection="), up to the next blank.
+std::string Field(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(" " + name);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + 1 + name.size();
+  return line.substr(start, line.find(' ', start) - start);
+}
+
 std::vector<AccessLine> ParseAccessLog(const std::string& log) {
-  static const std::regex line(
-      R"re("(\S+) (\S+) [^"]*" (\d+) \d+ connection=(\d+) requests=\d+ protocol=(\S+) gzip=(\S+))re");
   std::vector<AccessLine> lines;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    lines.push_back({m[1], m[2], std::stoi(m[3]), std::stol(m[4]), m[5], m[6]});
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    // ... "METHOD TARGET PROTOCOL" STATUS BYTES connection=...
+    const std::size_t open = line.find('"');
+    const std::size_t close = line.find('"', open + 1);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream request(line.substr(open + 1, close - open - 1));
+    std::istringstream after(line.substr(close + 1));
+    AccessLine entry;
+    request >> entry.method >> entry.target;
+    after >> entry.status;
+    entry.connection = std::atol(Field(line, "connection=").c_str());
+    entry.protocol = Field(line, "protocol=");
+    entry.gzipRatio = Field(line, "gzip=");
+    const std::size_t agent = line.find(" agent=\"");
+    if (agent != std::string::npos) entry.userAgent = line.substr(agent + 8, line.rfind('"') - agent - 8);
+    lines.push_back(entry);
   }
   return lines;
 }
@@ -126,8 +149,7 @@ TEST_F(DeployNginxTest, StockNginxDropsTheTokenHeaderAndEveryPostSaysWhy) {
     const std::string said = run.out + run.err;
     EXPECT_THAT(said, HasSubstr("403"));
     EXPECT_THAT(said, HasSubstr("invalid CSRF token"));
-    EXPECT_THAT(run.err, HasSubstr("_"));
-    EXPECT_THAT(run.err, HasSubstr("docs/deployment.md"));
+    EXPECT_THAT(run.err, testing::ContainsRegex("proxy[^\n]*_[^\n]*docs/deployment.md"));
     // What made it so: the POST reached the server without its token header.
     int posts = 0;
     for (const mockplm::RecordedRequest& request : Upstream().Requests()) {
@@ -181,6 +203,47 @@ TEST_F(DeployNginxTest, DocumentedNginxGivesTheDirectAnswersOverOneConnection) {
     EXPECT_NE(post.gzipRatio, "-");
     EXPECT_THAT(run.err, testing::ContainsRegex("< [Cc]ontent-[Ee]ncoding: gzip"));
     EXPECT_THAT(run.err, HasSubstr(c.protocol == "HTTP/2.0" ? "HTTP/2" : "HTTP/1.1"));
+  }
+}
+
+TEST_F(DeployNginxTest, TrustComesFromTheCaOptionOrTheEnvironment) {
+  const auto nginx = StartNginx(DeploymentFile("nginx-tls.conf"), Documented());
+  ASSERT_TRUE(nginx);
+  const std::string ca = Tls().File("ca.pem");
+  // The system's own certificates, which do not know the test's CA.
+  const EnvChanges untrusted = {
+      {"CURL_CA_BUNDLE", std::nullopt}, {"SSL_CERT_FILE", std::nullopt}, {"SSL_CERT_DIR", std::nullopt}};
+  struct Case {
+    const char* name;
+    bool withCa;
+    EnvChanges env;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"--cacert", true, untrusted, true},
+      {"SSL_CERT_FILE", false, {{"CURL_CA_BUNDLE", std::nullopt}, {"SSL_CERT_FILE", ca}}, true},
+      {"CURL_CA_BUNDLE", false, {{"CURL_CA_BUNDLE", ca}, {"SSL_CERT_FILE", std::nullopt}}, true},
+      {"--cacert over the environment", true, {{"CURL_CA_BUNDLE", "/nonexistent/ca.pem"}}, true},
+      {"nothing that knows the CA", false, untrusted, false},
+  };
+  std::size_t logged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = RunHvkweb(Aimed({"versions", "-v", SomeIds(1).front()}, Behind(*nginx), c.withCa), c.env);
+    if (!c.trusted) {
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      // The certificate refused is named by its subject and issuer, and the way to trust it.
+      for (const char* word : {"CN = localhost", "CN = qor-test-ca", "--cacert"}) EXPECT_THAT(run.err, HasSubstr(word));
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // -v tells what the TLS connection was: the protocol and the certificate's issuer.
+    EXPECT_THAT(run.err, HasSubstr("TLSv1."));
+    EXPECT_THAT(run.err, HasSubstr("qor-test-ca"));
+    const std::vector<AccessLine> lines = LoggedRequests(*nginx, logged + 2);
+    ASSERT_GE(lines.size(), logged + 2);
+    for (std::size_t i = logged; i < lines.size(); ++i) EXPECT_THAT(lines[i].userAgent, testing::StartsWith("hvkweb/"));
+    logged = lines.size();
   }
 }
 

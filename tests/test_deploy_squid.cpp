@@ -64,7 +64,8 @@ class DeploySquidTest : public testing::Test {
 
   // Starts squid in the client's namespace with docs/deployment/`file` (squid.conf, or a file
   // that includes it). What the test adds: a log of every request's headers, where anything
-  // sent in clear would show, and no wait for open tunnels on the way out.
+  // sent in clear would show; no wait for open tunnels on the way out; and no ICMP helper,
+  // which leaves squid's process group and so would outlive the test.
   std::unique_ptr<RealProgram> StartSquid(const std::string& file) {
     auto squid = std::make_unique<RealProgram>("squid");
     const std::string ncsa = InstalledProgram("basic_ncsa_auth").value_or("/usr/lib/squid/basic_ncsa_auth");
@@ -73,7 +74,7 @@ class DeploySquidTest : public testing::Test {
                                  {"PLM_PORT", m_https->Port()},
                                  {"NCSA_AUTH", ncsa}};
     const std::string extra = "logformat headers %rm %ru %>h\naccess_log " + squid->Dir() +
-                              "/headers.log headers\nshutdown_lifetime 0 seconds\n";
+                              "/headers.log headers\nshutdown_lifetime 0 seconds\npinger_enable off\n";
     std::string config = squid->WriteConfig("squid.conf", DeploymentFile("squid.conf"), values, extra);
     if (file != "squid.conf") config = squid->WriteConfig(file, DeploymentFile(file), values);
     squid->WriteFile("passwd", std::string(kProxyUser) + ":" + RunTool({"openssl", "passwd", "-apr1", kProxyPassword}));

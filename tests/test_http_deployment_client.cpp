@@ -181,7 +181,8 @@ TEST_F(DeploymentClientTest, Http2ByAlpnOrPriorKnowledgeAndHttp11WhenHeld) {
   const Case cases[] = {
       {"TLS, negotiated by ALPN", QORHttpVersion::kNegotiate, secure.Url("https"), "HTTP/2"},
       {"TLS, held to 1.1", QORHttpVersion::kHttp11, secure.Url("https"), ""},
-      {"TLS, the URL names 1.1", QORHttpVersion::kNegotiate, secure.Url("https") + " HTTP/1.1", ""},
+      {"TLS, the URL's request-line suffix still negotiates", QORHttpVersion::kNegotiate,
+       secure.Url("https") + " HTTP/1.1", "HTTP/2"},
       {"clear text, prior knowledge", QORHttpVersion::kHttp2PriorKnowledge, clear.Url("http"), "HTTP/2"},
       {"clear text, negotiated: nothing to negotiate with", QORHttpVersion::kNegotiate, clear.Url("http"), ""},
       {"an HTTP/1.1 server, negotiated", QORHttpVersion::kNegotiate, Url(kCsrfTarget), "HTTP/1.1"},

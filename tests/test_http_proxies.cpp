@@ -179,7 +179,7 @@ class SquidProxy {
         "squid.conf", "http_port 127.0.0.1:" + std::to_string(m_port) + "\npid_filename " + dir.Path() +
                           "/squid.pid\ncache_log " + dir.Path() + "/cache.log\naccess_log " + dir.Path() +
                           "/access.log\ncoredump_dir " + dir.Path() +
-                          "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
+                          "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\npinger_enable off\n"
                           "auth_param basic program /usr/lib/squid/basic_ncsa_auth " +
                           passwords + "\nacl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n");
     // Run as root, squid serves as the user "proxy", which must reach the folder.

@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ServerProgram.h"
 #include "TestEnv.h"
 
 namespace {
@@ -23,6 +25,25 @@ std::string SanitizeFlags() {
   const std::string sanitize = QOR_SANITIZE;
   return sanitize.empty() ? "" : "-fsanitize=" + sanitize;
 }
+
+constexpr const char* kExampleDir = QOR_DOCS_SOURCE_DIR "/library-example";
+
+// Builds the CMake project `source` against the prefix, with only the sanitizers' flags of
+// its own (no -std: the package brings C++20). Answers the build folder, empty on failure.
+std::string BuildWithFindPackage(const std::string& source, const std::string& build, const std::string& prefix) {
+  const ProcessResult configured =
+      RunProgram({QOR_CMAKE_COMMAND, "-S", source, "-B", build, "-DCMAKE_PREFIX_PATH=" + prefix,
+                  "-DCMAKE_CXX_COMPILER=" QOR_CXX_COMPILER, "-DCMAKE_CXX_FLAGS=" + SanitizeFlags(),
+                  "-DCMAKE_EXE_LINKER_FLAGS=" + SanitizeFlags()});
+  EXPECT_EQ(configured.exitCode, 0) << configured.out << configured.err;
+  if (configured.exitCode != 0) return {};
+  const ProcessResult built = RunProgram({QOR_CMAKE_COMMAND, "--build", build});
+  EXPECT_EQ(built.exitCode, 0) << built.out << built.err;
+  return built.exitCode == 0 ? build : std::string();
+}
+
+// The port of an origin such as "http://127.0.0.1:18080".
+std::string PortOf(const std::string& origin) { return origin.substr(origin.rfind(':') + 1); }
 
 class InstallTest : public testing::Test {
  protected:
@@ -99,14 +120,8 @@ TEST_F(InstallTest, LibrariesExportNoInternalSymbol) {
 }
 
 TEST_F(InstallTest, ConsumerBuiltWithFindPackageLoadsTheModule) {
-  const std::string build = Work() + "/cmake-consumer";
-  const ProcessResult configured =
-      RunProgram({QOR_CMAKE_COMMAND, "-S", QOR_TESTDATA_DIR "/install_consumer", "-B", build,
-                  "-DCMAKE_PREFIX_PATH=" + Prefix(), "-DCMAKE_CXX_COMPILER=" QOR_CXX_COMPILER,
-                  "-DCMAKE_CXX_FLAGS=" + SanitizeFlags(), "-DCMAKE_EXE_LINKER_FLAGS=" + SanitizeFlags()});
-  ASSERT_EQ(configured.exitCode, 0) << configured.out << configured.err;
-  const ProcessResult built = RunProgram({QOR_CMAKE_COMMAND, "--build", build});
-  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  const std::string build = BuildWithFindPackage(QOR_TESTDATA_DIR "/install_consumer", Work() + "/cmake-consumer", Prefix());
+  ASSERT_FALSE(build.empty());
 
   const ProcessResult run = RunProgram({build + "/consumer"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -115,7 +130,7 @@ TEST_F(InstallTest, ConsumerBuiltWithFindPackageLoadsTheModule) {
 
 TEST_F(InstallTest, ConsumerBuiltWithPkgConfigLoadsTheModule) {
   const EnvChanges env = {{"PKG_CONFIG_PATH", Prefix() + "/lib/pkgconfig"}};
-  const std::string line = std::string(QOR_CXX_COMPILER) + " -std=c++20 " + SanitizeFlags() +
+  const std::string line = std::string(QOR_CXX_COMPILER) + " " + SanitizeFlags() +
                            " " QOR_TESTDATA_DIR "/install_consumer/consumer.cpp -o " + Work() +
                            "/pc-consumer $(pkg-config --cflags --libs qorhvkweb)"
                            " -DQORHVKWEB_MODULE=\\\"$(pkg-config --variable=module qorhvkweb)\\\""
@@ -154,7 +169,7 @@ TEST_F(InstallTest, ModuleSourcesBuildAgainstThePrefixAndTheWireFormats) {
   ASSERT_EQ(compiled.exitCode, 0) << line << "\n" << compiled.err;
 
   const std::string consumer = Work() + "/sources-consumer";
-  const std::string consumerLine = std::string(QOR_CXX_COMPILER) + " -std=c++20 " + SanitizeFlags() +
+  const std::string consumerLine = std::string(QOR_CXX_COMPILER) + " " + SanitizeFlags() +
                                    " " QOR_TESTDATA_DIR "/install_consumer/consumer.cpp -o " + consumer +
                                    " $(pkg-config --cflags --libs qorhvkweb) -DQORHVKWEB_MODULE=\\\"" + built +
                                    "\\\" -Wl,-rpath,$(pkg-config --variable=libdir qorhvkweb)";
@@ -197,6 +212,113 @@ TEST_F(InstallTest, InstalledProgramFindsTheInstalledModule) {
   const ProcessResult demo = RunProgram({Prefix() + "/bin/hvkweb", "demo"}, {}, Work());
   EXPECT_EQ(demo.exitCode, 0) << demo.err;
   EXPECT_THAT(demo.out, HasSubstr("populate: 0x00000000 (ok)"));
+}
+
+// The getting-started example, built as its page says, asks the installed mock server about
+// a version inside a graph, a first version and an id that no graph holds.
+class LibraryExampleTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    m_server = std::make_unique<BackgroundProcess>(std::vector<std::string>{Prefix() + "/bin/mockplm", "--port", "0"});
+    m_origin = ListeningOrigin(*m_server);
+    ASSERT_FALSE(m_origin.empty());
+  }
+  void TearDown() override {
+    m_server->Signal(SIGTERM);
+    EXPECT_EQ(m_server->Wait(), 0);
+  }
+
+  void ExpectAnswers(const std::string& program) const {
+    const ProcessResult run =
+        RunProgram({program, "http", "127.0.0.1", PortOf(m_origin), "plm", "ctx-demo", "2D6C1A9E00004F1866A1B0C300000103",
+                    "B94D72E100003E7766A1B0C500000301", "0000000000000000000000000000ABCD"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "2D6C1A9E00004F1866A1B0C300000103: 2D6C1A9E00004F1866A1B0C300000101 2D6C1A9E00004F1866A1B0C300000102 "
+              "2D6C1A9E00004F1866A1B0C300000103\n"
+              "B94D72E100003E7766A1B0C500000301: (first version) B94D72E100003E7766A1B0C500000301\n"
+              "0000000000000000000000000000ABCD: not found\n");
+  }
+
+  // A wrong security context is refused by the server, and the example says so.
+  void ExpectRefusal(const std::string& program) const {
+    const ProcessResult run = RunProgram(
+        {program, "http", "127.0.0.1", PortOf(m_origin), "plm", "ctx-other", "2D6C1A9E00004F1866A1B0C300000103"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("versions_of: the server gave no version graphs"));
+    EXPECT_EQ(run.out, "");
+  }
+
+ private:
+  std::unique_ptr<BackgroundProcess> m_server;
+  std::string m_origin;
+};
+
+TEST_F(LibraryExampleTest, BuiltWithFindPackageAsksTheServer) {
+  const std::string build = BuildWithFindPackage(kExampleDir, Work() + "/example-cmake", Prefix());
+  ASSERT_FALSE(build.empty());
+  ExpectAnswers(build + "/versions_of");
+  ExpectRefusal(build + "/versions_of");
+}
+
+TEST_F(LibraryExampleTest, BuiltWithPkgConfigAsksTheServer) {
+  const EnvChanges env = {{"PKG_CONFIG_PATH", Prefix() + "/lib/pkgconfig"}};
+  const std::string program = Work() + "/example-pc";
+  const std::string line = std::string(QOR_CXX_COMPILER) + " " + SanitizeFlags() + " " + kExampleDir +
+                           "/versions_of.cpp -o " + program +
+                           " $(pkg-config --cflags --libs qorhvkweb)"
+                           " -DQORHVKWEB_MODULE=\\\"$(pkg-config --variable=module qorhvkweb)\\\""
+                           " -Wl,-rpath,$(pkg-config --variable=libdir qorhvkweb)";
+  const ProcessResult built = RunProgram({"/bin/sh", "-c", line}, env);
+  ASSERT_EQ(built.exitCode, 0) << line << "\n" << built.err;
+  ExpectAnswers(program);
+  ExpectRefusal(program);
+}
+
+// The page shows the example's files as they are, so that what it shows is what was run.
+TEST(LibraryPage, ShowsTheExampleVerbatim) {
+  const std::string page = ReadFile(QOR_DOCS_SOURCE_DIR "/library.md");
+  for (const char* file : {"versions_of.cpp", "CMakeLists.txt"}) {
+    SCOPED_TRACE(file);
+    const std::string text = ReadFile(std::string(kExampleDir) + "/" + file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(page.find("\n" + text + "```\n"), std::string::npos);
+  }
+}
+
+// Doxygen, when there is one, makes the reference of the installed headers without a warning,
+// and fails on a public name without comment.
+class ApiReferenceTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    if (RunProgram({"doxygen", "--version"}).exitCode != 0) GTEST_SKIP() << "no doxygen";
+    ASSERT_TRUE(std::filesystem::exists(QOR_DOXYFILE)) << QOR_DOXYFILE;
+  }
+
+  // Runs the build's Doxyfile on `input`, writing under `output`.
+  static ProcessResult Reference(const std::string& input, const std::string& output) {
+    const std::string line = "{ cat '" QOR_DOXYFILE "'; echo 'INPUT = " + input + "'; echo 'OUTPUT_DIRECTORY = " +
+                             output + "'; } | doxygen -";
+    return RunProgram({"/bin/sh", "-c", line});
+  }
+};
+
+TEST_F(ApiReferenceTest, InstalledHeadersAreDocumented) {
+  const std::string output = Work() + "/api";
+  const ProcessResult made = Reference(Prefix() + "/include/QORHvkWeb", output);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_TRUE(std::filesystem::exists(output + "/html/classQORIHvkModelVersionService.html"));
+}
+
+TEST_F(ApiReferenceTest, UndocumentedPublicNameFails) {
+  const TempDir headers;
+  (void)headers.Write("QORDocumented.h",
+                      "/// A documented class.\nclass QORDocumented {\n public:\n  /// Documented.\n  int A();\n"
+                      "  int B();\n};\n");
+  const ProcessResult made = Reference(headers.Path(), Work() + "/api-undocumented");
+  EXPECT_NE(made.exitCode, 0);
+  EXPECT_THAT(made.err, HasSubstr("Member B() (function) of class QORDocumented is not documented"));
 }
 
 }  // namespace

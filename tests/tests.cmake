@@ -41,11 +41,12 @@ qor_add_test(test_hvkweb_json_walk test_hvkweb_json_walk.cpp LIBS hvkwebcli simd
 qor_add_test(test_hvkweb_text test_hvkweb_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_recorder test_hvkweb_recorder.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)
 qor_add_test(test_wire_format test_wire_format.cpp LIBS hvkwebcli DEPENDS QORHvkWeb)
-qor_add_test(test_install test_install.cpp DEPENDS hvkweb hvkweb_share QORHvkWeb)
+qor_add_test(test_install test_install.cpp DEPENDS hvkweb hvkweb_share mockplm QORHvkWeb)
 target_compile_definitions(test_install PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CMAKE_COMMAND="${CMAKE_COMMAND}"
   QOR_PLATFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}/platform" QOR_MODULE_SOURCE_DIR="${PROJECT_SOURCE_DIR}/QORHvkPLMServices"
   QOR_NM_COMMAND="${CMAKE_NM}"
-  QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}")
+  QOR_CXX_COMPILER="${CMAKE_CXX_COMPILER}" QOR_SANITIZE="${QOR_SANITIZE}"
+  QOR_DOCS_SOURCE_DIR="${PROJECT_SOURCE_DIR}/docs" QOR_DOXYFILE="${CMAKE_BINARY_DIR}/docs/Doxyfile")
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_soak test_soak.cpp LIBS qortestserver)
 qor_add_test(test_allocation_torture test_allocation_torture.cpp LIBS qortestserver qortestheapfailure)

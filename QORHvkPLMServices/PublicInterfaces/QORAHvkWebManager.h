@@ -1,4 +1,5 @@
-// QORAHvkWebManager: the adapter base of web-manager implementations.
+/// \class QORAHvkWebManager
+/// QORAHvkWebManager: the adapter base of web-manager implementations.
 #pragma once
 
 #include "QORIHvkWebManager.h"

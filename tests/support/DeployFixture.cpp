@@ -32,8 +32,10 @@ Placeholders DeployFixture::WithTls(Placeholders values) {
   return values;
 }
 
-std::vector<std::string> DeployFixture::Aimed(std::vector<std::string> args, const std::string& server) {
-  args.insert(args.begin() + 1, {"--server", server, "--security-context", kContext, "--cacert", Tls().File("ca.pem")});
+std::vector<std::string> DeployFixture::Aimed(std::vector<std::string> args, const std::string& server, bool withCa) {
+  std::vector<std::string> options = {"--server", server, "--security-context", kContext};
+  if (withCa) options.insert(options.end(), {"--cacert", Tls().File("ca.pem")});
+  args.insert(args.begin() + 1, options.begin(), options.end());
   return args;
 }
 

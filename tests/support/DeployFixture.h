@@ -29,8 +29,9 @@ class DeployFixture : public testing::Test {
   // `values` and the certificate of a TLS proxy: @CERT@ and @KEY@.
   static Placeholders WithTls(Placeholders values);
 
-  // `args` (a command first) aimed at `server` with the suite's context and CA.
-  static std::vector<std::string> Aimed(std::vector<std::string> args, const std::string& server);
+  // `args` (a command first) aimed at `server` with the suite's context, and its CA unless
+  // `withCa` is false (trust then comes from the environment only).
+  static std::vector<std::string> Aimed(std::vector<std::string> args, const std::string& server, bool withCa = true);
   // `args` aimed at the server itself, past every proxy.
   static std::vector<std::string> Direct(std::vector<std::string> args);
 

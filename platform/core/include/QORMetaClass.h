@@ -1,8 +1,9 @@
-// QORMetaClass: the run-time identity of a component class or interface.
-//
-// A meta-class keeps the type name, the parent meta-class and, for interfaces, the
-// interface identifier. Meta-classes are made by the object model and live until the
-// process ends; they are immutable once made and may be read from any thread.
+/// \class QORMetaClass
+/// QORMetaClass: the run-time identity of a component class or interface.
+///
+/// A meta-class keeps the type name, the parent meta-class and, for interfaces, the
+/// interface identifier. Meta-classes are made by the object model and live until the
+/// process ends; they are immutable once made and may be read from any thread.
 #pragma once
 
 #include <cstddef>
@@ -13,19 +14,24 @@
 
 class QOR_PLATFORM_API QORMetaClass {
  public:
+  /// A class named `typeName`, deriving from `parent`, implementing `iid`.
   QORMetaClass(const char* typeName, QORMetaClass* parent, const IID* iid,
                const char* framework, std::size_t instanceSize);
 
+  /// The class's name.
   const char* GetTypeName() const { return m_typeName.c_str(); }
+  /// The class it derives from, or null.
   QORMetaClass* GetParent() const { return m_parent; }
-  // The interface identifier, or null for an implementation class.
+  /// The interface identifier, or null for an implementation class.
   const IID* GetIID() const { return m_hasIID ? &m_iid : nullptr; }
+  /// The framework the class belongs to.
   const char* GetFramework() const { return m_framework.c_str(); }
+  /// The size of an instance, in bytes.
   std::size_t GetInstanceSize() const { return m_instanceSize; }
 
-  // 1 when this class is, or derives from, the class named `name`; else 0.
+  /// 1 when this class is, or derives from, the class named `name`; else 0.
   int IsAKindOf(const char* name) const;
-  // 1 when this class is, or derives from, the interface `iid`; else 0.
+  /// 1 when this class is, or derives from, the interface `iid`; else 0.
   int IsAKindOf(const IID& iid) const;
 
  private:

@@ -11,7 +11,7 @@
 
 namespace vzt::internal {
 
-// The object model's guard: a process-wide recursive lock held while a meta-class is made.
+/// The object model's guard: a process-wide recursive lock held while a meta-class is made.
 class QOR_PLATFORM_API om_guard {
  public:
   om_guard();
@@ -20,7 +20,7 @@ class QOR_PLATFORM_API om_guard {
   om_guard& operator=(const om_guard&) = delete;
 };
 
-// Makes the meta-class of a class. Never answers null for a valid name.
+/// Makes the meta-class of a class. Never answers null for a valid name.
 QOR_PLATFORM_API QORMetaClass* fct_RetrieveMetaObject(const char* className, int kind,
                                                       QORMetaClass* parent, const char* nullName,
                                                       const char* framework,

@@ -13,8 +13,8 @@
 
 #include "QORResult.h"
 
-// Answers `body()`; `outOfMemory` when it throws std::bad_alloc, `failure` for any other
-// exception.
+/// Answers `body()`; `outOfMemory` when it throws std::bad_alloc, `failure` for any other
+/// exception.
 template <class Body, class Result = std::invoke_result_t<Body&>>
 [[nodiscard]] Result QORNoThrow(std::type_identity_t<Result> outOfMemory,
                                 std::type_identity_t<Result> failure, Body&& body) noexcept {
@@ -27,14 +27,14 @@ template <class Body, class Result = std::invoke_result_t<Body&>>
   }
 }
 
-// The same with one code for every exception: for an algorithm whose failed step answers
-// that code whatever the cause.
+/// The same with one code for every exception: for an algorithm whose failed step answers
+/// that code whatever the cause.
 template <class Body>
 [[nodiscard]] HRESULT QORNoThrow(HRESULT failure, Body&& body) noexcept {
   return QORNoThrow(failure, failure, std::forward<Body>(body));
 }
 
-// The platform's codes: E_OUTOFMEMORY when memory ran out, E_FAIL for any other exception.
+/// The platform's codes: E_OUTOFMEMORY when memory ran out, E_FAIL for any other exception.
 template <class Body>
 [[nodiscard]] HRESULT QORNoThrow(Body&& body) noexcept {
   return QORNoThrow(E_OUTOFMEMORY, E_FAIL, std::forward<Body>(body));

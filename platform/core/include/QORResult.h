@@ -12,7 +12,7 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-// What the flat table answers for a key it does not hold.
+/// What the flat table answers for a key it does not hold.
 constexpr HRESULT E_NOTFOUND = static_cast<HRESULT>(0x80070490u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }

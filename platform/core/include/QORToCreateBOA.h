@@ -6,9 +6,9 @@
 #include "QORMetaClass.h"
 #include "QORPlatformExport.h"
 
-// Answers the interface pointer for `object` as an implementation of `implementation`:
-// the object itself with one more reference when it is a kind of `iid`. A null object
-// is made with `create`; null when nothing can be answered.
+/// Answers the interface pointer for `object` as an implementation of `implementation`:
+/// the object itself with one more reference when it is a kind of `iid`. A null object
+/// is made with `create`; null when nothing can be answered.
 QOR_PLATFORM_API IUnknown* ToCreateBOA(QORBaseUnknown* object, QORBaseUnknown* outer,
                                        QORMetaClass* implementation, const IID& iid,
                                        QORCreationFunction create);

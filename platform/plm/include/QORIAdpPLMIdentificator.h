@@ -1,4 +1,5 @@
-// QORIAdpPLMIdentificator: how a PLM component tells its identity to the identification.
+/// \class QORIAdpPLMIdentificator
+/// QORIAdpPLMIdentificator: how a PLM component tells its identity to the identification.
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -7,11 +8,13 @@
 #include "QORResult.h"
 #include "QORUnicodeString.h"
 
-// Gives the identity of a PLM component to the platform's identification.
+/// Gives the identity of a PLM component to the platform's identification.
 class QOR_PLATFORM_API QORIAdpPLMIdentificator : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
-  // The physical identifier's text; negative when the component cannot tell it.
+  /// The physical identifier's text; negative when the component cannot tell it.
   [[nodiscard]] virtual HRESULT GetPhysicalIdText(QORUnicodeString& out) const = 0;
 };

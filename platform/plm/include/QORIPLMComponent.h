@@ -1,5 +1,6 @@
-// QORIPLMComponent: the navigation interface of a PLM component, which gives its adapter
-// identificator; reached with QueryInterface and its ClassId().
+/// \class QORIPLMComponent
+/// QORIPLMComponent: the navigation interface of a PLM component, which gives its adapter
+/// identificator; reached with QueryInterface and its ClassId().
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -10,8 +11,10 @@
 
 class QOR_PLATFORM_API QORIPLMComponent : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
-  // The component's adapter identificator, with one reference.
+  /// The component's adapter identificator, with one reference.
   [[nodiscard]] virtual HRESULT GetAdpIdentificator(QORIAdpPLMIdentificator** out) = 0;
 };

@@ -1,5 +1,6 @@
-// QORIPLMNavInstance: the navigation interface of an instance of a PLM reference; reached with
-// QueryInterface and its ClassId().
+/// \class QORIPLMNavInstance
+/// QORIPLMNavInstance: the navigation interface of an instance of a PLM reference; reached with
+/// QueryInterface and its ClassId().
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -10,8 +11,10 @@
 
 class QOR_PLATFORM_API QORIPLMNavInstance : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
-  // The reference this instance is an instance of, with one reference; null when none.
+  /// The reference this instance is an instance of, with one reference; null when none.
   [[nodiscard]] virtual HRESULT GetReferenceInstanceOf(QORIPLMNavReference** out) = 0;
 };

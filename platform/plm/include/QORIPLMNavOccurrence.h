@@ -1,5 +1,6 @@
-// QORIPLMNavOccurrence: the navigation interface of an occurrence of a PLM reference; reached
-// with QueryInterface and its ClassId().
+/// \class QORIPLMNavOccurrence
+/// QORIPLMNavOccurrence: the navigation interface of an occurrence of a PLM reference; reached
+/// with QueryInterface and its ClassId().
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -10,8 +11,10 @@
 
 class QOR_PLATFORM_API QORIPLMNavOccurrence : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
-  // The reference this occurrence stands for, with one reference; null when none.
+  /// The reference this occurrence stands for, with one reference; null when none.
   [[nodiscard]] virtual HRESULT GetReference(QORIPLMNavReference** out) = 0;
 };

@@ -8,10 +8,14 @@
 #include "QORPlatformExport.h"
 #include "QORResult.h"
 
+/// Holds the roots of a life cycle, one reference each.
 class QOR_PLATFORM_API QOROmbLifeCycleRootsBag {
  public:
+  /// Adds `root`, with one reference of its own.
   [[nodiscard]] HRESULT Add(QORBaseUnknown* root);
+  /// Releases every root.
   [[nodiscard]] HRESULT RemoveAll();
+  /// The number of roots held.
   int Size() const { return static_cast<int>(m_roots.size()); }
 
  private:

@@ -1,5 +1,6 @@
-// QORPLMID: the value that identifies a PLM object, made from its identificator or its
-// physical identifier.
+/// \class QORPLMID
+/// QORPLMID: the value that identifies a PLM object, made from its identificator or its
+/// physical identifier.
 #pragma once
 
 #include "QORIAdpPLMIdentificator.h"
@@ -7,15 +8,17 @@
 #include "QORPlatformExport.h"
 #include "QORResult.h"
 
-// The value that identifies a PLM object.
+/// The value that identifies a PLM object.
 class QOR_PLATFORM_API QORPLMID {
  public:
-  // Makes the identifier of the component behind `identificator`. E_FAIL for a null
-  // identificator or one that cannot tell its physical identifier. An identificator that
-  // tells the empty text gives an identifier whose physical id is empty.
+  /// Makes the identifier of the component behind `identificator`. E_FAIL for a null
+  /// identificator or one that cannot tell its physical identifier. An identificator that
+  /// tells the empty text gives an identifier whose physical id is empty.
   [[nodiscard]] static HRESULT GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator, QORPLMID& out);
 
+  /// The physical id.
   const QORPLMID_Any& GetPhysicalId() const { return m_physicalId; }
+  /// Equal when the physical ids are.
   friend bool operator==(const QORPLMID& a, const QORPLMID& b) { return a.m_physicalId == b.m_physicalId; }
 
  private:
@@ -23,5 +26,5 @@ class QOR_PLATFORM_API QORPLMID {
   QORPLMID_Any m_physicalId;
 };
 
-// The identifier of the object with that physical identifier, known or not.
+/// The identifier of the object with that physical identifier, known or not.
 QOR_PLATFORM_API QORPLMID QORAdpQueryPLMIDByPhysicalId(QORPLMID_Any physicalId);

@@ -9,13 +9,13 @@
 
 namespace QORPLMObjectFactory {
 
-// A reference that is a component with an identificator for `physicalId`.
+/// A reference that is a component with an identificator for `physicalId`.
 QOR_PLATFORM_API QOROmxSR<QORBaseUnknown> MakeReference(const QORUnicodeString& physicalId);
-// An occurrence of `reference` (which may be null: the occurrence then leads nowhere).
+/// An occurrence of `reference` (which may be null: the occurrence then leads nowhere).
 QOR_PLATFORM_API QOROmxSR<QORBaseUnknown> MakeOccurrence(QORBaseUnknown* reference);
-// An instance of `reference` (which may be null).
+/// An instance of `reference` (which may be null).
 QOR_PLATFORM_API QOROmxSR<QORBaseUnknown> MakeInstance(QORBaseUnknown* reference);
-// One object that is an occurrence of `occurrenceOf` and an instance of `instanceOf`.
+/// One object that is an occurrence of `occurrenceOf` and an instance of `instanceOf`.
 QOR_PLATFORM_API QOROmxSR<QORBaseUnknown> MakeOccurrenceAndInstance(QORBaseUnknown* occurrenceOf,
                                                                     QORBaseUnknown* instanceOf);
 

@@ -3,5 +3,5 @@
 
 #include "QORPlatformExport.h"
 
-// The value of the environment variable `name`, or null when it is not defined.
+/// The value of the environment variable `name`, or null when it is not defined.
 QOR_PLATFORM_API const char* QORGetEnv(const char* name);

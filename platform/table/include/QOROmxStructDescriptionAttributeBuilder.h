@@ -1,4 +1,5 @@
-// QOROmxStructDescriptionAttributeBuilder: one column for a description builder.
+/// \class QOROmxStructDescriptionAttributeBuilder
+/// QOROmxStructDescriptionAttributeBuilder: one column for a description builder.
 #pragma once
 
 #include "QOROmxKeyString.h"
@@ -6,8 +7,10 @@
 
 class QOROmxStructDescriptionAttributeBuilder {
  public:
+  /// An attribute `key` of the collection type and kind given.
   QOROmxStructDescriptionAttributeBuilder(const QOROmxKeyString& key, int collectionType, int kind)
       : m_attribute{key, collectionType, kind} {}
+  /// The attribute built.
   const QOROmxStructDescription::Attribute& Attribute() const { return m_attribute; }
 
  private:

@@ -1,4 +1,5 @@
-// QOROmxStructDescriptionBuilder: gathers columns and makes a QOROmxStructDescription.
+/// \class QOROmxStructDescriptionBuilder
+/// QOROmxStructDescriptionBuilder: gathers columns and makes a QOROmxStructDescription.
 #pragma once
 
 #include <vector>
@@ -12,11 +13,12 @@
 
 class QOR_PLATFORM_API QOROmxStructDescriptionBuilder {
  public:
+  /// A description named `name` in `nameSpace`.
   QOROmxStructDescriptionBuilder(const QOROmxKeyString& name, const QOROmxKeyString& nameSpace,
                                  const QOROmxStructDescription* parent = nullptr);
-  // E_INVALIDARG for an empty or repeated key.
+  /// E_INVALIDARG for an empty or repeated key.
   [[nodiscard]] HRESULT AddAttribute(const QOROmxStructDescriptionAttributeBuilder& attribute);
-  // The description with the parent's columns first; empty when allocation fails.
+  /// The description with the parent's columns first; empty when allocation fails.
   QOROmxSR<QOROmxStructDescription> BuildDescription() const;
 
  private:

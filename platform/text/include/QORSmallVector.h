@@ -10,23 +10,30 @@
 #include <cstddef>
 #include <vector>
 
+/// A vector that keeps its first elements inside itself.
 template <class T, std::size_t N>
 class QORSmallVector {
  public:
+  /// The number of elements.
   std::size_t size() const { return m_size; }
+  /// True when it holds no element.
   bool empty() const { return m_size == 0; }
+  /// The element `i` (from 0), to change.
   T& operator[](std::size_t i) { return i < N ? m_inline[i] : m_more[i - N]; }
+  /// The element `i` (from 0).
   const T& operator[](std::size_t i) const { return i < N ? m_inline[i] : m_more[i - N]; }
 
-  // Makes the vector `size` long. Throws std::bad_alloc.
+  /// Makes the vector `size` long. Throws std::bad_alloc.
   void resize(std::size_t size) {
     if (size > N) m_more.resize(size - N);
     m_size = size;
   }
+  /// Appends `value`.
   void push_back(const T& value) {
     resize(m_size + 1);
     (*this)[m_size - 1] = value;
   }
+  /// Removes every element.
   void clear() { m_size = 0; }
 
  private:

@@ -1,13 +1,14 @@
-// QOROmxAny: a JSON-like dynamic value.
-//
-// A value is unset, a string, or a view into a parsed JSON document. Parsed documents
-// are immutable and shared: copying a value copies a view, never the document, and the
-// document lives as long as any value that views it. Values may be read concurrently.
-//
-// Text conversion: a string gives its text; a JSON string its text; a number, true and
-// false their JSON text; null and an unset value the empty string; an object or array
-// its compact JSON. Element access out of range, or on a value that is no array, gives
-// an unset value.
+/// \class QOROmxAny
+/// QOROmxAny: a JSON-like dynamic value.
+///
+/// A value is unset, a string, or a view into a parsed JSON document. Parsed documents
+/// are immutable and shared: copying a value copies a view, never the document, and the
+/// document lives as long as any value that views it. Values may be read concurrently.
+///
+/// Text conversion: a string gives its text; a JSON string its text; a number, true and
+/// false their JSON text; null and an unset value the empty string; an object or array
+/// its compact JSON. Element access out of range, or on a value that is no array, gives
+/// an unset value.
 #pragma once
 
 #include <cstddef>
@@ -30,41 +31,52 @@ class Document;
 
 class QOR_PLATFORM_API QOROmxAny {
  public:
+  /// What a value holds.
   enum class Kind : uint8_t { Unset, String, Null, Bool, Number, StringValue, Array, Object };
 
   QOROmxAny() = default;
+  /// A text value.
   QOROmxAny(const char* text) : m_kind(Kind::String), m_text(text) {}
+  /// A text value.
   QOROmxAny(const QORUnicodeString& text) : m_kind(Kind::String), m_text(text) {}
+  /// A text value.
   QOROmxAny(QORUnicodeString&& text) : m_kind(Kind::String), m_text(std::move(text)) {}
+  /// A text value.
   explicit QOROmxAny(std::string_view text) : m_kind(Kind::String), m_text(text) {}
-  // A copy owns its text, also of a value that borrows it (see BorrowText).
+  /// A copy owns its text, also of a value that borrows it (see BorrowText).
   QOROmxAny(const QOROmxAny& other);
+  /// Takes over `other`'s value.
   QOROmxAny(QOROmxAny&& other);
+  /// A copy of `other`'s value.
   QOROmxAny& operator=(const QOROmxAny& other);
+  /// Takes over `other`'s value.
   QOROmxAny& operator=(QOROmxAny&& other);
   ~QOROmxAny() = default;
 
+  /// True when no value was set.
   bool IsUnset() const { return m_kind == Kind::Unset; }
+  /// What the value holds.
   Kind GetKind() const;
 
-  // The member `key` of an object. Negative when this is no object or has no such member;
-  // `out` is then unset. An `out` that views the same document already is reused as it is,
-  // so walking a document with the same few values costs no reference counting.
+  /// The member `key` of an object. Negative when this is no object or has no such member;
+  /// `out` is then unset. An `out` that views the same document already is reused as it is,
+  /// so walking a document with the same few values costs no reference counting.
   [[nodiscard]] HRESULT MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const;
+  /// The map's value at `key`, in `out`.
   [[nodiscard]] HRESULT MapGetValue(std::string_view key, QOROmxAny& out) const;
-  // For char text, which would otherwise fit both forms above.
+  /// For char text, which would otherwise fit both forms above.
   [[nodiscard]] HRESULT MapGetValue(const char* key, QOROmxAny& out) const {
     return MapGetValue(std::string_view(key ? key : ""), out);
   }
-  // Elements of an array; 0 for anything else.
+  /// Elements of an array; 0 for anything else.
   int Size() const;
-  // Element i of an array, counting from 1.
+  /// Element i of an array, counting from 1.
   QOROmxAny operator[](int i) const;
-  // The same into `out`, reused as MapGetValue reuses it; negative (and `out` unset) when
-  // this is no array or has no element i.
+  /// The same into `out`, reused as MapGetValue reuses it; negative (and `out` unset) when
+  /// this is no array or has no element i.
   [[nodiscard]] HRESULT ArrayGetValue(int i, QOROmxAny& out) const;
 
-  // Where a walk over the elements of an array stands; see ArrayNextValue.
+  /// Where a walk over the elements of an array stands; see ArrayNextValue.
   class ArrayCursor {
    private:
     friend class QOROmxAny;
@@ -73,20 +85,21 @@ class QOR_PLATFORM_API QOROmxAny {
     alignas(8) unsigned char m_next[16] = {};
     bool m_started = false;
   };
-  // Makes `out` the element after the one that `cursor` gave last, or the first for a new
-  // cursor, reused as ArrayGetValue reuses it: a walk from the first element to the last that
-  // takes each in constant time. False, and `out` unset, past the last element or when this is
-  // no array. A cursor serves one walk while its document lives; given another array, it
-  // starts at that array's first element.
+  /// Makes `out` the element after the one that `cursor` gave last, or the first for a new
+  /// cursor, reused as ArrayGetValue reuses it: a walk from the first element to the last that
+  /// takes each in constant time. False, and `out` unset, past the last element or when this is
+  /// no array. A cursor serves one walk while its document lives; given another array, it
+  /// starts at that array's first element.
   [[nodiscard]] bool ArrayNextValue(ArrayCursor& cursor, QOROmxAny& out) const;
 
-  // The text of the value (see above).
+  /// The text of the value (see above).
   operator QORUnicodeString() const;
+  /// The value as text.
   std::string ToText() const;
-  // Appends the text of the value to `out`, without an intermediate copy.
+  /// Appends the text of the value to `out`, without an intermediate copy.
   void AppendText(std::string& out) const;
-  // The text of the value (see above): a view of a string's text where it lies, otherwise
-  // the text written into `scratch`. Valid while both the value and `scratch` are unchanged.
+  /// The text of the value (see above): a view of a string's text where it lies, otherwise
+  /// the text written into `scratch`. Valid while both the value and `scratch` are unchanged.
   std::string_view TextView(std::string& scratch) const {
     std::string_view view;
     if (GetStringView(view)) return view;
@@ -94,7 +107,7 @@ class QOR_PLATFORM_API QOROmxAny {
     AppendText(scratch);
     return scratch;
   }
-  // The text of a string value without a copy; false for every other kind.
+  /// The text of a string value without a copy; false for every other kind.
   bool GetStringView(std::string_view& out) const {
     // Texts of their own, borrowed or in a document are read here, without a call: table
     // rows, lookups and walks over answers use nothing else.
@@ -106,7 +119,7 @@ class QOR_PLATFORM_API QOROmxAny {
     out = m_borrowed ? Borrowed() : m_text.View();
     return true;
   }
-  // Makes this a string value holding `text`, reusing this value's own storage.
+  /// Makes this a string value holding `text`, reusing this value's own storage.
   QOROmxAny& SetText(std::string_view text) {
     m_kind = Kind::String;
     m_text.Assign(text);
@@ -114,9 +127,9 @@ class QOR_PLATFORM_API QOROmxAny {
     if (m_doc) m_doc.reset();
     return *this;
   }
-  // Makes this a string value that views `text` without a copy; `text` must outlive it. Any
-  // copy of the value, or a value moved from it, owns its text. For the rows a table hands
-  // out, whose texts stay put while they are read.
+  /// Makes this a string value that views `text` without a copy; `text` must outlive it. Any
+  /// copy of the value, or a value moved from it, owns its text. For the rows a table hands
+  /// out, whose texts stay put while they are read.
   QOROmxAny& BorrowText(std::string_view text) {
     static_assert(sizeof(const char*) + sizeof(std::size_t) <= sizeof m_element);
     m_kind = Kind::String;

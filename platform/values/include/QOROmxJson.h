@@ -1,6 +1,7 @@
-// QOROmxJson: parses JSON text into QOROmxAny values.
-//
-// The document is parsed once and shared by every value read from it; see QOROmxAny.h.
+/// \class QOROmxJson
+/// QOROmxJson: parses JSON text into QOROmxAny values.
+///
+/// The document is parsed once and shared by every value read from it; see QOROmxAny.h.
 #pragma once
 
 #include <string_view>
@@ -10,13 +11,14 @@
 #include "QORPlatformExport.h"
 #include "QORResult.h"
 
-// The JSON parser: text in, a value that views the parsed document out.
+/// The JSON parser: text in, a value that views the parsed document out.
 class QOR_PLATFORM_API QOROmxJson {
  public:
-  // Parses `text` into `root`. Negative when the text is not JSON; `root` is then unset.
+  /// Parses `text` into `root`. Negative when the text is not JSON; `root` is then unset.
   [[nodiscard]] static HRESULT parse(const QOROmxUTF8String& text, QOROmxAny& root);
+  /// The same for text whose following bytes may not be read.
   [[nodiscard]] static HRESULT parse(std::string_view text, QOROmxAny& root);
-  // As parse; callers that do not examine the result use this form.
+  /// As parse; callers that do not examine the result use this form.
   [[nodiscard]] HRESULT ParseString(const QOROmxUTF8String& text, QOROmxAny& root) { return parse(text, root); }
 
  private:

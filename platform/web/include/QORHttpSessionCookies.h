@@ -10,6 +10,6 @@
 
 #include "QORPlatformExport.h"
 
-// The values of every cookie in this thread's session (none before its first exchange),
-// in `values`. False when the session's cookies cannot be read.
+/// The values of every cookie in this thread's session (none before its first exchange),
+/// in `values`. False when the session's cookies cannot be read.
 [[nodiscard]] QOR_PLATFORM_API bool QORHttpSessionCookieValues(std::vector<std::string>& values);

@@ -1,4 +1,5 @@
-// QORHttpSettings: the process-wide settings of the HTTP client.
+/// \struct QORHttpSettings
+/// QORHttpSettings: the process-wide settings of the HTTP client.
 #pragma once
 
 #include <cstddef>
@@ -6,52 +7,57 @@
 
 #include "QORPlatformExport.h"
 
-// Which HTTP version an exchange speaks.
+/// Which HTTP version an exchange speaks.
 enum class QORHttpVersion {
-  // HTTP/2 over TLS when the server offers it by ALPN, HTTP/1.1 otherwise.
+  /// HTTP/2 over TLS when the server offers it by ALPN, HTTP/1.1 otherwise.
   kNegotiate,
-  // HTTP/1.1 always.
+  /// HTTP/1.1 always.
   kHttp11,
-  // HTTP/2 from the first byte, also in clear text (a server known to speak only HTTP/2).
+  /// HTTP/2 from the first byte, also in clear text (a server known to speak only HTTP/2).
   kHttp2PriorKnowledge,
 };
 
-// Process-wide settings of the HTTP client; read at the start of every exchange.
+/// Process-wide settings of the HTTP client; read at the start of every exchange.
 struct QOR_PLATFORM_API QORHttpSettings {
-  // Bound on making the connection (name, TCP, TLS, a proxy's CONNECT).
+  /// Bound on making the connection (name, TCP, TLS, a proxy's CONNECT).
   long connectTimeoutMs = 10000;
-  // Bound on the whole exchange; 0 means none.
+  /// Bound on the whole exchange; 0 means none.
   long totalTimeoutMs = 60000;
-  // An exchange slower than lowSpeedBytes per second for lowSpeedSeconds (whole seconds) is
-  // ended: with 1 byte, an exchange in which no byte moved for that long.
+  /// An exchange slower than lowSpeedBytes per second for lowSpeedSeconds (whole seconds) is
+  /// ended: with 1 byte, an exchange in which no byte moved for that long.
   long lowSpeedBytes = 1;
+  /// The seconds that lowSpeedBytes must move in.
   long lowSpeedSeconds = 30;
-  // The largest answer body an exchange takes, counted after decoding. Reading stops as soon
-  // as an answer passes it, and the exchange fails.
+  /// The largest answer body an exchange takes, counted after decoding. Reading stops as soon
+  /// as an answer passes it, and the exchange fails.
   std::size_t maxAnswerBytes = std::size_t{1} << 30;
-  // The limit for an answer that only carries a token, such as the CSRF GET's; a caller asks
-  // for it with QORHttpClient::LimitAnswer. It never exceeds maxAnswerBytes.
+  /// The limit for an answer that only carries a token, such as the CSRF GET's; a caller asks
+  /// for it with QORHttpClient::LimitAnswer. It never exceeds maxAnswerBytes.
   std::size_t maxCsrfAnswerBytes = std::size_t{1} << 20;
-  // A CA bundle / a folder of hashed CA certificates for TLS peers. Empty: the environment's
-  // (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR), else the system's.
+  /// A CA bundle / a folder of hashed CA certificates for TLS peers. Empty: the environment's
+  /// (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR), else the system's.
   std::string caBundle;
+  /// The folder of hashed CA certificates; empty as above.
   std::string caDirectory;
-  // A Netscape-format cookie file loaded into every thread's session.
+  /// A Netscape-format cookie file loaded into every thread's session.
   std::string cookieFile;
-  // The User-Agent header of every request; empty sends none.
+  /// The User-Agent header of every request; empty sends none.
   std::string userAgent = DefaultUserAgent();
+  /// The HTTP version to ask for.
   QORHttpVersion httpVersion = QORHttpVersion::kNegotiate;
-  // A proxy for every host, loopback included (it was asked for), unless the no-proxy list
-  // names it; [scheme://][user:password@]host[:port]. Empty: the environment's proxies
-  // (http_proxy, https_proxy / HTTPS_PROXY, all_proxy / ALL_PROXY), which never serve a
-  // loopback host nor a name that resolves to loopback addresses only.
+  /// A proxy for every host, loopback included (it was asked for), unless the no-proxy list
+  /// names it; [scheme://][user:password@]host[:port]. Empty: the environment's proxies
+  /// (http_proxy, https_proxy / HTTPS_PROXY, all_proxy / ALL_PROXY), which never serve a
+  /// loopback host nor a name that resolves to loopback addresses only.
   std::string proxy;
-  // Hosts reached directly, as curl's NO_PROXY list (names with their subdomains, addresses,
-  // address/bits, or "*"); empty: the environment's no_proxy / NO_PROXY. It applies to both.
+  /// Hosts reached directly, as curl's NO_PROXY list (names with their subdomains, addresses,
+  /// address/bits, or "*"); empty: the environment's no_proxy / NO_PROXY. It applies to both.
   std::string noProxy;
 
+  /// The settings in force.
   static QORHttpSettings Get();
+  /// Puts `settings` in force for the exchanges that follow.
   static void Set(const QORHttpSettings& settings);
-  // "QORHvkWeb/" and the version.
+  /// "QORHvkWeb/" and the version.
   static std::string DefaultUserAgent();
 };

@@ -1,4 +1,5 @@
-// QORIPLMCompConnection: one connection to a PLM repository, with its status and parameters.
+/// \class QORIPLMCompConnection
+/// QORIPLMCompConnection: one connection to a PLM repository, with its status and parameters.
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -9,10 +10,12 @@
 
 class QOR_PLATFORM_API QORIPLMCompConnection : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
-  // 0 for the connection to use.
+  /// 0 for the connection to use.
   virtual int GetConnectionStatus() = 0;
-  // The parameters with one reference, or null.
+  /// The parameters with one reference, or null.
   [[nodiscard]] virtual HRESULT GetConnectionParameters(QORPLMConnectionParameters** out) = 0;
 };

@@ -1,9 +1,10 @@
-// QORIPLMCompConnectionService: the platform's connection service, the connections to PLM
-// repositories.
-//
-// Its owner (the CLI, a test) registers connections, each with a repository name, a
-// status and its parameters. There is no configuration file. The service is
-// process-wide and safe to use from any thread.
+/// \class QORIPLMCompConnectionService
+/// QORIPLMCompConnectionService: the platform's connection service, the connections to PLM
+/// repositories.
+///
+/// Its owner (the CLI, a test) registers connections, each with a repository name, a
+/// status and its parameters. There is no configuration file. The service is
+/// process-wide and safe to use from any thread.
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -17,22 +18,24 @@
 
 class QOR_PLATFORM_API QORIPLMCompConnectionService : public QORBaseUnknown {
  public:
+  /// The interface's identifier.
   static const IID& ClassId();
+  /// The interface's meta-class.
   static QORMetaClass* MetaObject();
 
-  // The connections to `repository`, new for each call, or null (and E_FAIL) when the
-  // repository is not known.
+  /// The connections to `repository`, new for each call, or null (and E_FAIL) when the
+  /// repository is not known.
   [[nodiscard]] virtual HRESULT GetConnectionsForRepository(
       const QORPLMRepositoryName& repository, QORRawCollPV<QORIPLMCompConnection>** list) = 0;
 
-  // For the owner. Makes `repository` known, with no connection yet.
+  /// For the owner. Makes `repository` known, with no connection yet.
   [[nodiscard]] virtual HRESULT RegisterRepository(const QORPLMRepositoryName& repository) = 0;
-  // Adds a connection (making the repository known); `parameters`, copied, or null for a
-  // connection without parameters object.
+  /// Adds a connection (making the repository known); `parameters`, copied, or null for a
+  /// connection without parameters object.
   [[nodiscard]] virtual HRESULT RegisterConnection(const QORPLMRepositoryName& repository, int status,
                                                    const QOROmxOHMap* parameters) = 0;
-  // Adds an empty (null) element to the repository's list (making it known).
+  /// Adds an empty (null) element to the repository's list (making it known).
   [[nodiscard]] virtual HRESULT RegisterNullConnection(const QORPLMRepositoryName& repository) = 0;
-  // Forgets every repository and connection.
+  /// Forgets every repository and connection.
   [[nodiscard]] virtual HRESULT RemoveAllConnections() = 0;
 };

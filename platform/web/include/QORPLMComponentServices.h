@@ -1,4 +1,5 @@
-// QORPLMComponentServices: where components find the platform's services.
+/// \namespace QORPLMComponentServices
+/// QORPLMComponentServices: where components find the platform's services.
 #pragma once
 
 #include "QORIPLMCompConnectionService.h"
@@ -6,6 +7,6 @@
 #include "QORResult.h"
 
 namespace QORPLMComponentServices {
-// The process's connection service, with one reference.
+/// The process's connection service, with one reference.
 [[nodiscard]] QOR_PLATFORM_API HRESULT GetConnectionService(QORIPLMCompConnectionService** service);
 }  // namespace QORPLMComponentServices

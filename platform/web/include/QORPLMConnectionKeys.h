@@ -4,7 +4,7 @@
 #include "QORPlatformExport.h"
 #include "QORUnicodeString.h"
 
-// Keys of the connection parameters.
+/// Keys of the connection parameters.
 extern QOR_PLATFORM_API const QORUnicodeString ENV_SERVERNAME;
 extern QOR_PLATFORM_API const QORUnicodeString ENV_SERVERPROTOCOL;
 extern QOR_PLATFORM_API const QORUnicodeString ENV_SERVERPORT;

@@ -88,7 +88,7 @@ struct TransferState {
       .Set(CURLOPT_ACCEPT_ENCODING, "")
       .Set(CURLOPT_PROTOCOLS_STR, "http,https")
       .Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
-      .Set(CURLOPT_HTTP_VERSION, CurlHttpVersion(settings.httpVersion, request.http11Named))
+      .Set(CURLOPT_HTTP_VERSION, CurlHttpVersion(settings.httpVersion))
       // Timeouts without SIGALRM: the platform has many threads.
       .Set(CURLOPT_NOSIGNAL, 1L)
       .Set(CURLOPT_SHARE, session.Share())

@@ -26,8 +26,6 @@ struct ExchangeRequest {
   std::size_t spareAnswerBytes = 0;
   // Keep the header lines as they go over the wire, both ways.
   bool withHeaderLines = false;
-  // The URL named HTTP/1.1, which holds the exchange to it whatever the settings say.
-  bool http11Named = false;
   // Null: no progress is reported.
   const QORHttpProgressHook* progress = nullptr;
 };

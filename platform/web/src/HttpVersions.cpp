@@ -4,8 +4,7 @@
 
 namespace qor::http {
 
-long CurlHttpVersion(QORHttpVersion version, bool http11Named) {
-  if (http11Named) return CURL_HTTP_VERSION_1_1;
+long CurlHttpVersion(QORHttpVersion version) {
   switch (version) {
     case QORHttpVersion::kHttp11:
       return CURL_HTTP_VERSION_1_1;

@@ -7,8 +7,8 @@
 
 namespace qor::http {
 
-// What CURLOPT_HTTP_VERSION takes for `version`; a URL that named HTTP/1.1 holds it to 1.1.
-long CurlHttpVersion(QORHttpVersion version, bool http11Named);
+// What CURLOPT_HTTP_VERSION takes for `version`.
+long CurlHttpVersion(QORHttpVersion version);
 
 // "HTTP/1.1", "HTTP/2" for what CURLINFO_HTTP_VERSION answers; empty for none.
 std::string VersionName(long curlVersion);

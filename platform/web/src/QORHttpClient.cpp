@@ -112,7 +112,6 @@ struct QORHttpClient::Impl {
   std::string verb;
   std::string url;
   // The URL named HTTP/1.1.
-  bool http11Named = false;
   bool opened = false;
   // Set by BeginSendRequest until CloseRequest performs the exchange.
   bool collecting = false;
@@ -134,7 +133,6 @@ struct QORHttpClient::Impl {
                                            .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes),
                                            .spareAnswerBytes = spareAnswerBytes,
                                            .withHeaderLines = atStart.WantsHeaders(),
-                                           .http11Named = http11Named,
                                            .progress = atStart.progress ? &atStart.progress : nullptr},
                                           settings);
     performed = true;
@@ -192,11 +190,11 @@ int QORHttpClient::OpenRequest(const char* verb, const char* url, unsigned, cons
     const std::string method = verb != nullptr ? verb : "GET";
     if (!qor::http::IsToken(method)) return kFailed;
     std::string_view target(url);
+    // The request line's version, as a caller of the old API writes it; the settings choose
+    // the version spoken, so a server that offers HTTP/2 gets it for this request too.
     constexpr std::string_view kVersionSuffix = " HTTP/1.1";
-    const bool http11Named = target.ends_with(kVersionSuffix);
-    if (http11Named) target.remove_suffix(kVersionSuffix.size());
+    if (target.ends_with(kVersionSuffix)) target.remove_suffix(kVersionSuffix.size());
     if (!IsSendableUrl(target)) return kFailed;
-    impl.http11Named = http11Named;
     impl.verb = method;
     impl.url = target;
     impl.opened = true;
