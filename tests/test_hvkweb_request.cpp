@@ -165,7 +165,7 @@ TEST_F(HvkwebRequestTest, AnEmptyBodyIsAUsageErrorThatSaysSo) {
     std::string message;
   };
   const Case cases[] = {
-      {"as given", "", "hvkweb: error: BODY: none given, or it is empty: a POST sends a body, such as '{}'"},
+      {"as given", "", "hvkweb: error: BODY: it is empty: a POST sends a body, such as '{}'"},
       {"@FILE", "@" + file, "hvkweb: error: BODY: " + file + " is empty: a POST sends a body"},
       {"stdin", "-", "hvkweb: error: BODY: stdin gave nothing: a POST sends a body"},
   };
@@ -267,8 +267,8 @@ TEST_F(HvkwebRequestTest, MethodsAndBodiesThatDoNotGoTogetherAreUsageErrors) {
       {"DELETE with a body", Live({"request", "-X", "DELETE", kResource, kBody}), {},
        "hvkweb: error: BODY: a DELETE sends no body"},
       {"PUT without a body", Live({"request", "-X", "PUT", kResource}), {},
-       "hvkweb: error: BODY: none given, or it is empty: a PUT sends a body"},
-      {"POST without a body", Live({"request", kResource}), {}, "hvkweb: error: BODY: none given, or it is empty"},
+       "hvkweb: error: BODY is required: a PUT sends a body"},
+      {"POST without a body", Live({"request", kResource}), {}, "hvkweb: error: BODY is required: a POST sends a body"},
       {"GET replayed", {"request", "-X", "GET", kResource}, Replay(dir.Path()),
        "hvkweb: error: -X GET: a replay answers POST requests only"},
       {"PATCH", Live({"request", "-X", "PATCH", kResource, kBody}), {}, "PATCH"},

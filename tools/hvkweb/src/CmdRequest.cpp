@@ -38,6 +38,7 @@ struct RequestOptions {
   std::string path;
   // As given: the body, "@FILE" or "-".
   std::string body;
+  bool bodyGiven = false;
   // Bound on the body read from a file or stdin.
   std::uint64_t maxInputBytes = 0;
 };
@@ -140,7 +141,7 @@ constexpr const char* kCsrfHint = "the server asks for a CSRF token: send the re
 // Where an empty body came from, for its error line.
 std::string EmptyBodySource(const std::string& argument) {
   if (argument.starts_with('@')) return argument.substr(1) + " is empty";
-  return argument == "-" ? "stdin gave nothing" : "none given, or it is empty";
+  return argument == "-" ? "stdin gave nothing" : "it is empty";
 }
 
 // BODY as given, or read from the file of "@FILE" or from stdin for "-"; refused where the
@@ -148,9 +149,11 @@ std::string EmptyBodySource(const std::string& argument) {
 int ResolveBody(const RequestOptions& options, std::string& body) {
   const std::string& argument = options.body;
   if (!TakesBody(options.method)) {
-    if (argument.empty()) return kExitOk;
+    if (!options.bodyGiven) return kExitOk;
     return ReportUsageError("BODY: a " + options.method + " sends no body; give PATH alone");
   }
+  const std::string needed = "a " + options.method + " sends a body, such as '{}'";
+  if (!options.bodyGiven) return ReportUsageError("BODY is required: " + needed);
   const bool fromFile = argument.starts_with('@');
   std::string error;
   if (!fromFile && argument != "-")
@@ -158,9 +161,7 @@ int ResolveBody(const RequestOptions& options, std::string& body) {
   else if (!ReadInputText(fromFile ? argument.substr(1) : argument, options.maxInputBytes, body, error))
     return ReportUsageError("BODY: " + error);
   // No body to send is a mistake; told here, its cause is not lost.
-  if (body.empty())
-    return ReportUsageError("BODY: " + EmptyBodySource(argument) + ": a " + options.method +
-                            " sends a body, such as '{}'");
+  if (body.empty()) return ReportUsageError("BODY: " + EmptyBodySource(argument) + ": " + needed);
   return kExitOk;
 }
 
@@ -256,12 +257,12 @@ Command AddRequestCommand(CLI::App& app) {
       ->required();
   command->add_flag("--fail", options->fail,
                     "Exit with 1 when the server answers 400 or above (the body is still printed)");
-  command
-      ->add_option("BODY", options->body,
+  CLI::Option* bodyOption = command->add_option("BODY", options->body,
                    "The request body, which POST and PUT send and GET and DELETE do not; @FILE reads it from "
-                   "FILE, '-' from stdin");
+                                                "FILE, '-' from stdin");
   AddMaxInputOption(*command, options->maxInputBytes);
-  return {command, [options] {
+  return {command, [options, bodyOption] {
+            options->bodyGiven = bodyOption->count() > 0;
             std::string body;
             if (const int resolved = ResolveBody(*options, body); resolved != kExitOk) return resolved;
             // The simulator file holds what the web manager sent, which is a POST.
