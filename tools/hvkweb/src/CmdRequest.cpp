@@ -83,11 +83,7 @@ QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
   return headers;
 }
 
-struct Answered {
-  std::string code;
-  std::string status;
-  std::string body;
-};
+using Answered = DirectAnswer;
 
 Answered AnswerOf(const QORHvkWebResponse& response) {
   QORUnicodeString code;
@@ -193,10 +189,7 @@ HRESULT SendOther(const RequestOptions& options, const std::string& body, Answer
                         {}, options.csrf, body};
   for (const HeaderLine& header : JoinedHeaders(options.headers))
     request.headerLines.push_back(header.name + ": " + header.value);
-  DirectAnswer direct;
-  const bool answered = SendDirect(request, direct);
-  answer = {direct.code, direct.status, direct.body};
-  return answered ? S_OK : E_FAIL;
+  return SendDirect(request, answer) ? S_OK : E_FAIL;
 }
 
 int Execute(const RequestOptions& options, const std::string& body, const ExchangeLog& log) {

@@ -61,6 +61,8 @@ bool SendDirect(const DirectRequest& request, DirectAnswer& answer) {
   std::string token;
   if (request.csrf) {
     QORHttpClient tokenClient(nullptr, 1, 1);
+    // As the web manager's: an answer larger than a token's is not read.
+    tokenClient.LimitAnswer(QORHttpSettings::Get().maxCsrfAnswerBytes);
     DirectAnswer tokenAnswer;
     if (!AddLine(tokenClient, "Cache-control", "no-cache") ||
         !Exchange(tokenClient, "GET", request.server + qorwire::kCsrfPath, nullptr, tokenAnswer))
