@@ -185,7 +185,7 @@ TEST_F(HvkwebRequestTest, ExtraHeadersGoAlong) {
       Live({"request", "--csrf", "-H", "X-First: one", "--header", "X-Second: two", "-H", "X-First: again", kResource, kBody}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(Seen("POST", kVersionGraphPath), 1);
-  const mockplm::RecordedRequest& post = Server().Requests().back();
+  const mockplm::RecordedRequest post = Server().Requests().back();
   EXPECT_EQ(post.Header("X-Second"), "two");
   EXPECT_THAT(post.Header("X-First"), HasSubstr("one"));
   EXPECT_THAT(post.Header("X-First"), HasSubstr("again"));
