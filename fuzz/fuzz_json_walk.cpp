@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,11 +45,11 @@ int Depth(simdjson::dom::element element) {
 }
 
 // Where the two may differ by design: simdjson checks UTF-8, refuses lone surrogates and
-// numbers beyond a double or 64 bits, and nests 1024 levels; the walk checks none of these,
+// numbers beyond a double, and nests 1024 levels; the walk checks none of these,
 // and nests 512.
 bool RefusedByDesign(simdjson::error_code error) {
   return error == simdjson::UTF8_ERROR || error == simdjson::STRING_ERROR || error == simdjson::NUMBER_ERROR ||
-         error == simdjson::BIGINT_ERROR || error == simdjson::DEPTH_ERROR;
+         error == simdjson::DEPTH_ERROR;
 }
 
 }  // namespace

@@ -141,7 +141,9 @@ TEST_F(HvkwebIdsTest, InputsThatCouldNeverBeReadWholeAreRefusedUnread) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_THAT(run.err, HasSubstr(" (0x80070057)\n"));
-    if (!kUnderSanitizer) EXPECT_LT(run.peakRssKib, 100 * 1024);
+    if (!kUnderSanitizer) {
+      EXPECT_LT(run.peakRssKib, 100 * 1024);
+    }
   }
   EXPECT_TRUE(Server().Requests().empty());
 }

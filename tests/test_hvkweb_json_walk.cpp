@@ -111,12 +111,15 @@ TEST(JsonWalk, ReadsNothingBehindTheText) {
   // The text ends at the end of a page that is followed by one that cannot be read, so
   // that any read behind the text would end the test program.
   const long page = sysconf(_SC_PAGESIZE);
-  void* const pages = mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* const pages =
+      mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(pages, MAP_FAILED);
   ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, static_cast<std::size_t>(page), PROT_NONE), 0);
-  const std::pair<std::string_view, bool> cases[] = {
-      {R"({"a":["x\u00e9",12.5e3,true]})", true}, {"123", true}, {R"(["abc)", false}, {"[nul", false}, {"[\"\\", false}};
+  const std::pair<std::string_view, bool> cases[] = {{R"({"a":["x\u00e9",12.5e3,true]})", true},
+                                                     {"123", true},
+                                                     {R"(["abc)", false},
+                                                     {"[nul", false},
+                                                     {"[\"\\", false}};
   for (const auto& [text, json] : cases) {
     SCOPED_TRACE(text);
     char* const end = static_cast<char*>(pages) + page;

@@ -140,7 +140,9 @@ TEST_F(HvkwebRequestTest, BodyInputIsBoundedAndOfAKindThatEnds) {
   };
   const Case cases[] = {
       {"a device", {"@/dev/zero"}, "BODY: cannot read /dev/zero: it is a character device, not a file"},
-      {"a file over --max-input", {"--max-input", "16", "@" + file}, "BODY: cannot read " + file + ": it holds more than 16 bytes, the limit of --max-input"},
+      {"a file over --max-input",
+       {"--max-input", "16", "@" + file},
+       "BODY: cannot read " + file + ": it holds more than 16 bytes, the limit of --max-input"},
       {"stdin over --max-input", {"--max-input", "16", "-"}, "BODY: cannot read stdin: it holds more than 16 bytes"},
   };
   for (const Case& c : cases) {

@@ -53,7 +53,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 bool ReadUntil(int fd, std::chrono::steady_clock::time_point deadline, std::string& read) {
   char buffer[65536];
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd wanted{fd, POLLIN, 0};
     const int ready = poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
@@ -76,8 +77,9 @@ ChildAnswer RunWithin(double seconds, const std::function<bool(std::string&)>& w
   Descriptor writeEnd;
   readEnd.Get() = fds[0];
   writeEnd.Get() = fds[1];
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   const pid_t child = fork();
   if (child < 0) return answer;
   if (child == 0) {

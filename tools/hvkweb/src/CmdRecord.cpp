@@ -26,8 +26,8 @@ struct RecordOptions {
   IdsOptions ids;
 };
 
-// A cookie value of a few bytes (a flag such as "1" or "en") is no secret, and would turn
-// up in nearly any answer.
+// A cookie value of a few bytes (a flag such as "1" or "en"), quoted or not, is no secret,
+// and would turn up in nearly any answer.
 constexpr std::size_t kShortestCookieSecret = 4;
 
 // What must not reach the file: the security context, the tokens handed out, and the
@@ -39,7 +39,7 @@ bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& e
   std::vector<std::string> cookies;
   if (!QORHttpSessionCookieValues(cookies)) return false;
   for (const std::string& cookie : cookies) {
-    if (cookie.size() >= kShortestCookieSecret) secrets.push_back({"value of a session cookie", cookie});
+    if (Unquoted(cookie).size() >= kShortestCookieSecret) secrets.push_back({"value of a session cookie", cookie});
   }
   return true;
 }

@@ -250,9 +250,9 @@ Command AddRequestCommand(CLI::App& app) {
       ->required();
   command->add_flag("--fail", options->fail,
                     "Exit with 1 when the server answers 400 or above (the body is still printed)");
-  CLI::Option* bodyOption = command->add_option("BODY", options->body,
-                   "The request body, which POST and PUT send and GET and DELETE do not; @FILE reads it from "
-                                                "FILE, '-' from stdin");
+  CLI::Option* bodyOption = command->add_option(
+      "BODY", options->body,
+      "The request body, which POST and PUT send and GET and DELETE do not; @FILE reads it from FILE, '-' from stdin");
   AddMaxInputOption(*command, options->maxInputBytes);
   return {command, [options, bodyOption] {
             options->bodyGiven = bodyOption->count() > 0;

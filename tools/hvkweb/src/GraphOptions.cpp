@@ -24,8 +24,6 @@ void AddGraphOptions(CLI::App& command, const ConnectionOptions& connection) {
       ->capture_default_str();
 }
 
-GraphLimits DrawingLimits() {
-  return {g_maxNodes, g_connection != nullptr ? g_connection->maxTimeSeconds : 0};
-}
+GraphLimits DrawingLimits() { return {g_maxNodes, g_connection != nullptr ? g_connection->maxTimeSeconds : 0}; }
 
 }  // namespace hvkweb

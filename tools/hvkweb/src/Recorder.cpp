@@ -13,8 +13,9 @@ namespace {
 std::vector<std::string_view> Forms(const Secret& secret) {
   const std::string_view value = secret.value;
   if (value.empty()) return {};
-  if (value.size() > 2 && value.front() == '"' && value.back() == '"') return {value, value.substr(1, value.size() - 2)};
-  return {value};
+  const std::string_view unquoted = Unquoted(value);
+  if (unquoted.size() == value.size() || unquoted.empty()) return {value};
+  return {value, unquoted};
 }
 
 // The secret that `value` holds, as it is or in a decoded JSON string; null for none.
@@ -84,6 +85,11 @@ bool AddLine(std::string_view key, std::string_view value, bool mayMinify, const
 }
 
 }  // namespace
+
+std::string_view Unquoted(std::string_view value) {
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  return quoted ? value.substr(1, value.size() - 2) : value;
+}
 
 bool SimulatorText(const ExchangeValues& exchange, const std::vector<Secret>& secrets, std::string& text,
                    std::string& error) {

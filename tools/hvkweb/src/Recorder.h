@@ -20,8 +20,8 @@ using RecordedExchange = qorwire::SimulatorExchange;
 
 // The four values of one exchange, as views; a recorded exchange is viewed as it is.
 struct ExchangeValues {
-  ExchangeValues(std::string_view request, std::string_view code, std::string_view status, std::string_view response)
-      : requestBody(request), code(code), statusText(status), responseBody(response) {}
+  ExchangeValues(std::string_view request, std::string_view status, std::string_view text, std::string_view response)
+      : requestBody(request), code(status), statusText(text), responseBody(response) {}
   // NOLINTNEXTLINE(google-explicit-constructor): a view of the exchange, as a string_view is of a string.
   ExchangeValues(const RecordedExchange& exchange)
       : ExchangeValues(exchange.requestBody, exchange.code, exchange.statusText, exchange.responseBody) {}
@@ -38,6 +38,9 @@ struct Secret {
   std::string name;
   std::string value;
 };
+
+// `value` without the double quotes around it, when it has them.
+std::string_view Unquoted(std::string_view value);
 
 // The file's text, or false with `error` when a value cannot be written faithfully or
 // holds one of `secrets`: as it is, or in a string of a JSON value once decoded (a
