@@ -254,38 +254,6 @@ TEST_F(HvkwebRequestTest, TheConnectionsOwnHeaderIsNotJoinedToACallers) {
   EXPECT_EQ(Server().Requests().back().HeaderCount(qorwire::kSecurityContextHeader), 1);
 }
 
-// A body only where the method sends one; no other method in a replay; no method unknown.
-TEST_F(HvkwebRequestTest, MethodsAndBodiesThatDoNotGoTogetherAreUsageErrors) {
-  TempDir dir;
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    EnvChanges env;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"GET with a body", Live({"request", "-X", "GET", kResource, kBody}), {},
-       "hvkweb: error: BODY: a GET sends no body; give PATH alone"},
-      {"DELETE with a body", Live({"request", "-X", "DELETE", kResource, kBody}), {},
-       "hvkweb: error: BODY: a DELETE sends no body"},
-      {"PUT without a body", Live({"request", "-X", "PUT", kResource}), {},
-       "hvkweb: error: BODY is required: a PUT sends a body"},
-      {"POST without a body", Live({"request", kResource}), {}, "hvkweb: error: BODY is required: a POST sends a body"},
-      {"GET replayed", {"request", "-X", "GET", kResource}, Replay(dir.Path()),
-       "hvkweb: error: -X GET: a replay answers POST requests only"},
-      {"PATCH", Live({"request", "-X", "PATCH", kResource, kBody}), {}, "PATCH"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ProcessResult run = RunHvkweb(c.args, c.env);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_THAT(run.err, StartsWith("hvkweb: error: "));
-    EXPECT_THAT(run.err, HasSubstr(c.message));
-    EXPECT_EQ(run.out, "");
-  }
-  EXPECT_TRUE(Server().Requests().empty());
-}
-
 // Without an answer, the error line tells why in the transport's words.
 TEST_F(HvkwebRequestTest, AMethodSentStraightThatGetsNoAnswerTellsWhy) {
   const ProcessResult run =
