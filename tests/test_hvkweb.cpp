@@ -393,6 +393,14 @@ TEST_F(HvkwebTest, BadUsageExitsTwoAndSaysWhy) {
       {"zero answer size", Live({"versions", "--max-answer", "0", "p1"}), "--max-answer: a size of 0 bytes"},
       {"negative answer size", Live({"versions", "--max-answer", "-1", "p1"}), "\"-1\" is not a size"},
       {"unknown size unit", Live({"request", "--max-answer", "5X", "/x", "{}"}), "--max-answer"},
+      // A body only where the method sends one; no other method in a replay; no method unknown.
+      {"GET with a body", Live({"request", "-X", "GET", "/x", "{}"}), "BODY: a GET sends no body; give PATH alone"},
+      {"DELETE with a body", Live({"request", "-X", "DELETE", "/x", "{}"}), "BODY: a DELETE sends no body"},
+      {"PUT without a body", Live({"request", "-X", "PUT", "/x"}), "BODY is required: a PUT sends a body"},
+      {"POST without a body", Live({"request", "-X", "POST", "/x"}), "BODY is required: a POST sends a body"},
+      {"GET replayed", {"request", "-X", "GET", "/x"}, "-X GET: a replay answers POST requests only",
+       Replay("/nonexistent/rec")},
+      {"unknown method", Live({"request", "-X", "PATCH", "/x", "{}"}), "PATCH"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -500,7 +508,9 @@ TEST_F(HvkwebTest, RequestPrintsTheStatusOnStderrAndTheBodyAloneOnStdout) {
   const Case cases[] = {
       {"with the token", {"--csrf", "--header", "Accept: application/json"}, "200 OK\n", "{\"graphs\":["},
       // The server refuses it, yet the exchange itself succeeded.
-      {"without the token", {}, "403 Forbidden\n", R"({"success":false,"message":"no session"})"},
+      {"without the token", {},
+       "403 Forbidden\nhvkweb: hint: the server asks for a CSRF token: send the request again with --csrf\n",
+       R"({"success":false,"message":"no session"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,13 +24,15 @@ std::string Printed(const std::vector<std::string>& args) {
   return run.out;
 }
 
-// The commands that `hvkweb --help` lists under "Subcommands:".
+// The commands that `hvkweb --help` lists under "Subcommands:", up to the blank line
+// that ends them.
 Words CommandsInHelp() {
   std::istringstream help(Printed({"--help"}));
   Words commands;
   bool listing = false;
   for (std::string line; std::getline(help, line);) {
     if (line == "Subcommands:") listing = true;
+    if (listing && line.empty()) break;
     if (listing && line.starts_with("  ") && std::islower(static_cast<unsigned char>(line[2])))
       commands.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
@@ -111,7 +113,11 @@ TEST_F(BashCompletionTest, CompletesWhatTheProgramTakes) {
       {{"hvkweb", "versions", "--for"}, {"--format"}},
       {{"hvkweb", "versions", "-v", "--for"}, {"--format"}},
       {{"hvkweb", "--help", "ver"}, {"versions"}},
-      {{"hvkweb", "versions", "--format", ""}, {"table", "json", "dot", "svg"}},
+      {{"hvkweb", "versions", "--format", ""}, {"table", "json", "jsonl", "csv", "dot", "svg"}},
+      {{"hvkweb", "-V"}, {"-V"}},
+      {{"hvkweb", "help", "re"}, {"record", "request"}},
+      {{"hvkweb", "request", "-"}, OptionsInHelp("request")},
+      {{"hvkweb", "request", "-X", ""}, {"GET", "POST", "PUT", "DELETE"}},
       {{"hvkweb", "versions", "--format", "=", "s"}, {"svg"}},
       {{"hvkweb", "--version", "request", "--format", "j"}, {"json"}},
       {{"hvkweb", "completion", ""}, {"bash", "zsh"}},
@@ -162,7 +168,9 @@ TEST(ZshCompletion, CompletesWhatTheProgramTakes) {
       {"hvkweb ver", {"versions"}},
       {"hvkweb versions --for", {"--format"}},
       {"hvkweb versions -v --for", {"--format"}},
-      {"hvkweb versions --format ", {"table", "json", "dot", "svg"}},
+      {"hvkweb versions --format ", {"table", "json", "jsonl", "csv", "dot", "svg"}},
+      {"hvkweb help re", {"record", "request"}},
+      {"hvkweb request -X ", {"GET", "POST", "PUT", "DELETE"}},
       {"hvkweb request --format=", {"text", "json"}},
       {"hvkweb completion ", {"bash", "zsh"}},
       {"hvkweb versions --cacert " + dir.Path() + "/c", {"ca.pem"}},
@@ -190,7 +198,8 @@ TEST(ManPage, FormatsCleanlyAndNamesEveryCommandAndOption) {
   EXPECT_EQ(formatted.err, "") << "groff warnings";
   const std::string text = ReadFile(page);
   EXPECT_THAT(text, testing::MatchesRegex("(.|\n)*\n\\.TH HVKWEB 1 \"\" \"hvkweb [0-9.]+\"(.|\n)*"));
-  for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH COMMANDS", ".SH \"EXIT STATUS\"", ".SH ENVIRONMENT"})
+  for (const char* section :
+       {".SH NAME", ".SH SYNOPSIS", ".SH COMMANDS", ".SH EXAMPLES", ".SH \"EXIT STATUS\"", ".SH ENVIRONMENT"})
     EXPECT_THAT(text, HasSubstr(std::string("\n") + section + "\n"));
   for (const std::string& command : CommandsInHelp()) {
     SCOPED_TRACE(command);

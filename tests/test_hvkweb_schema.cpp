@@ -17,10 +17,19 @@ namespace {
 
 const std::string kVersionsSchema = QOR_DOCS_DIR "/schema/versions.json";
 const std::string kRequestSchema = QOR_DOCS_DIR "/schema/request.json";
+const std::string kVersionLineSchema = QOR_DOCS_DIR "/schema/versions-line.json";
+const std::string kVersionCsvSchema = QOR_DOCS_DIR "/schema/versions-csv.json";
+
+// How the checker reads a document: one JSON text, JSON Lines or CSV records.
+enum class Reading { kJson, kLines, kCsv };
 
 // Runs the checker on `documents`; answers its exit code, its lines in `report`.
-int CheckAgainst(const std::string& schema, const std::vector<std::string>& documents, std::string& report) {
-  std::vector<std::string> argv = {QOR_PYTHON3, QOR_SCHEMA_CHECKER, schema};
+int CheckAgainst(const std::string& schema, const std::vector<std::string>& documents, std::string& report,
+                 Reading reading = Reading::kJson) {
+  std::vector<std::string> argv = {QOR_PYTHON3, QOR_SCHEMA_CHECKER};
+  if (reading == Reading::kLines) argv.push_back("--lines");
+  if (reading == Reading::kCsv) argv.push_back("--csv");
+  argv.push_back(schema);
   argv.insert(argv.end(), documents.begin(), documents.end());
   const ProcessResult run = RunProgram(argv);
   report = run.out + run.err;
@@ -67,6 +76,53 @@ TEST_F(HvkwebSchemaTest, EveryOutcomeMatchesItsSchema) {
   }
 }
 
+// The lines and records follow the ids as asked, one for each, the repeats once.
+TEST_F(HvkwebSchemaTest, LinesAndRecordsMatchTheirSchemas) {
+  struct Case {
+    const char* name;
+    const char* format;
+    const std::string& schema;
+    Reading reading;
+    mockplm::Fault fault;
+    int exitCode;
+    // The output's lines, without their ends; a CSV's header first.
+    std::vector<std::string> lines;
+  };
+  const std::string header = "id,versions,firstVersionOfGraph,isFirstVersion,error";
+  const Case cases[] = {
+      {"jsonl answered", "jsonl", kVersionLineSchema, Reading::kLines, {}, 0,
+       {R"({"id": "p5", "versions": ["p4", "p5"], "firstVersionOfGraph": "g2", "isFirstVersion": false, "error": null})",
+        R"({"id": "p9", "versions": null, "firstVersionOfGraph": null, "isFirstVersion": null, "error": {"GetAllVersions": "0x80070490", "IsFirstVersion": "0x80070490", "GetFirstVersions": "0x80004005"}})",
+        R"({"id": "p1", "versions": ["p1", "p2", "p3"], "firstVersionOfGraph": "g1", "isFirstVersion": true, "error": null})"}},
+      {"csv answered", "csv", kVersionCsvSchema, Reading::kCsv, {}, 0,
+       {header, "p5,p4 p5,g2,false,", "p9,,,,GetAllVersions=0x80070490 IsFirstVersion=0x80070490 GetFirstVersions=0x80004005",
+        "p1,p1 p2 p3,g1,true,"}},
+      {"jsonl refused", "jsonl", kVersionLineSchema, Reading::kLines,
+       mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})"), 1,
+       {R"({"id": "p5", "versions": null, "firstVersionOfGraph": null, "isFirstVersion": null, "error": {"GetAllVersions": "0x80004005", "IsFirstVersion": "0x80004005", "GetFirstVersions": "0x80004005"}})",
+        R"({"id": "p9", "versions": null, "firstVersionOfGraph": null, "isFirstVersion": null, "error": {"GetAllVersions": "0x80004005", "IsFirstVersion": "0x80004005", "GetFirstVersions": "0x80004005"}})",
+        R"({"id": "p1", "versions": null, "firstVersionOfGraph": null, "isFirstVersion": null, "error": {"GetAllVersions": "0x80004005", "IsFirstVersion": "0x80004005", "GetFirstVersions": "0x80004005"}})"}},
+      {"csv refused", "csv", kVersionCsvSchema, Reading::kCsv,
+       mockplm::Fault::ForcedStatus(500, R"({"message":"boom"})"), 1,
+       {header, "p5,,,,GetAllVersions=0x80004005 IsFirstVersion=0x80004005 GetFirstVersions=0x80004005",
+        "p9,,,,GetAllVersions=0x80004005 IsFirstVersion=0x80004005 GetFirstVersions=0x80004005",
+        "p1,,,,GetAllVersions=0x80004005 IsFirstVersion=0x80004005 GetFirstVersions=0x80004005"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server().SetFault(c.fault);
+    const ProcessResult run = RunHvkweb(Live({"versions", "--format", c.format, "p5", "p9", "p1", "p5"}));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string end = c.reading == Reading::kCsv ? "\r\n" : "\n";
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + end;
+    EXPECT_EQ(run.out, expected);
+    std::string report;
+    EXPECT_EQ(CheckAgainst(c.schema, {dir.Write("output", run.out)}, report, c.reading), 0) << report << run.out;
+  }
+}
+
 // Without this the test above could pass on a checker that accepts everything.
 TEST_F(HvkwebSchemaTest, DocumentsThatBreakTheSchemaAreRefused) {
   struct Case {
@@ -74,6 +130,7 @@ TEST_F(HvkwebSchemaTest, DocumentsThatBreakTheSchemaAreRefused) {
     const std::string& schema;
     std::string document;
     const char* why;
+    Reading reading = Reading::kJson;
   };
   const Case cases[] = {
       {"a code as a number", kVersionsSchema,
@@ -90,12 +147,28 @@ TEST_F(HvkwebSchemaTest, DocumentsThatBreakTheSchemaAreRefused) {
        "/errors/GetAllVersions:p1"},
       {"a member more", kRequestSchema, R"({"result": "0x00000000", "code": "", "status": "", "body": "", "x": 1})",
        "Additional properties"},
+      {"a line's error that is empty", kVersionLineSchema,
+       "{\"id\": \"p1\", \"versions\": [\"p1\"], \"firstVersionOfGraph\": \"g1\", \"isFirstVersion\": true, "
+       "\"error\": null}\n{\"id\": \"p2\", \"versions\": null, \"firstVersionOfGraph\": null, "
+       "\"isFirstVersion\": null, \"error\": {}}\n",
+       "broken.json:2: /error", Reading::kLines},
+      {"a line without its id", kVersionLineSchema,
+       "{\"versions\": null, \"firstVersionOfGraph\": null, \"isFirstVersion\": null, \"error\": null}\n",
+       "'id' is a required property", Reading::kLines},
+      {"a record's yes for true", kVersionCsvSchema,
+       "id,versions,firstVersionOfGraph,isFirstVersion,error\r\np1,p1,g1,yes,\r\n", "/isFirstVersion",
+       Reading::kCsv},
+      {"a record's error without its code", kVersionCsvSchema,
+       "id,versions,firstVersionOfGraph,isFirstVersion,error\r\np9,,,,GetAllVersions\r\n", "/error",
+       Reading::kCsv},
+      {"a column missing", kVersionCsvSchema, "id,versions,firstVersionOfGraph,isFirstVersion\r\np1,p1,g1,true\r\n",
+       "'error' is a required property", Reading::kCsv},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string report;
-    EXPECT_EQ(CheckAgainst(c.schema, {dir.Write("broken.json", c.document)}, report), 1) << report;
+    EXPECT_EQ(CheckAgainst(c.schema, {dir.Write("broken.json", c.document)}, report, c.reading), 1) << report;
     EXPECT_THAT(report, HasSubstr(c.why));
   }
 }

@@ -1,7 +1,12 @@
-// Usage for people: hvkweb alone shows its help; a mistyped command or option is named
-// with the nearest one that exists, when one is near enough.
+// Usage for people: hvkweb alone shows its help; every command's help ends with examples
+// and `hvkweb help COMMAND` shows the same; -V is --version; a mistyped command or option
+// is named with the nearest one that exists, when one is near enough.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "NearestName.h"
 #include "HvkwebRun.h"
@@ -19,6 +24,79 @@ TEST(HvkwebUsage, AloneItPrintsItsHelp) {
     SCOPED_TRACE(command);
     EXPECT_THAT(run.out, testing::ContainsRegex(std::string("\n  ") + command + " +[A-Z]"));
   }
+}
+
+// The commands that the help lists; "help" tells of each of them.
+const char* const kCommands[] = {"demo",   "versions",   "request", "record", "mock-server",
+                                 "doctor", "completion", "man",     "help"};
+
+// The lines below "Examples:" up to the blank line that ends them.
+std::vector<std::string> ExamplesIn(const std::string& help) {
+  std::vector<std::string> examples;
+  const auto at = help.find("\nExamples:\n");
+  if (at == std::string::npos) return examples;
+  std::istringstream lines(help.substr(at + 11));
+  for (std::string line; std::getline(lines, line) && !line.empty();) examples.push_back(line);
+  return examples;
+}
+
+TEST(HvkwebUsage, EveryHelpEndsWithExamplesOfItsCommand) {
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    const ProcessResult run = RunHvkweb({command, "--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> examples = ExamplesIn(run.out);
+    ASSERT_FALSE(examples.empty()) << run.out;
+    // Each is typed as it is shown, and it runs this very command (or sets its server).
+    for (const std::string& example : examples) {
+      EXPECT_THAT(example, testing::AnyOf(testing::StartsWith("  hvkweb " + std::string(command)),
+                                          testing::StartsWith("  export HVKWEB_SERVER="),
+                                          testing::StartsWith("  source <(hvkweb " + std::string(command))));
+    }
+  }
+  EXPECT_THAT(ExamplesIn(RunHvkweb({"--help"}).out), testing::Contains("  hvkweb help versions"));
+}
+
+// The manual page carries each command's examples, one a line, unfilled.
+TEST(HvkwebUsage, TheManualPageCarriesTheExamples) {
+  const ProcessResult man = RunHvkweb({"man"});
+  ASSERT_EQ(man.exitCode, 0);
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    const std::string section = man.out.substr(man.out.find("\n.SS \"hvkweb " + std::string(command) + " "));
+    for (const std::string& example : ExamplesIn(RunHvkweb({command, "--help"}).out)) {
+      const std::string line = example.substr(2);
+      EXPECT_THAT(section.substr(0, section.find("\n.SS ", 1)), HasSubstr(".nf\n.RS\n")) << line;
+      EXPECT_THAT(section.substr(0, section.find("\n.SS ", 1)), HasSubstr("\n" + line + "\n"));
+    }
+  }
+}
+
+TEST(HvkwebUsage, HelpCommandTellsWhatDashDashHelpTells) {
+  for (const char* command : kCommands) {
+    SCOPED_TRACE(command);
+    const ProcessResult help = RunHvkweb({"help", command});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out, RunHvkweb({command, "--help"}).out);
+  }
+  const ProcessResult alone = RunHvkweb({"help"});
+  EXPECT_EQ(alone.exitCode, 0);
+  EXPECT_EQ(alone.out, RunHvkweb({"--help"}).out);
+}
+
+TEST(HvkwebUsage, HelpOfACommandThatIsNotOneIsAUsageError) {
+  const ProcessResult run = RunHvkweb({"help", "verions"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_THAT(run.err, HasSubstr("verions"));
+  EXPECT_THAT(run.err, HasSubstr("versions"));
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(HvkwebUsage, DashCapitalVIsTheVersion) {
+  const ProcessResult shortForm = RunHvkweb({"-V"});
+  EXPECT_EQ(shortForm.exitCode, 0);
+  EXPECT_THAT(shortForm.out, testing::MatchesRegex("hvkweb [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(shortForm.out, RunHvkweb({"--version"}).out);
 }
 
 TEST(HvkwebUsage, UnknownNamesSuggestTheNearest) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CliChecks.h"
+#include "CommandExamples.h"
 
 namespace hvkweb {
 
@@ -72,6 +73,7 @@ void Describe(CLI::App& app, CliCommand& command) {
     CliCommand subcommand;
     subcommand.name = sub->get_name();
     subcommand.description = sub->get_description();
+    subcommand.examples = ExamplesOf(subcommand.name);
     Describe(*sub, subcommand);
     command.subcommands.push_back(std::move(subcommand));
   }
@@ -83,6 +85,7 @@ CliCommand DescribeCli(CLI::App& app) {
   CliCommand command;
   command.name = app.get_name();
   command.description = app.get_description();
+  command.examples = ExamplesOf("");
   Describe(app, command);
   return command;
 }

@@ -40,6 +40,8 @@ struct CliCommand {
   std::vector<CliOption> options;
   std::vector<CliOption> positionals;
   std::vector<CliCommand> subcommands;
+  // Command lines that show it at work.
+  std::vector<std::string> examples;
 };
 
 // The description of `app` and its subcommands, all of them.

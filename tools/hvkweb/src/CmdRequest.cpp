@@ -1,11 +1,14 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "AsciiText.h"
 #include "CliChecks.h"
 #include "Commands.h"
+#include "DirectRequest.h"
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "HeaderLineCheck.h"
@@ -15,6 +18,7 @@
 #include "QORIHvkWebManager.h"
 #include "QOROmxSR.h"
 #include "ReplayExplanation.h"
+#include "ServerWords.h"
 #include "Session.h"
 #include "TerminalText.h"
 
@@ -27,12 +31,14 @@ enum class RequestFormat { kText, kJson };
 struct RequestOptions {
   ConnectionOptions connection;
   bool csrf = false;
+  std::string method = "POST";
   std::vector<std::string> headers;
   RequestFormat format = RequestFormat::kText;
   bool fail = false;
   std::string path;
   // As given: the body, "@FILE" or "-".
   std::string body;
+  bool bodyGiven = false;
   // Bound on the body read from a file or stdin.
   std::uint64_t maxInputBytes = 0;
 };
@@ -52,21 +58,32 @@ bool SplitHeader(const std::string& line, HeaderLine& header) {
   return true;
 }
 
-QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
-  QOROmxOHMap headers;
+// A name given twice is sent once with its values joined by ", ", as HTTP reads a
+// repeated field; the web manager's map holds one value a name.
+std::vector<HeaderLine> JoinedHeaders(const std::vector<std::string>& lines) {
+  std::vector<HeaderLine> joined;
   for (const std::string& line : lines) {
     HeaderLine header;
-    if (SplitHeader(line, header))
-      (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
+    if (!SplitHeader(line, header)) continue;
+    const auto same = std::find_if(joined.begin(), joined.end(), [&](const HeaderLine& earlier) {
+      return EqualsIgnoringCase(earlier.name, header.name);
+    });
+    if (same == joined.end())
+      joined.push_back(header);
+    else
+      same->value += ", " + header.value;
   }
+  return joined;
+}
+
+QOROmxOHMap HeaderMap(const std::vector<std::string>& lines) {
+  QOROmxOHMap headers;
+  for (const HeaderLine& header : JoinedHeaders(lines))
+    (void)headers.InsertItem(QORUnicodeString(header.name), QORUnicodeString(header.value));
   return headers;
 }
 
-struct Answered {
-  std::string code;
-  std::string status;
-  std::string body;
-};
+using Answered = DirectAnswer;
 
 Answered AnswerOf(const QORHvkWebResponse& response) {
   QORUnicodeString code;
@@ -90,41 +107,97 @@ bool PrintResponse(const RequestOptions& options, HRESULT result, const Answered
   }
   // Without an answer the error line tells why. The status line is the server's text; the
   // body's bytes are what `request` is for.
-  if (!answer.code.empty()) std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
+  if (!answer.code.empty() && !options.connection.verbosity.quiet)
+    std::cerr << TerminalText(answer.code + " " + answer.status) << '\n';
   if (!answer.body.empty()) std::cout << answer.body << (answer.body.ends_with('\n') ? "" : "\n");
   return static_cast<bool>(std::cout.flush());
 }
 
-bool IsHttpError(const std::string& code) {
+int StatusNumber(const std::string& code) {
   int number = 0;
   const auto [end, failed] = std::from_chars(code.data(), code.data() + code.size(), number);
-  return failed == std::errc() && end == code.data() + code.size() && number >= 400;
+  return failed == std::errc() && end == code.data() + code.size() ? number : 0;
 }
 
-// BODY as given, or read from the file of "@FILE" or from stdin for "-".
-int ResolveBody(const std::string& argument, std::uint64_t maxBytes, std::string& body) {
-  const bool fromFile = argument.starts_with('@');
-  if (!fromFile && argument != "-") {
-    body = argument;
-    return kExitOk;
+bool IsHttpError(const std::string& code) { return StatusNumber(code) >= 400; }
+
+// A 403 whose words speak of the token or of the session that fetching it opens, to a
+// request sent without one.
+bool AsksForToken(const RequestOptions& options, const Answered& answer) {
+  if (options.csrf || StatusNumber(answer.code) != 403) return false;
+  const std::string words = AsciiLower(WordsOf(answer.body, "").text);
+  for (const char* topic : {"csrf", "token", "session"}) {
+    if (words.find(topic) != std::string::npos) return true;
   }
+  return false;
+}
+
+constexpr const char* kCsrfHint = "the server asks for a CSRF token: send the request again with --csrf";
+
+// Where an empty body came from, for its error line.
+std::string EmptyBodySource(const std::string& argument) {
+  if (argument.starts_with('@')) return argument.substr(1) + " is empty";
+  return argument == "-" ? "stdin gave nothing" : "it is empty";
+}
+
+// BODY as given, or read from the file of "@FILE" or from stdin for "-"; refused where the
+// method takes none, and empty where it takes one.
+int ResolveBody(const RequestOptions& options, std::string& body) {
+  const std::string& argument = options.body;
+  if (!TakesBody(options.method)) {
+    if (!options.bodyGiven) return kExitOk;
+    return ReportUsageError("BODY: a " + options.method + " sends no body; give PATH alone");
+  }
+  const std::string needed = "a " + options.method + " sends a body, such as '{}'";
+  if (!options.bodyGiven) return ReportUsageError("BODY is required: " + needed);
+  const bool fromFile = argument.starts_with('@');
   std::string error;
-  if (!ReadInputText(fromFile ? argument.substr(1) : argument, maxBytes, body, error))
+  if (!fromFile && argument != "-")
+    body = argument;
+  else if (!ReadInputText(fromFile ? argument.substr(1) : argument, options.maxInputBytes, body, error))
     return ReportUsageError("BODY: " + error);
+  // No body to send is a mistake; told here, its cause is not lost.
+  if (body.empty()) return ReportUsageError("BODY: " + EmptyBodySource(argument) + ": " + needed);
   return kExitOk;
 }
 
-int Execute(const RequestOptions& options, const std::string& body, const ExchangeLog& log) {
+// Through the module's web manager, which sends POST only. `unsent` tells what stopped it
+// before any exchange.
+HRESULT SendThroughManager(const RequestOptions& options, const std::string& body, Answered& answer,
+                           std::string& unsent) {
   QORHvkWebResource request;
   HRESULT hr = request.Initialize(QORUnicodeString(options.path), QORUnicodeString(body),
                                   HeaderMap(options.headers), options.csrf);
-  if (FAILED(hr)) return ReportError(kExitFailed, "cannot make the request record", hr);
+  if (FAILED(hr)) {
+    unsent = "cannot make the request record";
+    return hr;
+  }
   const auto manager = QOROmxSR<QORIHvkWebManager>::Adopt(QORIHvkWebManager::Get());
-  if (!manager) return ReportError(kExitFailed, "the object model gives no web manager", E_FAIL);
-
+  if (!manager) {
+    unsent = "the object model gives no web manager";
+    return E_FAIL;
+  }
   QORHvkWebResponse response;
   hr = manager->ExecuteRequest(request, response);
-  const Answered answer = AnswerOf(response);
+  answer = AnswerOf(response);
+  return hr;
+}
+
+// Another method, straight through the platform's HTTP client.
+HRESULT SendOther(const RequestOptions& options, const std::string& body, Answered& answer) {
+  DirectRequest request{options.method, options.connection.server, options.path, options.connection.securityContext,
+                        {}, options.csrf, body};
+  for (const HeaderLine& header : JoinedHeaders(options.headers))
+    request.headerLines.push_back(header.name + ": " + header.value);
+  return SendDirect(request, answer) ? S_OK : E_FAIL;
+}
+
+int Execute(const RequestOptions& options, const std::string& body, const ExchangeLog& log) {
+  Answered answer;
+  std::string unsent;
+  const HRESULT hr = options.method == "POST" ? SendThroughManager(options, body, answer, unsent)
+                                              : SendOther(options, body, answer);
+  if (!unsent.empty()) return ReportError(kExitFailed, unsent, hr);
   const bool written = PrintResponse(options, hr, answer);
   log.NoteReplay(SUCCEEDED(hr), options.connection.server);
   if (FAILED(hr)) {
@@ -133,12 +206,15 @@ int Execute(const RequestOptions& options, const std::string& body, const Exchan
     return ReportError(kExitFailed, "the request failed" + (why.empty() ? "" : ": " + why), hr);
   }
   if (!written) return ReportError(kExitFailed, kCannotWriteOutput, E_FAIL);
+  const bool asksForToken = AsksForToken(options, answer);
   if (options.fail && IsHttpError(answer.code)) {
+    if (asksForToken) NoteHint(kCsrfHint);
     // Live, the log tells it in the server's words; a replayed answer has only its status.
     const std::string why = ReplaySelected() ? std::string() : log.DescribeLast();
     return ReportError(kExitFailed, why.empty() ? "the server answered " + answer.code + " " + answer.status : why,
                        E_FAIL);
   }
+  if (asksForToken) std::cerr << HintLine(kCsrfHint);
   return kExitOk;
 }
 
@@ -151,8 +227,16 @@ Command AddRequestCommand(CLI::App& app) {
   AddConnectionOptions(*command, options->connection);
   AddReplayOption(*command, options->connection);
   command->add_flag("--csrf", options->csrf, "Fetch the server's CSRF token first and send it along");
-  command->add_option("--header", options->headers, "An extra header, 'Name: value' (repeatable)")
+  command
+      ->add_option("-X,--method", options->method,
+                   "The request's method: POST (the default, through the module's web manager, also in a "
+                   "replay), or GET, PUT or DELETE (straight through the platform's HTTP client)")
+      ->type_name("METHOD")
+      ->check(ChoiceCheck({"GET", "POST", "PUT", "DELETE"}));
+  command->add_option("-H,--header", options->headers, "An extra header, 'Name: value' (repeatable)")
       ->type_name("'NAME: VALUE'")
+      // One line each time, so that the PATH and BODY after it stay theirs.
+      ->allow_extra_args(false)
       ->check([](const std::string& line) {
         HeaderLine header;
         if (!SplitHeader(line, header)) return "\"" + line + "\" is not 'Name: value'";
@@ -167,15 +251,17 @@ Command AddRequestCommand(CLI::App& app) {
       ->required();
   command->add_flag("--fail", options->fail,
                     "Exit with 1 when the server answers 400 or above (the body is still printed)");
-  command
-      ->add_option("BODY", options->body,
-                   "The request body (sent by POST); @FILE reads it from FILE, '-' from stdin")
-      ->required();
+  CLI::Option* bodyOption = command->add_option(
+      "BODY", options->body,
+      "The request body, which POST and PUT send and GET and DELETE do not; @FILE reads it from FILE, '-' from stdin");
   AddMaxInputOption(*command, options->maxInputBytes);
-  return {command, [options] {
+  return {command, [options, bodyOption] {
+            options->bodyGiven = bodyOption->count() > 0;
             std::string body;
-            if (const int resolved = ResolveBody(options->body, options->maxInputBytes, body); resolved != kExitOk)
-              return resolved;
+            if (const int resolved = ResolveBody(*options, body); resolved != kExitOk) return resolved;
+            // The simulator file holds what the web manager sent, which is a POST.
+            if (options->method != "POST" && ReplaySelected())
+              return ReportUsageError("-X " + options->method + ": a replay answers POST requests only");
             ExchangeLog log(options->connection.verbosity);
             Session session;
             if (const int opened = session.Open(options->connection); opened != kExitOk) return opened;

@@ -124,6 +124,8 @@ Command AddVersionsCommand(CLI::App& app) {
       *command, options->format,
       {{"table", VersionFormat::kTable},
        {"json", VersionFormat::kJson},
+       {"jsonl", VersionFormat::kJsonLines},
+       {"csv", VersionFormat::kCsv},
        {"dot", VersionFormat::kDot},
        {"svg", VersionFormat::kSvg}});
   command

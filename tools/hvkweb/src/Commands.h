@@ -32,6 +32,8 @@ Command AddDoctorCommand(CLI::App& app);
 // These two describe `app` as it is when they run: add them last.
 Command AddCompletionCommand(CLI::App& app);
 Command AddManCommand(CLI::App& app);
+// Takes the names of the commands already added as the ones it tells of: add it last.
+Command AddHelpCommand(CLI::App& app);
 
 // Shared by the commands that ask about versions.
 // Asks about `ids`, populating in requests as `batching` says, prints the answers and

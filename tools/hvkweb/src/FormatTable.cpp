@@ -153,6 +153,12 @@ bool WriteVersions(const VersionReport& report, VersionFormat format, std::ostre
     case VersionFormat::kJson:
       WriteVersionsJson(report, out);
       break;
+    case VersionFormat::kJsonLines:
+      WriteVersionsJsonLines(report, out);
+      break;
+    case VersionFormat::kCsv:
+      WriteVersionsCsv(report, out);
+      break;
     case VersionFormat::kDot:
       WriteVersionsDot(report, out);
       break;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "CommandExamples.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "UnknownArgument.h"
@@ -34,14 +35,21 @@ int RunHvkweb(int argc, char** argv) {
       "Drives the QORHvkWeb module the way the platform does: against a PLM server, the bundled "
       "mock server or a simulator file.",
       "hvkweb");
-  app.set_version_flag("--version", "hvkweb " HVKWEB_VERSION);
+  app.set_version_flag("-V,--version", "hvkweb " HVKWEB_VERSION);
   // Subcommands copy the failure message when they are added, so it comes first.
   app.failure_message(UsageFailure);
   app.require_subcommand(1);
   const std::vector<Command> commands = {AddDemoCommand(app),       AddVersionsCommand(app),
                                          AddRequestCommand(app),    AddRecordCommand(app),
                                          AddMockServerCommand(app), AddDoctorCommand(app),
-                                         AddCompletionCommand(app), AddManCommand(app)};
+                                         AddCompletionCommand(app), AddManCommand(app),
+                                         AddHelpCommand(app)};
+  app.footer(ExamplesSection(ExamplesOf("")));
+  // Below what a command's footer tells already, such as doctor's steps.
+  for (const Command& command : commands) {
+    const std::string told = command.app->get_footer();
+    command.app->footer(told + (told.empty() ? "" : "\n") + ExamplesSection(ExamplesOf(command.app->get_name())));
+  }
   // Asked for nothing, hvkweb shows what it can do.
   if (argc <= 1) {
     std::cout << app.help();

@@ -53,11 +53,19 @@ std::string OptionEntry(const CliOption& option) {
   return ".TP\n" + names + "\n" + Roff(option.description + (notes.empty() ? "" : " (" + notes + ")")) + "\n";
 }
 
+// The examples as they are typed, one a line, without filling.
+std::string Examples(const std::vector<std::string>& examples) {
+  std::string text = ".nf\n.RS\n";
+  for (const std::string& example : examples) text += Roff(example) + "\n";
+  return text + ".RE\n.fi\n";
+}
+
 std::string CommandSection(const std::string& program, const CliCommand& command) {
   std::string section = ".SS \"" + Roff(Usage(program, command)) + "\"\n" + Roff(command.description) + ".\n";
   for (const CliOption& positional : command.positionals) section += OptionEntry(positional);
   for (const CliOption& option : command.options) section += OptionEntry(option);
-  return section;
+  if (command.examples.empty()) return section;
+  return section + ".PP\nExamples:\n.PP\n" + Examples(command.examples);
 }
 
 // Each environment variable that stands for an option, with the option and its commands.
@@ -109,11 +117,13 @@ std::string ManPage(const CliCommand& program, const std::string& version) {
   page += ".SH NAME\n" + Roff(name) + " \\- " + Roff(program.description) + "\n";
   page += ".SH SYNOPSIS\n.B " + Roff(name) + "\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR [\\fIOPTIONS\\fR] "
           "[\\fIARGUMENTS\\fR]\n";
-  page += ".SH DESCRIPTION\n" + Roff(program.description) + "\n.PP\nEvery command takes \\fB\\-\\-help\\fR.\n";
+  page += ".SH DESCRIPTION\n" + Roff(program.description) +
+          "\n.PP\nEvery command takes \\fB\\-\\-help\\fR; \\fBhelp\\fR \\fICOMMAND\\fR tells the same.\n";
   page += ".SH OPTIONS\n";
   for (const CliOption& option : program.options) page += OptionEntry(option);
   page += ".SH COMMANDS\n";
   for (const CliCommand& command : program.subcommands) page += CommandSection(name, command);
+  page += ".SH EXAMPLES\n" + Examples(program.examples);
   page += ExitStatus();
   page += ".SH ENVIRONMENT\n" + OptionVariables(program) + ReplayVariables();
   return page + ".SH \"SEE ALSO\"\n.BR dot (1)\n";

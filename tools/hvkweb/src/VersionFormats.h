@@ -12,7 +12,7 @@
 
 namespace hvkweb {
 
-enum class VersionFormat { kTable, kJson, kDot, kSvg };
+enum class VersionFormat { kTable, kJson, kJsonLines, kCsv, kDot, kSvg };
 
 // The words of a failed cell: an id that the server's answer did not hold, and any cell
 // when the population got no usable answer.
@@ -35,6 +35,14 @@ void WritePopulateLine(const VersionReport& report, TextWriter& out);
 // One JSON object on one line: populate, versions, firstVersionOfGraph, isFirstVersion,
 // allFirstVersions and errors; null where a query failed.
 void WriteVersionsJson(const VersionReport& report, TextWriter& out);
+// One JSON object a line for each id, in the order asked: id, versions,
+// firstVersionOfGraph, isFirstVersion (null where the query failed) and error (null, or
+// each failed query's code by the query's name).
+void WriteVersionsJsonLines(const VersionReport& report, TextWriter& out);
+// RFC 4180 CSV with a header row, one record for each id: the same columns as the JSON
+// lines; versions separated by blanks, an empty field where the query failed, and the
+// failed queries as QUERY=CODE.
+void WriteVersionsCsv(const VersionReport& report, TextWriter& out);
 // A Graphviz digraph: one cluster per version graph, its versions as nodes, first
 // versions with a double border, ids without answers dashed outside the clusters, and an
 // edge from each drawn version's ancestor to it, labelled with the link's semantic.
@@ -43,6 +51,8 @@ void WriteVersionsDot(const VersionReport& report, TextWriter& out);
 // The same, as one text.
 std::string FormatVersionsTable(const VersionReport& report);
 std::string FormatVersionsJson(const VersionReport& report);
+std::string FormatVersionsJsonLines(const VersionReport& report);
+std::string FormatVersionsCsv(const VersionReport& report);
 std::string FormatVersionsDot(const VersionReport& report);
 
 // Whether `format` draws the ancestor links, which only the answer body tells: the other

@@ -92,14 +92,18 @@ HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report
   return S_OK;
 }
 
+std::vector<std::pair<std::string, HRESULT>> FailedQueriesOf(const IdAnswers& answers) {
+  std::vector<std::pair<std::string, HRESULT>> failed;
+  if (!answers.versions.Ok()) failed.emplace_back("GetAllVersions", answers.versions.hr);
+  if (!answers.isFirstVersion.Ok()) failed.emplace_back("IsFirstVersion", answers.isFirstVersion.hr);
+  if (!answers.firstVersionOfGraph.Ok()) failed.emplace_back("GetFirstVersions", answers.firstVersionOfGraph.hr);
+  return failed;
+}
+
 std::vector<std::pair<std::string, HRESULT>> FailedQueries(const VersionReport& report) {
   std::vector<std::pair<std::string, HRESULT>> failed;
   for (const IdAnswers& answers : report.ids) {
-    if (!answers.versions.Ok()) failed.emplace_back("GetAllVersions:" + answers.id, answers.versions.hr);
-    if (!answers.isFirstVersion.Ok())
-      failed.emplace_back("IsFirstVersion:" + answers.id, answers.isFirstVersion.hr);
-    if (!answers.firstVersionOfGraph.Ok())
-      failed.emplace_back("GetFirstVersions:" + answers.id, answers.firstVersionOfGraph.hr);
+    for (const auto& [query, hr] : FailedQueriesOf(answers)) failed.emplace_back(query + ":" + answers.id, hr);
   }
   if (!report.allFirstVersions.Ok()) failed.emplace_back("GetAllFirstVersions", report.allFirstVersions.hr);
   return failed;

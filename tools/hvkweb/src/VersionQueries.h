@@ -65,6 +65,10 @@ HRESULT PopulateAtOnce(const std::vector<const std::string*>& ids, const Populat
 HRESULT QueryVersions(const std::vector<std::string>& ids, VersionReport& report,
                       const Population& population = PopulateAtOnce);
 
+// The failed queries about one id in the order they were asked, named by the query alone,
+// with their codes.
+std::vector<std::pair<std::string, HRESULT>> FailedQueriesOf(const IdAnswers& answers);
+
 // The failed queries in the order they were asked, named "<query>:<id>" (and
 // "GetAllFirstVersions" alone), with their codes.
 std::vector<std::pair<std::string, HRESULT>> FailedQueries(const VersionReport& report);
