@@ -167,9 +167,9 @@ TEST_F(HvkwebRequestTest, AnEmptyBodyIsAUsageErrorThatSaysSo) {
     std::string message;
   };
   const Case cases[] = {
-      {"as given", "", "hvkweb: error: BODY: it is empty: a POST sends a body, such as '{}'"},
-      {"@FILE", "@" + file, "hvkweb: error: BODY: " + file + " is empty: a POST sends a body"},
-      {"stdin", "-", "hvkweb: error: BODY: stdin gave nothing: a POST sends a body"},
+      {"as given", "", "hvkweb request: error: BODY: it is empty: a POST sends a body, such as '{}'"},
+      {"@FILE", "@" + file, "hvkweb request: error: BODY: " + file + " is empty: a POST sends a body"},
+      {"stdin", "-", "hvkweb request: error: BODY: stdin gave nothing: a POST sends a body"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
