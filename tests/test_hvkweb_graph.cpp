@@ -106,6 +106,37 @@ TEST_F(HvkwebGraphTest, SvgRefusesGraphsAboveItsBoundNamingDot) {
   EXPECT_EQ(Count(dot.out, " -> "), 3);
 }
 
+TEST_F(HvkwebGraphTest, SvgIsDrawnWithinMaxTimeOrNotAtAll) {
+  // 1,000 versions with three ancestors each: within --max-nodes, but minutes of layout.
+  std::string versions;
+  for (int i = 0; i < 1000; ++i) {
+    versions += std::string(i == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(i) + "\"";
+    if (i > 0) {
+      const int ancestors[] = {(i * 7919) % i, (i * 31 + 7) % i, i / 2};
+      versions += R"(,"ancestors":[)";
+      for (int a = 0; a < 3; ++a)
+        versions += std::string(a == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(ancestors[a]) +
+                    R"(","semantic":"Revision"})";
+      versions += "]";
+    }
+    versions += "}";
+  }
+  TempDir dir;
+  WriteReplayFile(dir.Path(), {VersionGraphBody({"v999"}), "200", "OK",
+                               R"({"graphs":[{"item":{"vid":"g"},"versions":[)" + versions + "]}]}"});
+  const ProcessResult run =
+      RunHvkweb({"versions", "--format", "svg", "--max-time", "0.5", "v999"}, Replay(dir.Path()));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("hvkweb: error: drawing the graph took longer than --max-time 0.5 seconds; give "
+                                 "more time, or take --format dot for large graphs"));
+  EXPECT_EQ(run.out, "");
+  EXPECT_LT(run.seconds, 20);
+  // A small graph is drawn within the same bound, in the child that may be stopped.
+  const ProcessResult small = RunHvkweb(Live({"versions", "--format", "svg", "--max-time", "30", "p3", "p5"}));
+  EXPECT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_THAT(small.out, HasSubstr("</svg>"));
+}
+
 // Each bidirectional control, and C1 controls, as UTF-8.
 std::vector<std::string> HidingControls() {
   std::vector<std::string> controls;
