@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CliChecks.h"
+#include "Profiles.h"
 #include "QORGetEnv.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
@@ -95,6 +96,7 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->check(ReadableFileCheck())
       ->type_name("FILE");
   AddVerbosityOptions(command, options.verbosity);
+  AddProfileOption(command, options);
 }
 
 void AddReplayOption(CLI::App& command, ConnectionOptions& options) {
