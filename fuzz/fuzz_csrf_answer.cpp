@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "QORAsciiCase.h"
 #include "MockPlmServer.h"
 #include "QORHttpSettings.h"
 #include "QORHvkWireFormat.h"
@@ -35,17 +36,13 @@ const std::string_view kPostHeaders[] = {"Host",
                                          qorwire::kCsrfTokenHeader,
                                          qorwire::kSecurityContextHeader,
                                          "Cookie",
-                                         "Accept-Encoding"};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                std::tolower(static_cast<unsigned char>(y)); });
-}
+                                         "Accept-Encoding",
+                                         // The HTTP client's own, from its settings.
+                                         "User-Agent"};
 
 bool IsPostHeader(std::string_view name) {
   return std::any_of(std::begin(kPostHeaders), std::end(kPostHeaders),
-                     [name](std::string_view known) { return EqualsIgnoringCase(known, name); });
+                     [name](std::string_view known) { return QOREqualsIgnoringAsciiCase(known, name); });
 }
 
 // One server for every input, started at the first; it lives until the process ends.
