@@ -113,6 +113,15 @@ TEST_F(HvkwebProfilesTest, TheProfilesBatchHoldsUnlessAnOptionGivesOne) {
   EXPECT_EQ(Seen("POST", kVersionGraphPath), 1);
 }
 
+TEST_F(HvkwebProfilesTest, TheProfilesProxyServesEveryRequest) {
+  const ClosedPort closed;
+  WriteConfig(LiveProfile("dev", "proxy = \"" + closed.Url("") + "\"\n"));
+  const ProcessResult run = RunHvkweb({"versions", "--profile", "dev", "p4"}, ConfigEnv());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.err, HasSubstr("from the proxy " + closed.Url("")));
+  EXPECT_TRUE(Server().Requests().empty());
+}
+
 TEST_F(HvkwebProfilesTest, ACookieFileUnderHomeIsLoaded) {
   const TempDir home;
   (void)home.Write("cookies.txt", "127.0.0.1\tFALSE\t/\tFALSE\t0\tbrowser\tlogin-51c2\n");

@@ -8,7 +8,6 @@
 #include "QORGetEnv.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
-#include "ServerUrl.h"
 
 namespace hvkweb {
 
@@ -66,11 +65,7 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
                   "The PLM server, protocol://host:port/uri (the uri may be empty)")
       ->envname("HVKWEB_SERVER")
       ->type_name("URL")
-      ->check([](const std::string& text) {
-        ServerUrl url;
-        std::string error;
-        return ParseServerUrl(text, url, error) ? std::string() : error;
-      });
+      ->check(ServerUrlCheck());
   command.add_option("--security-context", options.securityContext, "The SecurityContext header's value")
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->check(HeaderValueCheck())

@@ -15,7 +15,6 @@
 #include "ConnectionOptions.h"
 #include "NearestName.h"
 #include "QORGetEnv.h"
-#include "ServerUrl.h"
 
 namespace hvkweb {
 
@@ -30,16 +29,6 @@ std::string Home() {
 std::string ExpandHome(const std::string& path) {
   if (path == "~") return Home();
   return path.starts_with("~/") ? Home() + path.substr(1) : path;
-}
-
-CLI::Validator ServerUrlCheck() {
-  return CLI::Validator(
-      [](const std::string& text) {
-        ServerUrl url;
-        std::string error;
-        return ParseServerUrl(text, url, error) ? std::string() : error;
-      },
-      "");
 }
 
 // A text key of a profile: where it goes, how it is checked, whether "~/" opens it.
@@ -235,9 +224,9 @@ void Fill(const CLI::App& command, const char* option, std::string& target, cons
 void AddProfileOption(CLI::App& command, ConnectionOptions& options) {
   command
       .add_option("--profile", options.profile,
-                  "A server named in " + std::string("$XDG_CONFIG_HOME/hvkweb/config.toml") +
-                      " ([profiles.NAME]: server, security-context, cacert, cookie-file, proxy, batch); options "
-                      "and environment variables win over it")
+                  "A server named in $XDG_CONFIG_HOME/hvkweb/config.toml (default ~/.config/hvkweb/config.toml) "
+                  "as [profiles.NAME] with server, security-context, cacert, cookie-file, proxy, batch; options "
+                  "and environment variables win over it")
       ->envname("HVKWEB_PROFILE")
       ->check(PlainTextCheck())
       ->type_name("NAME");
