@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdlib>
+#include <cstdint>
 #include <functional>
 #include <iostream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -101,30 +102,28 @@ bool ReadBatch(const toml::node& node, Profile& profile, std::string& problem) {
   return true;
 }
 
+// Reads `node` as the key `name` into `profile`; false with `problem` for a bad value, or
+// with `problem` empty for a key that no profile takes.
+bool ReadKey(std::string_view name, const toml::node& node, Profile& profile, std::string& problem) {
+  if (name == kBatchKey) return ReadBatch(node, profile, problem);
+  for (const TextKey& text : TextKeys()) {
+    if (name == text.name) return ReadTextKey(text, node, profile, problem);
+  }
+  return false;
+}
+
 // Checks every key of `table` and reads them into `profile`.
 bool ReadProfileTable(const std::string& path, const toml::table& table, Profile& profile, std::string& error) {
   for (const auto& [key, node] : table) {
     std::string problem;
-    bool known = false;
-    bool read = true;
-    for (const TextKey& text : TextKeys()) {
-      if (key.str() != text.name) continue;
-      known = true;
-      read = ReadTextKey(text, node, profile, problem);
-    }
-    if (key.str() == kBatchKey) {
-      known = true;
-      read = ReadBatch(node, profile, problem);
-    }
-    if (!known) {
-      error = Where(path, key.source()) + "unknown key '" + std::string(key.str()) + "'" +
-              DidYouMean(key.str(), KeyNames()) + "; a profile takes " + JoinedNames(KeyNames());
-      return false;
-    }
-    if (!read) {
+    if (ReadKey(key.str(), node, profile, problem)) continue;
+    if (!problem.empty()) {
       error = Where(path, node.source()) + problem;
       return false;
     }
+    error = Where(path, key.source()) + "unknown key '" + std::string(key.str()) + "'" +
+            DidYouMean(key.str(), KeyNames()) + "; a profile takes " + JoinedNames(KeyNames());
+    return false;
   }
   return true;
 }
