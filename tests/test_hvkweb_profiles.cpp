@@ -71,6 +71,25 @@ TEST_F(HvkwebProfilesTest, TheProfileNamedByOptionOrEnvironmentIsUsed) {
   }
 }
 
+TEST_F(HvkwebProfilesTest, EveryCommandThatTalksToAServerTakesAProfile) {
+  WriteConfig(LiveProfile("dev"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"request", "--profile", "dev", "--csrf", "/resources/v1/kvrt/versiongraph", R"({"graphRequests":[]})"},
+      {"doctor", "--profile", "dev"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args.front());
+    Server().ClearRequests();
+    const ProcessResult run = RunHvkweb(args, ConfigEnv());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GE(Seen("POST", kVersionGraphPath), 1);
+    for (const mockplm::RecordedRequest& request : Server().Requests()) {
+      if (request.method != "POST") continue;
+      EXPECT_EQ(request.Header(qorwire::kSecurityContextHeader), Params().securityContext);
+    }
+  }
+}
+
 TEST_F(HvkwebProfilesTest, OptionsAndEnvironmentWinOverTheProfile) {
   const ClosedPort closed;
   WriteConfig("[profiles.far]\nserver = \"" + closed.Url("/plm") + "\"\nsecurity-context = \"from-file\"\n");
