@@ -358,8 +358,7 @@ TEST_F(HvkwebReplayTest, RecordPrintsAReplayCommandToPaste) {
     ASSERT_NE(at, std::string::npos) << recorded.out;
     const std::string command = recorded.out.substr(
         at + marker.size(), recorded.out.find('\n', at + marker.size()) - at - marker.size());
-    EXPECT_EQ(command, "RBK_ODT_IN=1 TST_WEBMANAGER_CREATEFORODT=1 RBK_ODT_REC='" + dir.Path() +
-                           "/it'\\''s here' " + c.program + " versions p5 --ids-from " + ids);
+    EXPECT_EQ(command, c.program + " versions --replay '" + dir.Path() + "/it'\\''s here' p5 --ids-from " + ids);
 
     Server().ClearRequests();
     const ProcessResult replayed =

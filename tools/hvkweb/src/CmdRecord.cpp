@@ -46,9 +46,7 @@ bool Secrets(const RecordOptions& options, const std::vector<QORHttpExchange>& e
 
 // The same ids, from the same places, so that the replay sends the same request.
 std::string ReplayCommand(const RecordOptions& options) {
-  std::string command =
-      std::string("  ") + qorwire::kReplayInputVariable + "=1 " + qorwire::kReplayCreateVariable + "=1 " +
-      qorwire::kReplayFolderVariable + "=" + ShellWord(options.outDir) + " " + ProgramCommand() + " versions";
+  std::string command = "  " + ProgramCommand() + " versions --replay " + ShellWord(options.outDir);
   for (const std::string& id : options.ids.arguments) command += " " + ShellWord(id);
   if (options.ids.fromFile.empty()) return command;
   command += " --ids-from " + ShellWord(options.ids.fromFile);
