@@ -9,7 +9,7 @@
 namespace {
 
 // Besides the replay variables.
-constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "NO_COLOR"};
+constexpr const char* kIsolated[] = {"HVKWEB_SERVER", "HVKWEB_SECURITY_CONTEXT", "HVKWEB_PROFILE", "NO_COLOR"};
 
 // The built hvkweb with `args`, behind `argv` when it names a program that runs it.
 std::vector<std::string> HvkwebArgv(const std::vector<std::string>& args, std::vector<std::string> argv = {}) {

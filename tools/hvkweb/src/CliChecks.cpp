@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "JoinedText.h"
+#include "ServerUrl.h"
 
 namespace hvkweb {
 
@@ -55,6 +56,16 @@ constexpr const char* kChoiceCheckName = "choices";
 CLI::Validator ExistingFileCheck() { return CLI::Validator(CLI::ExistingFile).description(""); }
 
 CLI::Validator ReadableFileCheck() { return CLI::Validator(WhyNotReadableFile, ""); }
+
+CLI::Validator ServerUrlCheck() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        ServerUrl url;
+        std::string error;
+        return ParseServerUrl(text, url, error) ? std::string() : error;
+      },
+      "");
+}
 
 CLI::Validator TimeoutSecondsCheck() {
   return CLI::Validator(

@@ -22,6 +22,8 @@ CLI::Validator ByteSizeTransform();
 // A proxy as curl takes it: [scheme://][user:password@]host[:port], the scheme one a proxy
 // speaks. Its messages never repeat the text, which may hold a password.
 CLI::Validator ProxyUrlCheck();
+// A PLM server's URL, protocol://host:port/uri.
+CLI::Validator ServerUrlCheck();
 // A text without control characters.
 CLI::Validator PlainTextCheck();
 // One of `names`; the help shows them as {a,b,c}.

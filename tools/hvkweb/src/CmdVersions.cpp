@@ -128,8 +128,8 @@ Command AddVersionsCommand(CLI::App& app) {
        {"csv", VersionFormat::kCsv},
        {"dot", VersionFormat::kDot},
        {"svg", VersionFormat::kSvg}});
-  command
-      ->add_option("--batch", options->batch,
+  const CLI::Option* batchOption =
+      command->add_option("--batch", options->batch,
                    "Most ids a request; a body the server refuses as too large (413) goes again as "
                    "two halves. A replay sends all ids in one request, as record did")
       ->check(CLI::Validator(
@@ -143,7 +143,9 @@ Command AddVersionsCommand(CLI::App& app) {
       ->capture_default_str();
   AddGraphOptions(*command, options->connection);
   AddIdsOptions(*command, options->ids);
-  return {command, [options] {
+  return {command, [options, batchOption] {
+            if (batchOption->count() == 0 && options->connection.profileBatch != 0)
+              options->batch = options->connection.profileBatch;
             std::vector<std::string> ids;
             if (const int collected = CollectIds(options->ids, ids); collected != kExitOk) return collected;
             ExchangeLog log(options->connection.verbosity, DrawsAncestorLinks(options->format)

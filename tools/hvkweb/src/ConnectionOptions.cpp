@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "CliChecks.h"
+#include "Profiles.h"
 #include "QORGetEnv.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
-#include "ServerUrl.h"
 
 namespace hvkweb {
 
@@ -65,11 +65,7 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
                   "The PLM server, protocol://host:port/uri (the uri may be empty)")
       ->envname("HVKWEB_SERVER")
       ->type_name("URL")
-      ->check([](const std::string& text) {
-        ServerUrl url;
-        std::string error;
-        return ParseServerUrl(text, url, error) ? std::string() : error;
-      });
+      ->check(ServerUrlCheck());
   command.add_option("--security-context", options.securityContext, "The SecurityContext header's value")
       ->envname("HVKWEB_SECURITY_CONTEXT")
       ->check(HeaderValueCheck())
@@ -95,6 +91,7 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options) {
       ->check(ReadableFileCheck())
       ->type_name("FILE");
   AddVerbosityOptions(command, options.verbosity);
+  AddProfileOption(command, options);
 }
 
 void AddReplayOption(CLI::App& command, ConnectionOptions& options) {

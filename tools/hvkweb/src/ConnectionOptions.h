@@ -35,11 +35,15 @@ struct ConnectionOptions {
   // --replay: the folder of the simulator file that answers instead of a server; empty: the
   // replay variables of the environment, if set.
   std::string replayFolder;
+  // --profile: the named server of the configuration file that fills what was not given.
+  std::string profile;
+  // The profile's ids a request; 0: it names none.
+  std::size_t profileBatch = 0;
 };
 
 // Adds --server, --security-context, --connect-timeout, --timeout, --max-time, --http1.1,
 // --http2-prior-knowledge, --proxy, --noproxy, --max-answer, --cacert and --cookie-file (with
-// their environment fallbacks), -v and -q to `command`, storing into `options`.
+// their environment fallbacks), --profile, -v and -q to `command`, storing into `options`.
 void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 
 // Adds --replay DIR to `command`, storing into `options`.
