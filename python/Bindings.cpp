@@ -1,0 +1,199 @@
+// The Python face of hvkweb: Client, its records and its errors.
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <thread>
+
+#include "BatchedPopulation.h"
+#include "ClientCore.h"
+#include "Errors.h"
+
+namespace py = pybind11;
+
+namespace hvkweb {
+
+namespace {
+
+// Classes that read best written in Python: the frozen record and the errors.
+constexpr const char* kPythonPart = R"(
+import dataclasses as _dataclasses
+
+@_dataclasses.dataclass(frozen=True)
+class VersionRecord:
+    """The answers about one id: its graph's versions, the graph's first version, whether it
+    is a first version, and error: None, or a dict from each failed query to its code."""
+    versions: tuple
+    first_version_of_graph: object
+    is_first_version: object
+    error: object
+
+class Error(Exception):
+    """A failure of hvkweb: code (a result code such as "0x80004005"), message, and for an
+    exchange status (the HTTP status, or None), server_message and cause."""
+    def __init__(self, message, code=None, status=None, server_message=None, cause=None):
+        super().__init__(message)
+        self.message = message
+        self.code = code
+        self.status = status
+        self.server_message = server_message
+        self.cause = cause
+
+class UsageError(Error):
+    """The client was given or used wrongly (a bad server address, another thread)."""
+
+class ExchangeError(Error):
+    """The server could not be reached or gave no usable answer."""
+
+class ReplayError(Error):
+    """The recording did not answer the question."""
+)";
+
+py::object ModuleAttr(const char* name) { return py::module_::import("hvkweb").attr(name); }
+
+[[noreturn]] void Raise(const Failure& failure) {
+  const char* kind = "Error";
+  if (failure.kind == FailureKind::kUsage) kind = "UsageError";
+  if (failure.kind == FailureKind::kExchange) kind = "ExchangeError";
+  if (failure.kind == FailureKind::kReplay) kind = "ReplayError";
+  py::object status = failure.status ? py::object(py::int_(*failure.status)) : py::object(py::none());
+  py::object cause = failure.cause.empty() ? py::object(py::none()) : py::object(py::str(failure.cause));
+  py::object error = ModuleAttr(kind)(failure.message, failure.code, status, py::none(), cause);
+  PyErr_SetObject(error.get_type().ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+template <class T>
+py::object AnswerValue(const Answer<T>& answer) {
+  if (!answer.Ok()) return py::none();
+  if constexpr (std::is_same_v<T, TextList>) {
+    py::tuple values(answer.value.size());
+    for (std::size_t i = 0; i < answer.value.size(); ++i) values[i] = py::str(std::string(answer.value[i]));
+    return values;
+  } else {
+    return py::cast(answer.value);
+  }
+}
+
+py::object IdError(const IdAnswers& answers) {
+  const auto failed = FailedQueriesOf(answers);
+  if (failed.empty()) return py::none();
+  py::dict error;
+  for (const auto& [query, hr] : failed) error[py::str(query)] = py::str(HexCode(hr));
+  return error;
+}
+
+class Client {
+ public:
+  explicit Client(CoreSettings settings) : m_settings(std::move(settings)), m_owner(std::this_thread::get_id()) {}
+
+  static Client Live(const std::string& server, const std::string& securityContext, py::object cacert,
+                     py::object cookieFile, py::object proxy, double timeout, py::object maxAnswer,
+                     py::object batch, py::object profile) {
+    CoreSettings settings;
+    if (server.empty()) throw py::value_error("server: an http:// or https:// URL is needed");
+    settings.connection.server = server;
+    settings.connection.securityContext = securityContext;
+    if (!cacert.is_none()) settings.connection.caBundle = py::str(cacert);
+    if (!cookieFile.is_none()) settings.connection.cookieFile = py::str(cookieFile);
+    if (!proxy.is_none()) settings.connection.proxy = py::str(proxy);
+    if (!(timeout > 0)) throw py::value_error("timeout: a number of seconds above 0");
+    settings.connection.timeoutSeconds = timeout;
+    settings.connection.maxAnswerBytes = Positive(maxAnswer, "max_answer", settings.connection.maxAnswerBytes);
+    settings.batch = Positive(batch, "batch", kDefaultIdsPerRequest);
+    if (!profile.is_none()) settings.connection.profile = py::str(profile);
+    return Client(std::move(settings));
+  }
+
+  static Client Replay(const std::string& folder) {
+    if (folder.empty()) throw py::value_error("folder: the folder of a recording is needed");
+    CoreSettings settings;
+    settings.connection.replayFolder = folder;
+    return Client(std::move(settings));
+  }
+
+  py::dict Versions(const py::iterable& ids) {
+    CheckThread();
+    std::vector<std::string> asked;
+    for (const py::handle item : ids) {
+      if (!py::isinstance<py::str>(item)) throw py::type_error("ids: every id must be a str");
+      std::string id = item.cast<std::string>();
+      if (std::string why = CheckPhysicalId(id); !why.empty()) throw py::value_error("ids: " + why);
+      asked.push_back(std::move(id));
+    }
+    const VersionReport report = Ask(asked);
+    py::object record = ModuleAttr("VersionRecord");
+    py::dict answers;
+    for (const IdAnswers& one : report.ids)
+      answers[py::str(one.id)] = record(AnswerValue(one.versions), AnswerValue(one.firstVersionOfGraph),
+                                        AnswerValue(one.isFirstVersion), IdError(one));
+    return answers;
+  }
+
+  py::tuple AllFirstVersions() {
+    CheckThread();
+    const VersionReport report = Ask({});
+    if (!report.allFirstVersions.Ok())
+      Raise({FailureKind::kOther, HexCode(report.allFirstVersions.hr), "GetAllFirstVersions failed", {}, {}});
+    return AnswerValue(report.allFirstVersions);
+  }
+
+ private:
+
+  static std::size_t Positive(const py::object& value, const char* name, std::size_t otherwise) {
+    if (value.is_none()) return otherwise;
+    if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+      throw py::type_error(std::string(name) + ": an int");
+    const long long number = value.cast<long long>();
+    if (number < 1) throw py::value_error(std::string(name) + ": a whole number of at least 1");
+    return static_cast<std::size_t>(number);
+  }
+
+  void CheckThread() const {
+    if (std::this_thread::get_id() == m_owner) return;
+    Raise({FailureKind::kUsage, HexCode(E_FAIL),
+           "this Client belongs to the thread that made it: make one Client in each thread", {}, {}});
+  }
+
+  VersionReport Ask(const std::vector<std::string>& ids) const {
+    VersionReport report;
+    Failure failure;
+    bool ok = false;
+    {
+      const py::gil_scoped_release released;
+      ok = AskVersions(m_settings, ids, report, failure);
+    }
+    if (!ok) Raise(failure);
+    return report;
+  }
+
+  CoreSettings m_settings;
+  std::thread::id m_owner;
+};
+
+}  // namespace
+
+}  // namespace hvkweb
+
+PYBIND11_MODULE(hvkweb, module) {
+  using hvkweb::Client;
+  module.doc() = "Version questions to a PLM server, answered by the same code as the hvkweb command.";
+  module.attr("__version__") = HVKWEB_VERSION;
+  py::exec(hvkweb::kPythonPart, module.attr("__dict__"));
+  py::class_<Client>(module, "Client",
+                     "A client of one PLM server (or of a recording). It belongs to the thread that made it.")
+      .def(py::init(&Client::Live), py::arg("server"), py::arg("security_context"), py::kw_only(),
+           py::arg("cacert") = py::none(), py::arg("cookie_file") = py::none(), py::arg("proxy") = py::none(),
+           py::arg("timeout") = 30.0, py::arg("max_answer") = py::none(), py::arg("batch") = py::none(),
+           py::arg("profile") = py::none(),
+           "Talks to `server` (http:// or https:// URL) with `security_context`.")
+      .def_static("replay", &Client::Replay, py::arg("folder"),
+                  "A client answered by the recording in `folder`, without a server.")
+      .def("versions", &Client::Versions, py::arg("ids"),
+           "Asks once about every id of the iterable of str; answers a dict from id to VersionRecord, "
+           "in the order asked.")
+      .def("all_first_versions", &Client::AllFirstVersions,
+           "Every stored version without an ancestor, as a tuple of str.")
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](py::object, py::args) { return false; });
+}

@@ -1,0 +1,90 @@
+#include "ClientCore.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
+#include <sstream>
+
+#include "BatchedPopulation.h"
+#include "Errors.h"
+#include "ExchangeLog.h"
+#include "ReplayExplanation.h"
+#include "Session.h"
+
+namespace hvkweb {
+
+namespace {
+
+std::mutex& QuestionLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void TellPopulateFailure(const VersionReport& report, const ExchangeLog& log, Failure& failure) {
+  failure.code = HexCode(report.populate);
+  if (ReplaySelected()) {
+    std::vector<std::string> asked;
+    asked.reserve(report.ids.size());
+    for (const IdAnswers& answers : report.ids) asked.push_back(answers.id);
+    failure.kind = FailureKind::kReplay;
+    failure.message = "the version graphs could not be fetched by replay: " + ExplainVersionsReplay(asked);
+    return;
+  }
+  failure.kind = FailureKind::kExchange;
+  const std::string why = log.DescribeLast();
+  failure.message = why.empty() ? "the version graphs could not be fetched" : "the version graphs could not be fetched: " + why;
+  const std::optional<QORHttpExchange> last = log.Last("POST");
+  if (!last) return;
+  if (last->statusCode != 0) failure.status = last->statusCode;
+  failure.cause = last->error;
+}
+
+bool AllRecorded(const std::vector<const std::string*>& asked, const std::vector<std::string>& recorded) {
+  if (recorded.empty()) return false;
+  const std::unordered_set<std::string_view> known(recorded.begin(), recorded.end());
+  return std::all_of(asked.begin(), asked.end(), [&](const std::string* id) { return known.contains(*id); });
+}
+
+}  // namespace
+
+bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& ids, VersionReport& report,
+                 Failure& failure) {
+  const std::lock_guard<std::mutex> held(QuestionLock());
+  ExchangeLog log(settings.connection.verbosity);
+  Session session;
+  if (const int opened = session.Open(settings.connection); opened != kExitOk) {
+    failure.kind = opened == kExitUsage ? FailureKind::kUsage : FailureKind::kOther;
+    failure.code = HexCode(E_FAIL);
+    failure.message = "cannot open the session (see the lines written to stderr)";
+    return false;
+  }
+  const bool replay = ReplaySelected();
+  std::vector<std::string> recorded;
+  if (replay) (void)RecordedIds(recorded);
+  const BatchPolicy batching = replay ? BatchPolicy{} : BatchPolicy{settings.batch, /*halveRefused=*/true};
+  BodyRefusal refusal;
+  std::ostringstream notes;
+  const HRESULT made = QueryVersions(
+      ids, report, [&](const std::vector<const std::string*>& unique, const PopulateRequest& request) {
+        // The simulator file answers the one body it recorded.
+        std::vector<const std::string*> sent = unique;
+        if (replay && AllRecorded(unique, recorded)) {
+          sent.clear();
+          for (const std::string& id : recorded) sent.push_back(&id);
+        }
+        return PopulateInBatches(sent, batching, request, log, &notes, refusal);
+      });
+  if (FAILED(made)) {
+    failure.code = HexCode(made);
+    failure.message = "cannot create the version service";
+    return false;
+  }
+  if (FAILED(report.populate)) {
+    TellPopulateFailure(report, log, failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hvkweb

@@ -1,0 +1,35 @@
+// One question to the version service as the hvkweb command asks it, for the Python module:
+// the session opened, the service populated in batches, every query asked, then closed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConnectionOptions.h"
+#include "VersionQueries.h"
+
+namespace hvkweb {
+
+enum class FailureKind { kUsage, kExchange, kReplay, kOther };
+
+struct Failure {
+  FailureKind kind = FailureKind::kOther;
+  std::string code;
+  std::string message;
+  // Of the last exchange, when there was one.
+  std::optional<long> status;
+  std::string cause;
+};
+
+struct CoreSettings {
+  ConnectionOptions connection;
+  std::size_t batch = 0;
+};
+
+// The module's connections, HTTP settings and exchange log are the process's: one question
+// runs at a time, the others wait. Answers false with `failure` told.
+bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& ids, VersionReport& report,
+                 Failure& failure);
+
+}  // namespace hvkweb
