@@ -122,6 +122,8 @@ class Client {
       asked.push_back(std::move(id));
     }
     const VersionReport report = Ask(asked);
+    m_firstVersions = AnswerValue(report.allFirstVersions);
+    m_firstVersionsCode = report.allFirstVersions.hr;
     py::object record = ModuleAttr("VersionRecord");
     py::dict answers;
     for (const IdAnswers& one : report.ids)
@@ -130,12 +132,13 @@ class Client {
     return answers;
   }
 
-  py::tuple AllFirstVersions() {
+  py::object AllFirstVersions() {
     CheckThread();
-    const VersionReport report = Ask({});
-    if (!report.allFirstVersions.Ok())
-      Raise({FailureKind::kOther, HexCode(report.allFirstVersions.hr), "GetAllFirstVersions failed", {}, {}});
-    return AnswerValue(report.allFirstVersions);
+    if (m_firstVersions.is_none() && m_firstVersionsCode == S_OK)
+      Raise({FailureKind::kUsage, HexCode(E_FAIL), "all_first_versions: ask versions() first", {}, {}});
+    if (m_firstVersions.is_none())
+      Raise({FailureKind::kOther, HexCode(m_firstVersionsCode), "GetAllFirstVersions failed", {}, {}});
+    return m_firstVersions;
   }
 
  private:
@@ -169,6 +172,9 @@ class Client {
 
   CoreSettings m_settings;
   std::thread::id m_owner;
+  // What the service of the last question stored: it knows only the graphs it fetched.
+  py::object m_firstVersions = py::none();
+  HRESULT m_firstVersionsCode = S_OK;
 };
 
 }  // namespace
@@ -193,7 +199,7 @@ PYBIND11_MODULE(hvkweb, module) {
            "Asks once about every id of the iterable of str; answers a dict from id to VersionRecord, "
            "in the order asked.")
       .def("all_first_versions", &Client::AllFirstVersions,
-           "Every stored version without an ancestor, as a tuple of str.")
+           "Every version without an ancestor in the graphs that the last versions() fetched, as a tuple of str.")
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](py::object, py::args) { return false; });
 }

@@ -1,6 +1,8 @@
 #include "ClientCore.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +12,8 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "ReplayExplanation.h"
+#include "QORHvkSimulatorFile.h"
+#include "QORHvkWireFormat.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -34,11 +38,38 @@ void TellPopulateFailure(const VersionReport& report, const ExchangeLog& log, Fa
   failure.kind = FailureKind::kExchange;
   const std::string why = log.DescribeLast();
   failure.message = why.empty() ? "the version graphs could not be fetched" : "the version graphs could not be fetched: " + why;
-  const std::optional<QORHttpExchange> last = log.Last("POST");
+  std::optional<QORHttpExchange> last = log.Last("POST");
+  if (!last) last = log.Last("GET");
   if (!last) return;
   if (last->statusCode != 0) failure.status = last->statusCode;
   failure.cause = last->error;
 }
+
+// The replay variables are the process's: a live client clears them for its question, and
+// every question leaves them as it found them.
+class ReplayVariables {
+ public:
+  explicit ReplayVariables(bool keep) {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      const char* value = std::getenv(kNames[i]);
+      m_saved[i] = value ? std::optional<std::string>(value) : std::nullopt;
+      if (!keep) (void)unsetenv(kNames[i]);
+    }
+  }
+  ~ReplayVariables() {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      if (m_saved[i]) (void)setenv(kNames[i], m_saved[i]->c_str(), 1);
+      else (void)unsetenv(kNames[i]);
+    }
+  }
+  ReplayVariables(const ReplayVariables&) = delete;
+  ReplayVariables& operator=(const ReplayVariables&) = delete;
+
+ private:
+  static constexpr std::array<const char*, 3> kNames = {
+      qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable, qorwire::kReplayFolderVariable};
+  std::array<std::optional<std::string>, 3> m_saved;
+};
 
 bool AllRecorded(const std::vector<const std::string*>& asked, const std::vector<std::string>& recorded) {
   if (recorded.empty()) return false;
@@ -51,6 +82,7 @@ bool AllRecorded(const std::vector<const std::string*>& asked, const std::vector
 bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& ids, VersionReport& report,
                  Failure& failure) {
   const std::lock_guard<std::mutex> held(QuestionLock());
+  const ReplayVariables restored(!settings.connection.replayFolder.empty());
   ExchangeLog log(settings.connection.verbosity);
   Session session;
   if (const int opened = session.Open(settings.connection); opened != kExitOk) {

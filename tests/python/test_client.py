@@ -1,0 +1,161 @@
+"""The Python module answers as the hvkweb command does, and fails as plainly."""
+import dataclasses
+import threading
+
+import pytest
+
+import hvkweb
+from conftest import CONTEXT, KNOWN_IDS, UNKNOWN_ID, as_cli_line, hvkweb_jsonl, record
+
+
+ASKED = KNOWN_IDS + [UNKNOWN_ID]
+
+
+def test_version_is_the_project_version():
+    assert hvkweb.__version__.count(".") == 2
+
+
+def test_live_answers_equal_the_command(server):
+    with hvkweb.Client(server, CONTEXT) as client:
+        answers = client.versions(ASKED)
+    assert list(answers) == ASKED
+    expected = hvkweb_jsonl("--server", server, "--security-context", CONTEXT, *ASKED)
+    for identifier in ASKED:
+        assert as_cli_line(identifier, answers[identifier]) == expected[identifier], identifier
+    assert answers[UNKNOWN_ID].error is not None
+    assert answers[KNOWN_IDS[0]].is_first_version is True
+
+
+def test_replay_answers_equal_the_command(server, tmp_path):
+    record(server, tmp_path, ASKED)
+    answers = hvkweb.Client.replay(str(tmp_path)).versions(ASKED)
+    expected = hvkweb_jsonl("--replay", str(tmp_path), *ASKED)
+    assert {i: as_cli_line(i, a) for i, a in answers.items()} == expected
+
+
+def test_records_are_frozen(server):
+    answer = hvkweb.Client(server, CONTEXT).versions(KNOWN_IDS[:1])[KNOWN_IDS[0]]
+    with pytest.raises(dataclasses.FrozenInstanceError):
+        answer.versions = ()
+
+
+def test_a_generator_of_ids_is_asked_in_its_order(server):
+    client = hvkweb.Client(server, CONTEXT, batch=1)
+    answers = client.versions(identifier for identifier in reversed(KNOWN_IDS))
+    assert list(answers) == list(reversed(KNOWN_IDS))
+    assert all(answer.error is None for answer in answers.values())
+
+
+def test_all_first_versions_are_those_of_the_fetched_graphs(server):
+    client = hvkweb.Client(server, CONTEXT)
+    with pytest.raises(hvkweb.UsageError):
+        client.all_first_versions()
+    answers = client.versions(KNOWN_IDS)
+    firsts = client.all_first_versions()
+    assert isinstance(firsts, tuple)
+    assert all(answer.error is None for answer in answers.values())
+    # The sample's three graphs each begin with their version ending in 01.
+    assert sorted(firsts) == sorted(["2D6C1A9E00004F1866A1B0C300000101", "7F0E3B5200002C4A66A1B0C400000201",
+                                     "B94D72E100003E7766A1B0C500000301"])
+
+
+@pytest.mark.parametrize("ids, error", [
+    ([1], TypeError),
+    (["ok", None], TypeError),
+    (["a b"], ValueError),
+    ([""], ValueError),
+    (5, TypeError),
+])
+def test_bad_ids_fail_before_any_traffic(ids, error):
+    # No server listens there: an error other than the expected one would be an exchange.
+    client = hvkweb.Client("http://127.0.0.1:9/plm", CONTEXT, timeout=1)
+    with pytest.raises(error):
+        client.versions(ids)
+
+
+@pytest.mark.parametrize("arguments, error", [
+    ({"timeout": 0}, ValueError),
+    ({"batch": 0}, ValueError),
+    ({"batch": "3"}, TypeError),
+    ({"max_answer": -1}, ValueError),
+])
+def test_bad_settings_fail_at_once(arguments, error):
+    with pytest.raises(error):
+        hvkweb.Client("http://127.0.0.1:9/plm", CONTEXT, **arguments)
+
+
+def test_a_bad_server_address_is_a_usage_error():
+    with pytest.raises(hvkweb.UsageError) as raised:
+        hvkweb.Client("ftp://nowhere", CONTEXT).versions(KNOWN_IDS)
+    assert isinstance(raised.value, hvkweb.Error)
+
+
+def test_a_refused_context_is_an_exchange_error(server):
+    with pytest.raises(hvkweb.ExchangeError) as raised:
+        hvkweb.Client(server, "not-the-context").versions(KNOWN_IDS)
+    assert raised.value.code.startswith("0x")
+    assert raised.value.status is not None and raised.value.status >= 400
+    assert raised.value.message
+
+
+def test_no_server_is_an_exchange_error_with_a_cause():
+    with pytest.raises(hvkweb.ExchangeError) as raised:
+        hvkweb.Client("http://127.0.0.1:9/plm", CONTEXT, timeout=2).versions(KNOWN_IDS)
+    assert raised.value.status is None
+    assert raised.value.cause
+
+
+def test_ids_the_recording_lacks_are_a_replay_error(server, tmp_path):
+    record(server, tmp_path, KNOWN_IDS[:1])
+    with pytest.raises(hvkweb.ReplayError) as raised:
+        hvkweb.Client.replay(str(tmp_path)).versions([UNKNOWN_ID])
+    assert raised.value.message
+
+
+def test_a_client_from_another_thread_is_refused(server):
+    client = hvkweb.Client(server, CONTEXT)
+    caught = []
+    worker = threading.Thread(target=lambda: caught.append(_error_of(lambda: client.versions(KNOWN_IDS))))
+    worker.start()
+    worker.join(timeout=30)
+    assert not worker.is_alive()
+    assert isinstance(caught[0], hvkweb.UsageError)
+    assert "thread" in caught[0].message
+
+
+def _error_of(call):
+    try:
+        call()
+    except Exception as error:  # noqa: BLE001 - the test looks at whatever it raised
+        return error
+    return None
+
+
+def test_two_threads_with_their_own_clients(slow_server):
+    results = {}
+    ticks = []
+    stop = threading.Event()
+
+    def ask(name):
+        results[name] = hvkweb.Client(slow_server, CONTEXT).versions(KNOWN_IDS)
+
+    def tick():
+        # Runs Python code only while the askers left the interpreter lock free.
+        while not stop.is_set() and len(ticks) < 100000:
+            ticks.append(1)
+            stop.wait(0.001)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    workers = [threading.Thread(target=ask, args=(name,)) for name in ("a", "b")]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join(timeout=60)
+    stop.set()
+    ticker.join(timeout=10)
+    assert all(not worker.is_alive() for worker in workers)
+    assert results["a"] == results["b"]
+    assert all(answer.error is None for answer in results["a"].values())
+    # The mock server waits 300 ms before each answer: the lock was released meanwhile.
+    assert len(ticks) > 50
