@@ -49,3 +49,9 @@ file(RELATIVE_PATH QOR_PC_PREFIX_FROM_PCFILEDIR "/prefix/${CMAKE_INSTALL_LIBDIR}
 string(REGEX REPLACE "/$" "" QOR_PC_PREFIX_FROM_PCFILEDIR "${QOR_PC_PREFIX_FROM_PCFILEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/qorhvkweb.pc.in ${PROJECT_BINARY_DIR}/qorhvkweb.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qorhvkweb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+# The Python module and its stub, under the prefix's Python path (lib/python3/dist-packages on
+# Debian), in a component of their own.
+if(HVKWEB_PYTHON_BUILT)
+  install(TARGETS hvkweb_python LIBRARY DESTINATION ${HVKWEB_PYTHON_INSTALL_DIR} COMPONENT python)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/hvkweb.pyi DESTINATION ${HVKWEB_PYTHON_INSTALL_DIR} COMPONENT python)
+endif()
