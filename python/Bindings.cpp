@@ -58,7 +58,8 @@ py::object ModuleAttr(const char* name) { return py::module_::import("hvkweb").a
   if (failure.kind == FailureKind::kReplay) kind = "ReplayError";
   py::object status = failure.status ? py::object(py::int_(*failure.status)) : py::object(py::none());
   py::object cause = failure.cause.empty() ? py::object(py::none()) : py::object(py::str(failure.cause));
-  py::object error = ModuleAttr(kind)(failure.message, failure.code, status, py::none(), cause);
+  py::object said = failure.serverMessage.empty() ? py::object(py::none()) : py::object(py::str(failure.serverMessage));
+  py::object error = ModuleAttr(kind)(failure.message, failure.code, status, said, cause);
   PyErr_SetObject(error.get_type().ptr(), error.ptr());
   throw py::error_already_set();
 }
@@ -135,9 +136,9 @@ class Client {
   py::object AllFirstVersions() {
     CheckThread();
     if (m_firstVersions.is_none() && m_firstVersionsCode == S_OK)
-      Raise({FailureKind::kUsage, HexCode(E_FAIL), "all_first_versions: ask versions() first", {}, {}});
+      Raise({FailureKind::kUsage, HexCode(E_FAIL), "all_first_versions: ask versions() first", {}, {}, {}});
     if (m_firstVersions.is_none())
-      Raise({FailureKind::kOther, HexCode(m_firstVersionsCode), "GetAllFirstVersions failed", {}, {}});
+      Raise({FailureKind::kOther, HexCode(m_firstVersionsCode), "GetAllFirstVersions failed", {}, {}, {}});
     return m_firstVersions;
   }
 
@@ -155,7 +156,7 @@ class Client {
   void CheckThread() const {
     if (std::this_thread::get_id() == m_owner) return;
     Raise({FailureKind::kUsage, HexCode(E_FAIL),
-           "this Client belongs to the thread that made it: make one Client in each thread", {}, {}});
+           "this Client belongs to the thread that made it: make one Client in each thread", {}, {}, {}});
   }
 
   VersionReport Ask(const std::vector<std::string>& ids) const {

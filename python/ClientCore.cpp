@@ -14,6 +14,7 @@
 #include "ReplayExplanation.h"
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
+#include "ServerWords.h"
 #include "Session.h"
 
 namespace hvkweb {
@@ -43,6 +44,8 @@ void TellPopulateFailure(const VersionReport& report, const ExchangeLog& log, Fa
   if (!last) return;
   if (last->statusCode != 0) failure.status = last->statusCode;
   failure.cause = last->error;
+  const ServerWords words = WordsOf(last->responseBody, "");
+  if (words.kind == ServerWords::Kind::kMessage) failure.serverMessage = words.text;
 }
 
 // The replay variables are the process's: a live client clears them for its question, and

@@ -20,6 +20,8 @@ struct Failure {
   // Of the last exchange, when there was one.
   std::optional<long> status;
   std::string cause;
+  // What the server said in a refused answer.
+  std::string serverMessage;
 };
 
 struct CoreSettings {

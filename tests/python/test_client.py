@@ -94,7 +94,9 @@ def test_a_refused_context_is_an_exchange_error(server):
     with pytest.raises(hvkweb.ExchangeError) as raised:
         hvkweb.Client(server, "not-the-context").versions(KNOWN_IDS)
     assert raised.value.code.startswith("0x")
-    assert raised.value.status is not None and raised.value.status >= 400
+    assert raised.value.status == 403
+    assert raised.value.server_message == "invalid security context"
+    assert raised.value.server_message in raised.value.message
     assert raised.value.message
 
 
