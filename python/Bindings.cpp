@@ -8,6 +8,7 @@
 #include "BatchedPopulation.h"
 #include "ClientCore.h"
 #include "Errors.h"
+#include "Profiles.h"
 
 namespace py = pybind11;
 
@@ -88,21 +89,23 @@ class Client {
  public:
   explicit Client(CoreSettings settings) : m_settings(std::move(settings)), m_owner(std::this_thread::get_id()) {}
 
-  static Client Live(const std::string& server, const std::string& securityContext, py::object cacert,
-                     py::object cookieFile, py::object proxy, double timeout, py::object maxAnswer,
-                     py::object batch, py::object profile) {
+  static Client Live(const py::object& server, const py::object& securityContext, const py::object& cacert,
+                     const py::object& cookieFile, const py::object& proxy, double timeout,
+                     const py::object& maxAnswer, const py::object& batch, const py::object& profile) {
     CoreSettings settings;
-    if (server.empty()) throw py::value_error("server: an http:// or https:// URL is needed");
-    settings.connection.server = server;
-    settings.connection.securityContext = securityContext;
-    if (!cacert.is_none()) settings.connection.caBundle = py::str(cacert);
-    if (!cookieFile.is_none()) settings.connection.cookieFile = py::str(cookieFile);
-    if (!proxy.is_none()) settings.connection.proxy = py::str(proxy);
+    ConnectionOptions& connection = settings.connection;
+    connection.server = Text(server, "server");
+    connection.securityContext = Text(securityContext, "security_context");
+    connection.caBundle = Text(cacert, "cacert");
+    connection.cookieFile = Text(cookieFile, "cookie_file");
+    connection.proxy = Text(proxy, "proxy");
     if (!(timeout > 0)) throw py::value_error("timeout: a number of seconds above 0");
-    settings.connection.timeoutSeconds = timeout;
-    settings.connection.maxAnswerBytes = Positive(maxAnswer, "max_answer", settings.connection.maxAnswerBytes);
-    settings.batch = Positive(batch, "batch", kDefaultIdsPerRequest);
-    if (!profile.is_none()) settings.connection.profile = py::str(profile);
+    connection.timeoutSeconds = timeout;
+    connection.maxAnswerBytes = Positive(maxAnswer, "max_answer", connection.maxAnswerBytes);
+    settings.batch = Positive(batch, "batch", 0);
+    if (!profile.is_none()) FillFromProfile(Text(profile, "profile"), settings);
+    if (settings.batch == 0) settings.batch = kDefaultIdsPerRequest;
+    if (connection.server.empty()) throw py::value_error("server: an http:// or https:// URL is needed");
     return Client(std::move(settings));
   }
 
@@ -143,6 +146,31 @@ class Client {
   }
 
  private:
+
+  static std::string Text(const py::object& value, const char* name) {
+    if (value.is_none()) return {};
+    if (!py::isinstance<py::str>(value)) throw py::type_error(std::string(name) + ": a str");
+    return value.cast<std::string>();
+  }
+
+  // The profile fills what the arguments left unsaid, as on the command line.
+  static void FillFromProfile(const std::string& name, CoreSettings& settings) {
+    Profile profile;
+    std::string error;
+    std::string warning;
+    if (!ReadProfile(ConfigFilePath(), name, profile, error, warning))
+      Raise({FailureKind::kUsage, HexCode(E_FAIL), "profile: " + error, {}, {}, {}});
+    if (!warning.empty()) (void)PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1);
+    ConnectionOptions& connection = settings.connection;
+    for (auto [mine, theirs] : {std::pair{&connection.server, &profile.server},
+                                std::pair{&connection.securityContext, &profile.securityContext},
+                                std::pair{&connection.caBundle, &profile.caBundle},
+                                std::pair{&connection.cookieFile, &profile.cookieFile},
+                                std::pair{&connection.proxy, &profile.proxy}})
+      if (mine->empty()) *mine = *theirs;
+    if (settings.batch == 0) settings.batch = profile.batch;
+    connection.profile = name;
+  }
 
   static std::size_t Positive(const py::object& value, const char* name, std::size_t otherwise) {
     if (value.is_none()) return otherwise;
@@ -189,11 +217,12 @@ PYBIND11_MODULE(hvkweb, module) {
   py::exec(hvkweb::kPythonPart, module.attr("__dict__"));
   py::class_<Client>(module, "Client",
                      "A client of one PLM server (or of a recording). It belongs to the thread that made it.")
-      .def(py::init(&Client::Live), py::arg("server"), py::arg("security_context"), py::kw_only(),
+      .def(py::init(&Client::Live), py::arg("server"), py::arg("security_context") = py::none(), py::kw_only(),
            py::arg("cacert") = py::none(), py::arg("cookie_file") = py::none(), py::arg("proxy") = py::none(),
            py::arg("timeout") = 30.0, py::arg("max_answer") = py::none(), py::arg("batch") = py::none(),
            py::arg("profile") = py::none(),
-           "Talks to `server` (http:// or https:// URL) with `security_context`.")
+           "Talks to `server` (http:// or https:// URL) with `security_context`; `profile` names a server of "
+           "hvkweb's configuration file that fills what the arguments leave None.")
       .def_static("replay", &Client::Replay, py::arg("folder"),
                   "A client answered by the recording in `folder`, without a server.")
       .def("versions", &Client::Versions, py::arg("ids"),

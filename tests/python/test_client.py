@@ -161,3 +161,20 @@ def test_two_threads_with_their_own_clients(slow_server):
     assert all(answer.error is None for answer in results["a"].values())
     # The mock server waits 300 ms before each answer: the lock was released meanwhile.
     assert len(ticks) > 50
+
+
+def test_a_profile_fills_what_the_arguments_leave_none(server, tmp_path, monkeypatch):
+    folder = tmp_path / "hvkweb"
+    folder.mkdir()
+    (folder / "config.toml").write_text(
+        f'[profiles.dev]\nserver = "{server}"\nsecurity-context = "{CONTEXT}"\nbatch = 1\n')
+    (folder / "config.toml").chmod(0o600)
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path))
+    answers = hvkweb.Client(None, profile="dev").versions(KNOWN_IDS)
+    assert all(answer.error is None for answer in answers.values())
+    # An argument wins over the profile.
+    with pytest.raises(hvkweb.ExchangeError):
+        hvkweb.Client(None, "not-the-context", profile="dev").versions(KNOWN_IDS)
+    with pytest.raises(hvkweb.UsageError) as raised:
+        hvkweb.Client(None, profile="prod")
+    assert "prod" in raised.value.message
