@@ -116,10 +116,13 @@ class Client {
     return Client(std::move(settings));
   }
 
-  py::dict Versions(const py::iterable& ids) {
+  py::dict Versions(const py::object& ids) {
     CheckThread();
+    // A str is an iterable of its characters, never meant as ids.
+    if (py::isinstance<py::str>(ids) || !py::isinstance<py::iterable>(ids))
+      throw py::type_error("ids: an iterable of str (a list, a generator), not a str");
     std::vector<std::string> asked;
-    for (const py::handle item : ids) {
+    for (const py::handle item : py::reinterpret_borrow<py::iterable>(ids)) {
       if (!py::isinstance<py::str>(item)) throw py::type_error("ids: every id must be a str");
       std::string id = item.cast<std::string>();
       if (std::string why = CheckPhysicalId(id); !why.empty()) throw py::value_error("ids: " + why);
@@ -230,6 +233,7 @@ PYBIND11_MODULE(hvkweb, module) {
            "in the order asked.")
       .def("all_first_versions", &Client::AllFirstVersions,
            "Every version without an ancestor in the graphs that the last versions() fetched, as a tuple of str.")
-      .def("__enter__", [](py::object self) { return self; })
-      .def("__exit__", [](py::object, py::args) { return false; });
+      .def("__enter__", [](py::object self) { return self; }, "The client itself.")
+      .def("__exit__", [](py::object, py::args) { return false; },
+           "Nothing to close: each question opens and closes its own session.");
 }

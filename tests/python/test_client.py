@@ -65,6 +65,7 @@ def test_all_first_versions_are_those_of_the_fetched_graphs(server):
     (["a b"], ValueError),
     ([""], ValueError),
     (5, TypeError),
+    ("2D6C1A9E00004F1866A1B0C300000101", TypeError),
 ])
 def test_bad_ids_fail_before_any_traffic(ids, error):
     # No server listens there: an error other than the expected one would be an exchange.
