@@ -9,6 +9,7 @@
 #include "ClientCore.h"
 #include "Errors.h"
 #include "Profiles.h"
+#include "ServerUrl.h"
 
 namespace py = pybind11;
 
@@ -106,6 +107,9 @@ class Client {
     if (!profile.is_none()) FillFromProfile(Text(profile, "profile"), settings);
     if (settings.batch == 0) settings.batch = kDefaultIdsPerRequest;
     if (connection.server.empty()) throw py::value_error("server: an http:// or https:// URL is needed");
+    ServerUrl url;
+    if (std::string error; !ParseServerUrl(connection.server, url, error))
+      Raise({FailureKind::kUsage, HexCode(E_INVALIDARG), "server: " + error, {}, {}, {}});
     return Client(std::move(settings));
   }
 

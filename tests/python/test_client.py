@@ -87,8 +87,9 @@ def test_bad_settings_fail_at_once(arguments, error):
 
 def test_a_bad_server_address_is_a_usage_error():
     with pytest.raises(hvkweb.UsageError) as raised:
-        hvkweb.Client("ftp://nowhere", CONTEXT).versions(KNOWN_IDS)
+        hvkweb.Client("ftp://nowhere", CONTEXT)
     assert isinstance(raised.value, hvkweb.Error)
+    assert raised.value.message.startswith("server: ")
 
 
 def test_a_refused_context_is_an_exchange_error(server):
