@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -60,25 +61,31 @@ TEST_F(HvkwebGraphTest, DotDrawsAnEdgeFromEachAncestorInTheAnswer) {
   }
 }
 
-TEST_F(HvkwebGraphTest, SvgRefusesGraphsAboveItsBoundNamingDot) {
-  // 2,000 versions with three ancestors each (a few the same), which Graphviz would lay
-  // out for minutes.
+// A replay of one graph of versions v0 .. v<count-1>, each after the first with the three
+// ancestors `ancestorsOf` names: the dense graphs that Graphviz lays out for minutes.
+using AncestorsOf = std::array<int, 3> (*)(int version);
+void WriteDenseGraphReplay(const std::string& dir, int count, AncestorsOf ancestorsOf) {
   std::string versions;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < count; ++i) {
     versions += std::string(i == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(i) + "\"";
     if (i > 0) {
       versions += R"(,"ancestors":[)";
-      const int ancestors[] = {i - 1, i / 2, i / 3};
-      for (int a = 0; a < 3; ++a)
+      const std::array<int, 3> ancestors = ancestorsOf(i);
+      for (std::size_t a = 0; a < ancestors.size(); ++a)
         versions += std::string(a == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(ancestors[a]) +
                     R"(","semantic":"Revision"})";
       versions += "]";
     }
     versions += "}";
   }
+  WriteReplayFile(dir, {VersionGraphBody({"v" + std::to_string(count - 1)}), "200", "OK",
+                        R"({"graphs":[{"item":{"vid":"g"},"versions":[)" + versions + "]}]}"});
+}
+
+TEST_F(HvkwebGraphTest, SvgRefusesGraphsAboveItsBoundNamingDot) {
+  // 2,000 versions with three ancestors each (a few the same).
   TempDir dir;
-  WriteReplayFile(dir.Path(), {VersionGraphBody({"v1999"}), "200", "OK",
-                               R"({"graphs":[{"item":{"vid":"g"},"versions":[)" + versions + "]}]}"});
+  WriteDenseGraphReplay(dir.Path(), 2000, [](int i) { return std::array<int, 3>{i - 1, i / 2, i / 3}; });
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -108,22 +115,9 @@ TEST_F(HvkwebGraphTest, SvgRefusesGraphsAboveItsBoundNamingDot) {
 
 TEST_F(HvkwebGraphTest, SvgIsDrawnWithinMaxTimeOrNotAtAll) {
   // 1,000 versions with three ancestors each: within --max-nodes, but minutes of layout.
-  std::string versions;
-  for (int i = 0; i < 1000; ++i) {
-    versions += std::string(i == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(i) + "\"";
-    if (i > 0) {
-      const int ancestors[] = {(i * 7919) % i, (i * 31 + 7) % i, i / 2};
-      versions += R"(,"ancestors":[)";
-      for (int a = 0; a < 3; ++a)
-        versions += std::string(a == 0 ? "" : ",") + R"({"id":"v)" + std::to_string(ancestors[a]) +
-                    R"(","semantic":"Revision"})";
-      versions += "]";
-    }
-    versions += "}";
-  }
   TempDir dir;
-  WriteReplayFile(dir.Path(), {VersionGraphBody({"v999"}), "200", "OK",
-                               R"({"graphs":[{"item":{"vid":"g"},"versions":[)" + versions + "]}]}"});
+  WriteDenseGraphReplay(dir.Path(), 1000,
+                        [](int i) { return std::array<int, 3>{(i * 7919) % i, (i * 31 + 7) % i, i / 2}; });
   const ProcessResult run =
       RunHvkweb({"versions", "--format", "svg", "--max-time", "0.5", "v999"}, Replay(dir.Path()));
   EXPECT_EQ(run.exitCode, 1);
