@@ -1,7 +1,8 @@
 // The ancestor links of a version-graph answer: which version each version came from.
 //
 // The version service answers no question about them, so hvkweb reads them from the
-// answer body that the module received (see ReceivedAnswer.h).
+// answer bodies that the module received: the exchange log's kept POST answers, or the
+// answer of the simulator file in a replay.
 #pragma once
 
 #include <string>

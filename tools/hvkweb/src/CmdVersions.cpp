@@ -13,7 +13,6 @@
 #include "GraphOptions.h"
 #include "IdList.h"
 #include "ProcessHeap.h"
-#include "ReceivedAnswer.h"
 #include "ReplayExplanation.h"
 #include "Session.h"
 #include "WithoutRepeats.h"
@@ -65,7 +64,7 @@ struct SameLink {
 // The links of every version-graph answer, each once: the requests of one population may
 // each list a graph that the others list too.
 std::vector<AncestorLink> ReceivedLinks(const ExchangeLog& log) {
-  if (ReplaySelected()) return AncestorLinks(ReceivedAnswer(log));
+  if (ReplaySelected()) return AncestorLinks(RecordedAnswer());
   std::vector<AncestorLink> links;
   for (const QORHttpExchange& exchange : log.Exchanges()) {
     if (exchange.method != "POST" || !exchange.completed || exchange.statusCode != 200) continue;
