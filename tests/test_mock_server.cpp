@@ -1,5 +1,6 @@
 // The mock PLM server on its own: sessions and tokens, the rules of the version-graph
 // resource, its answers, its fault modes, its datasets and its program.
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -7,9 +8,11 @@
 #include <simdjson.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -579,6 +582,108 @@ TEST(MockPacing, ACompressedAnswerIsEncodedAsItGoes) {
   EXPECT_EQ(server.CompressedAnswers(), 1);
 }
 
+// A dataset of `versions` versions with random 32-digit ids, graphs of up to four, each
+// version after the first derived from the one before.
+mockplm::Dataset HexDataset(std::size_t versions) {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto hexId = [&state] {
+    std::string id;
+    for (int half = 0; half < 2; ++half) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      char digits[17];
+      std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(state));
+      id += digits;
+    }
+    return id;
+  };
+  mockplm::Dataset data;
+  for (std::size_t made = 0; made < versions;) {
+    mockplm::Graph graph{hexId(), {}};
+    for (std::size_t i = 0; i < 1 + made % 4 && made < versions; ++i, ++made) {
+      mockplm::Version version{hexId(), {}};
+      if (!graph.versions.empty()) version.ancestors.push_back({graph.versions.back().id, "Revision"});
+      graph.versions.push_back(std::move(version));
+    }
+    data.graphs.push_back(std::move(graph));
+  }
+  return data;
+}
+
+std::string GzipLevelOne(const std::string& body) {
+  uLongf size = compressBound(static_cast<uLong>(body.size())) + 64;
+  std::string out(size, '\0');
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  stream.avail_in = static_cast<uInt>(body.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(size);
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string BrotliQualityOne(const std::string& body) {
+  std::size_t size = BrotliEncoderMaxCompressedSize(body.size());
+  std::string out(size, '\0');
+  EXPECT_TRUE(BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, body.size(),
+                                    reinterpret_cast<const uint8_t*>(body.data()), &size,
+                                    reinterpret_cast<uint8_t*>(out.data())));
+  out.resize(size);
+  return out;
+}
+
+// Every answer that goes whole and compressed is encoded as it is sent, a piece at a time, each
+// piece flushed: the pieces must make one stream of the whole answer, and flushing must not cost
+// the coding its ratio (the stream no larger than the fastest level's of the whole answer).
+TEST(MockCompression, AWholeAnswerGoesEncodedAsItIsSent) {
+  mockplm::Options options;
+  options.securityContext = kContext;
+  // Some 1.5 MB of answer: several of the encoder's pieces.
+  options.dataset = HexDataset(3000);
+  mockplm::MockPlmServer server(options);
+  ASSERT_TRUE(server.Start());
+  std::vector<std::string> ids;
+  for (const mockplm::Graph& graph : options.dataset.graphs)
+    for (const mockplm::Version& version : graph.versions) ids.push_back(version.id);
+  const std::string request = GraphRequest(ids);
+  const auto post = [&](const std::string& accepted, bool decompress) {
+    httplib::Client client(server.Origin());
+    client.set_read_timeout(std::chrono::seconds(30));
+    client.set_decompress(decompress);
+    const httplib::Result csrf = client.Get(kCsrfTarget);
+    EXPECT_TRUE(csrf);
+    const std::string setCookie = csrf ? csrf->get_header_value("Set-Cookie") : "";
+    const httplib::Headers headers = {{"Accept-Encoding", accepted},
+                                      {"Cookie", setCookie.substr(0, setCookie.find(';'))},
+                                      {qorwire::kCsrfTokenHeader, server.LastToken()},
+                                      {qorwire::kSecurityContextHeader, kContext}};
+    return client.Post(kGraphTarget, headers, request, "application/json");
+  };
+  const httplib::Result plain = post("identity", true);
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->status, 200);
+  ASSERT_GT(plain->body.size(), 1000000u);
+  struct Case {
+    const char* coding;
+    std::string fastest;
+  };
+  const Case cases[] = {{"gzip", GzipLevelOne(plain->body)}, {"br", BrotliQualityOne(plain->body)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coding);
+    const httplib::Result decoded = post(c.coding, true);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->get_header_value("Content-Encoding"), c.coding);
+    EXPECT_FALSE(decoded->has_header("Content-Length"));
+    EXPECT_EQ(decoded->get_header_value("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(decoded->body, plain->body);
+    const httplib::Result raw = post(c.coding, false);
+    ASSERT_TRUE(raw);
+    EXPECT_LE(raw->body.size(), c.fastest.size());
+  }
+}
+
 TEST(MockServerStart, RefusesTlsWithoutReadableCertificate) {
   mockplm::Options options;
   options.certFile = "/nonexistent/server.pem";
@@ -601,6 +706,31 @@ TEST(MockDataset, LoadsGraphsFromAFile) {
   EXPECT_EQ(data.graphs[0].versions[1].ancestors[0].id, "V1");
   EXPECT_EQ(data.graphs[0].versions[1].ancestors[0].semantic, "Revision");
   EXPECT_TRUE(data.graphs[1].versions.empty());
+}
+
+// The writer's text is the reader's: a version with ancestors, one without, escaped ids, an
+// empty graph.
+TEST(MockDataset, WrittenDatasetsReadBack) {
+  mockplm::Dataset written = TestDataset();
+  written.graphs.push_back({"G4", {}});
+  TempDir dir;
+  const mockplm::Dataset read = mockplm::LoadDataset(dir.Write("graphs.json", mockplm::DatasetJson(written)));
+  ASSERT_EQ(read.graphs.size(), written.graphs.size());
+  for (std::size_t g = 0; g < written.graphs.size(); ++g) {
+    SCOPED_TRACE(written.graphs[g].vid);
+    EXPECT_EQ(read.graphs[g].vid, written.graphs[g].vid);
+    ASSERT_EQ(read.graphs[g].versions.size(), written.graphs[g].versions.size());
+    for (std::size_t v = 0; v < written.graphs[g].versions.size(); ++v) {
+      const mockplm::Version& want = written.graphs[g].versions[v];
+      const mockplm::Version& got = read.graphs[g].versions[v];
+      EXPECT_EQ(got.id, want.id);
+      ASSERT_EQ(got.ancestors.size(), want.ancestors.size());
+      for (std::size_t a = 0; a < want.ancestors.size(); ++a) {
+        EXPECT_EQ(got.ancestors[a].id, want.ancestors[a].id);
+        EXPECT_EQ(got.ancestors[a].semantic, want.ancestors[a].semantic);
+      }
+    }
+  }
 }
 
 TEST(MockDataset, RefusesBadFiles) {

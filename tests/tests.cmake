@@ -21,8 +21,11 @@ qor_add_test(test_traces test_traces.cpp LABELS threads)
 qor_add_test(test_http_client test_http_client.cpp LIBS qormockplm LABELS threads)
 qor_add_test(test_http_deployment_client test_http_deployment_client.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_http_proxies test_http_proxies.cpp LIBS qortestserver LABELS threads)
+# It compares the server's streams with zlib's and Brotli's own of whole answers.
+find_package(ZLIB REQUIRED)
+pkg_check_modules(TEST_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 qor_add_test(test_mock_server test_mock_server.cpp LIBS qormockplm PkgConfig::HTTPLIB simdjson::simdjson
-  DEPENDS mockplm hvkweb)
+  ZLIB::ZLIB PkgConfig::TEST_BROTLIENC DEPENDS mockplm hvkweb)
 qor_add_test(test_mock_listen test_mock_listen.cpp LIBS qortestserver DEPENDS mockplm hvkweb)
 qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HTTPLIB OpenSSL::SSL simdjson::simdjson
   LABELS threads DEPENDS mockplm hvkweb)

@@ -39,6 +39,9 @@ double Weight(std::string_view parameters) {
 // Enough room for what one flushed piece of a few hundred kilobytes becomes.
 constexpr std::size_t kOutBlock = 64 * 1024;
 
+// The usual window of 4 MiB, and the generic mode: JSON is not prose.
+constexpr int kBrotliWindowBits = 22;
+
 }  // namespace
 
 ContentCoding ChooseCoding(std::string_view accepted) {
@@ -87,7 +90,7 @@ class GzipCodec : public Encoder::Codec {
  public:
   GzipCodec() {
     // 15 + 16: the largest window, with a gzip header and trailer.
-    if (deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&m_stream, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw std::runtime_error("zlib cannot start a gzip stream");
   }
   ~GzipCodec() override { deflateEnd(&m_stream); }
@@ -115,12 +118,14 @@ class GzipCodec : public Encoder::Codec {
 
 class BrotliCodec : public Encoder::Codec {
  public:
-  BrotliCodec() : m_state(BrotliEncoderCreateInstance(nullptr, nullptr, nullptr)) {
+  BrotliCodec() : m_state(BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance) {
     // The default quality (11) is far too slow for answers made anew for every request.
-    if (m_state == nullptr || !BrotliEncoderSetParameter(m_state, BROTLI_PARAM_QUALITY, 5))
-      throw std::runtime_error("brotli cannot start a stream");
+    BrotliEncoderState* const state = m_state.get();
+    const bool set = state != nullptr && BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, kBrotliQuality) &&
+                     BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, kBrotliWindowBits) &&
+                     BrotliEncoderSetParameter(state, BROTLI_PARAM_MODE, BROTLI_MODE_GENERIC);
+    if (!set) throw std::runtime_error("brotli cannot start a stream");
   }
-  ~BrotliCodec() override { BrotliEncoderDestroyInstance(m_state); }
 
   std::string Encode(std::string_view piece, bool last) override {
     std::string out;
@@ -131,17 +136,17 @@ class BrotliCodec : public Encoder::Codec {
       uint8_t block[kOutBlock];
       std::size_t availableOut = sizeof block;
       uint8_t* nextOut = block;
-      if (!BrotliEncoderCompressStream(m_state, operation, &availableIn, &nextIn, &availableOut, &nextOut,
+      if (!BrotliEncoderCompressStream(m_state.get(), operation, &availableIn, &nextIn, &availableOut, &nextOut,
                                        nullptr))
         throw std::runtime_error("brotli failed to compress");
       out.append(reinterpret_cast<const char*>(block), sizeof block - availableOut);
-      const bool drained = availableIn == 0 && !BrotliEncoderHasMoreOutput(m_state);
-      if (drained && (!last || BrotliEncoderIsFinished(m_state))) return out;
+      const bool drained = availableIn == 0 && !BrotliEncoderHasMoreOutput(m_state.get());
+      if (drained && (!last || BrotliEncoderIsFinished(m_state.get()))) return out;
     }
   }
 
  private:
-  BrotliEncoderState* m_state;
+  std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> m_state;
 };
 
 std::unique_ptr<Encoder::Codec> MakeCodec(ContentCoding coding) {

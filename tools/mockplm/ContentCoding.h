@@ -10,6 +10,12 @@ namespace mockplm {
 
 enum class ContentCoding { kIdentity, kGzip, kBrotli };
 
+// The levels of servers that compress their answers as they send them. gzip: zlib's usual
+// level. Brotli: a server pays the quality for every answer; on version graphs 5 encodes about
+// 120 MB a second, 4 twice that for a tenth more bytes, so 4.
+inline constexpr int kGzipLevel = 6;
+inline constexpr int kBrotliQuality = 4;
+
 // The coding for an answer to a request that sent "Accept-Encoding: <accepted>": Brotli,
 // else gzip, when the list accepts it with a weight above 0; identity otherwise.
 ContentCoding ChooseCoding(std::string_view accepted);

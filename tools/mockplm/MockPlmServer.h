@@ -48,6 +48,8 @@ struct Dataset {
 // The dataset of a JSON file of the shape {"graphs":[{"vid":..,"versions":[{"id":..,
 // "ancestors":[{"id":..,"semantic":..}]}]}]}. Throws std::runtime_error on a bad file.
 Dataset LoadDataset(const std::string& path);
+// `dataset` as the JSON text that LoadDataset reads.
+std::string DatasetJson(const Dataset& dataset);
 // A small built-in dataset (the demo's).
 Dataset SampleDataset();
 // The dataset the serving programs' --data chooses: LoadDataset(path), or the sample when

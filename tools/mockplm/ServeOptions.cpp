@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
 #include <type_traits>
+
+#include "ContentCoding.h"
 
 namespace mockplm {
 
@@ -64,7 +67,11 @@ void AddServeOptions(CLI::App& command, ServeSettings& settings) {
   command.add_option(kContext, options.securityContext, "The SecurityContext to accept")->capture_default_str();
   command.add_option(kCert, options.certFile, "PEM certificate: serve https (with --key)")->type_name("FILE");
   command.add_option(kKey, options.keyFile, "PEM private key of --cert")->type_name("FILE");
-  command.add_flag(kNoCompress, settings.noCompress, "Send every answer as it is, whatever the request accepts");
+  command.add_flag(kNoCompress, settings.noCompress,
+                   "Send every answer as it is, whatever the request accepts; otherwise answers of 64 bytes or more "
+                   "go compressed as they are sent: Brotli at quality " +
+                       std::to_string(kBrotliQuality) + " when the request accepts br, else gzip at level " +
+                       std::to_string(kGzipLevel));
   command.add_option(kRate, options.bytesPerSecond, "Send each answer's body at this many bytes a second; 0: at once")
       ->check(CLI::NonNegativeNumber)
       ->type_name("BYTES_PER_S")
