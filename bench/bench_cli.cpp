@@ -9,16 +9,22 @@
 // each id GetAllVersions, IsFirstVersion and GetFirstVersions of its object, then
 // GetAllFirstVersions once.
 // The ids are every version of graphs holding n versions, so the answer holds n versions.
+// HvkwebLive / HvkwebLiveNoCompress: the same hvkweb versions against the built mockplm
+// program serving the same graphs from a data file, in a process of its own, as a user runs
+// it: compressing its answers (hvkweb accepts every coding it decodes), or with --no-compress.
 // HvkwebStart: `hvkweb --version` run to its end in a child: the program's start, the
 // libraries it loads, its command line. BareStart (proof): /bin/true run the same way, what
 // starting any program costs.
 // The report runs each side in a process of its own.
 #include <fstream>
+#include <memory>
 
 #include "BenchSupport.h"
 #include "ChildRun.h"
 #include "GeneratedGraphs.h"
 #include "ModuleHarness.h"
+#include "ServedSites.h"
+#include "ServerProcess.h"
 #include "QOROmxBaseVector.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
@@ -42,23 +48,57 @@ CliInput MakeInput(std::size_t versions) {
 
 const CliInput& Input(std::size_t versions) { return qorbench::PerSize<CliInput>(versions, MakeInput); }
 
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text;
+  return static_cast<bool>(file.flush());
+}
+
+std::string IdLines(const std::vector<std::string>& ids) {
+  std::string lines;
+  for (const std::string& id : ids) lines += id + "\n";
+  return lines;
+}
+
+// Runs hvkweb `argv` (after the program) to its end in each run.
+void RunHvkweb(benchmark::State& state, const std::vector<std::string>& arguments,
+               const qorbench::Environment& env = {}) {
+  std::vector<std::string> argv = {qorbench::ProgramBeside("hvkweb")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  for (auto _ : state) {
+    const std::optional<qorbench::ChildOutcome> run = qorbench::RunChild(argv, env);
+    if (!run || run->exitCode != 0) return state.SkipWithError("hvkweb failed");
+  }
+}
+
 void Hvkweb(benchmark::State& state, std::size_t versions) {
   const CliInput& input = Input(versions);
   const qorbench::ReplayFolder folder;
   folder.Answer(input.body, input.answer);
   const std::string idsFile = folder.Path() + "/ids.txt";
-  {
-    std::ofstream file(idsFile);
-    for (const std::string& id : input.ids) file << id << '\n';
-    if (!file.flush()) return state.SkipWithError("cannot write the ids file");
-  }
-  const std::vector<std::string> argv = {qorbench::ProgramBeside("hvkweb"), "versions", "--ids-from",
-                                         idsFile};
-  for (auto _ : state) {
-    const std::optional<qorbench::ChildOutcome> run = qorbench::RunChild(argv, folder.Environment());
-    if (!run || run->exitCode != 0) return state.SkipWithError("hvkweb failed");
-  }
+  if (!WriteFile(idsFile, IdLines(input.ids))) return state.SkipWithError("cannot write the ids file");
+  RunHvkweb(state, {"versions", "--ids-from", idsFile}, folder.Environment());
 }
+
+void Live(benchmark::State& state, std::size_t versions, bool compress) {
+  const qorbench::GenGraphs graphs = qorbench::MakeGraphs(versions, 8000 + versions);
+  const qorbench::ReplayFolder folder;
+  const std::string idsFile = folder.Path() + "/ids.txt";
+  const std::string dataFile = folder.Path() + "/graphs.json";
+  if (!WriteFile(idsFile, IdLines(qorbench::AllVersionIds(graphs))) ||
+      !WriteFile(dataFile, mockplm::DatasetJson(qorbench::ToDataset(graphs))))
+    return state.SkipWithError("cannot write the input files");
+  std::vector<std::string> serve = {"--port", "0", "--data", dataFile, "--security-context",
+                                    qorbench::kBenchSecurityContext};
+  if (!compress) serve.push_back("--no-compress");
+  const std::unique_ptr<qorbench::ServerProcess> server = qorbench::ServerProcess::StartMockProgram(serve);
+  if (!server) return state.SkipWithError("cannot start mockplm");
+  RunHvkweb(state, {"versions", "--server", server->Origin() + "/plm", "--security-context",
+                    qorbench::kBenchSecurityContext, "--ids-from", idsFile});
+}
+
+void HvkwebLive(benchmark::State& state, std::size_t versions) { Live(state, versions, true); }
+void HvkwebLiveNoCompress(benchmark::State& state, std::size_t versions) { Live(state, versions, false); }
 
 void Started(benchmark::State& state, const std::vector<std::string>& argv) {
   for (auto _ : state) {
@@ -116,6 +156,8 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("Cli", "Hvkweb", kSizes, Hvkweb);
   qorbench::RegisterSizes("Cli", "ModuleReplay", kSizes, ModuleReplay);
   qorbench::RegisterSizes("Cli", "ModuleAndQueries", kSizes, ModuleAndQueries);
+  qorbench::RegisterSizes("Cli", "HvkwebLive", kSizes, HvkwebLive);
+  qorbench::RegisterSizes("Cli", "HvkwebLiveNoCompress", kSizes, HvkwebLiveNoCompress);
   qorbench::RegisterSizes("Cli", "HvkwebStart", {1}, HvkwebStart, benchmark::kMicrosecond);
   qorbench::RegisterSizes("Cli", "BareStart", {1}, BareStart, benchmark::kMicrosecond);
   return qorbench::RunBenchmarks(argc, argv);

@@ -10,6 +10,9 @@
 // The server writes the answer anew for each POST, with the writer that makes the answers of
 // the other benchmarks; that work is on both sides. It refuses a POST whose body is not the
 // expected one, which fails the run. The report runs each side in a process of its own.
+// EndToEndCompressed: the module and the bare exchange again against a server that compresses
+// its answers as it sends them, the module accepting the codings it accepts by default, the bare
+// exchange asking for the same; a run whose answers did not go compressed fails.
 #include <map>
 #include <memory>
 
@@ -28,32 +31,43 @@ using qorbench::PerSize;
 
 const std::vector<std::size_t> kSizes = {1000, 10000, 100000};
 
-// A server process of its own per size; the connection "PLM1" names the one in use.
+// A server process of its own per size and coding; the connection "PLM1" names the one in use.
 struct Site {
   std::unique_ptr<qorbench::ServerProcess> server;
   std::vector<std::string> ids;
   std::string body;
+  bool compressed = false;
 };
 
-Site MakeSite(std::size_t versions) {
-  Site site{qorbench::ServerProcess::Start(qorbench::EndToEndSite(versions)),
-            qorbench::AllVersionIds(qorbench::EndToEndGraphs(versions)), {}};
+Site MakeSite(std::size_t versions, bool compressed) {
+  Site site{qorbench::ServerProcess::Start(qorbench::EndToEndSite(versions, compressed)),
+            qorbench::AllVersionIds(qorbench::EndToEndGraphs(versions)), {}, compressed};
   site.body = qorbench::RequestBody(site.ids);
   return site;
 }
 
-const Site* SiteFor(benchmark::State& state, std::size_t versions) {
-  const Site& site = PerSize<Site>(versions, MakeSite);
+const Site* SiteFor(benchmark::State& state, std::size_t versions, bool compressed) {
+  // Each lambda has its own cache.
+  const Site& site = compressed ? PerSize<Site>(versions, [](std::size_t n) { return MakeSite(n, true); })
+                                : PerSize<Site>(versions, [](std::size_t n) { return MakeSite(n, false); });
   if (site.server && qorbench::ConnectModule(site.server->Port(), kBenchSecurityContext)) return &site;
   state.SkipWithError("cannot start the server");
   return nullptr;
 }
 
+// After a side's runs: whether the server sent its answers in the coding the site stands for.
+void CheckCoding(benchmark::State& state, const Site& site) {
+  if (state.error_occurred()) return;
+  const long sentCompressed = site.server->CompressedAnswers();
+  if (sentCompressed < 0) return state.SkipWithError("the server does not tell its codings");
+  if (site.compressed != (sentCompressed > 0)) state.SkipWithError("the answers went in another coding");
+}
+
 std::string ApplicationUrl(const Site& site) { return site.server->Origin() + "/plm"; }
 
 // A body other than the expected one is refused, so a run that sent one fails here.
-void Module(benchmark::State& state, std::size_t versions) {
-  const Site* site = SiteFor(state, versions);
+void Populate(benchmark::State& state, std::size_t versions, bool compressed) {
+  const Site* site = SiteFor(state, versions, compressed);
   if (!site) return;
   auto service = qorbench::NewVersionService();
   const QOROmxArray<QORUnicodeString> ids = qorbench::ToArray(site->ids);
@@ -64,7 +78,11 @@ void Module(benchmark::State& state, std::size_t versions) {
     state.ResumeTiming();
     if (FAILED(service->PopulateModelVersionInfo(ids))) return state.SkipWithError("populate failed");
   }
+  CheckCoding(state, *site);
 }
+
+void Module(benchmark::State& state, std::size_t versions) { Populate(state, versions, false); }
+void ModuleCompressed(benchmark::State& state, std::size_t versions) { Populate(state, versions, true); }
 
 // The bare exchange's loop over an exchange made for it or kept by the process.
 void RunBare(benchmark::State& state, std::size_t versions, const Site& site, qorbench::BareExchange& exchange,
@@ -78,20 +96,23 @@ void RunBare(benchmark::State& state, std::size_t versions, const Site& site, qo
       static_cast<double>(exchange.Answer().size()) / static_cast<double>(versions);
 }
 
-void Bare(benchmark::State& state, std::size_t versions, bool freshMemory) {
-  const Site* site = SiteFor(state, versions);
+void Bare(benchmark::State& state, std::size_t versions, bool freshMemory, bool compressed = false) {
+  const Site* site = SiteFor(state, versions, compressed);
   if (!site) return;
   qorbench::BareExchange exchange(ApplicationUrl(*site), kBenchSecurityContext);
+  if (compressed) exchange.AcceptEveryCoding();
   RunBare(state, versions, *site, exchange, freshMemory);
+  CheckCoding(state, *site);
 }
 
 void BareCurl(benchmark::State& state, std::size_t versions) { Bare(state, versions, false); }
 void BareCurlFresh(benchmark::State& state, std::size_t versions) { Bare(state, versions, true); }
+void BareCurlCompressed(benchmark::State& state, std::size_t versions) { Bare(state, versions, false, true); }
 
 // One exchange per size for the whole process, as the module's thread keeps its session and
 // parser from one service to the next: its parser is never freed.
 void BareCurlKept(benchmark::State& state, std::size_t versions) {
-  const Site* site = SiteFor(state, versions);
+  const Site* site = SiteFor(state, versions, false);
   if (!site) return;
   static std::map<std::size_t, std::unique_ptr<qorbench::BareExchange>> kept;
   std::unique_ptr<qorbench::BareExchange>& exchange = kept[versions];
@@ -106,5 +127,7 @@ int main(int argc, char** argv) {
   qorbench::RegisterSizes("EndToEnd", "BareCurl", kSizes, BareCurl);
   qorbench::RegisterSizes("EndToEnd", "BareCurlFresh", kSizes, BareCurlFresh);
   qorbench::RegisterSizes("EndToEnd", "BareCurlKept", kSizes, BareCurlKept);
+  qorbench::RegisterSizes("EndToEndCompressed", "Module", kSizes, ModuleCompressed);
+  qorbench::RegisterSizes("EndToEndCompressed", "BareCurl", kSizes, BareCurlCompressed);
   return qorbench::RunBenchmarks(argc, argv);
 }

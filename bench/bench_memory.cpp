@@ -14,7 +14,8 @@
 // simdjson's DOM parse alone of the same answer, read from a file, in a process of its own.
 // HvkwebLive*: hvkweb against a server process, asking for every version: versions in its
 // table (the module's own peak), as DOT (which reads the ancestor links from the kept
-// answer) and record (which writes the kept answer to a file).
+// answer) and record (which writes the kept answer to a file). ModuleLive: the module alone
+// (`bench_child populate IDS PORT`) against the same server, asking for every version.
 #include <fstream>
 #include <memory>
 
@@ -184,6 +185,13 @@ PeakInput MakePeakInput(std::size_t versions) {
   return input;
 }
 
+// The counters of a run's peak against the answer's size.
+void KeepPeak(benchmark::State& state, const qorbench::ChildOutcome& run, double answerBytes) {
+  state.counters["peak_rss_bytes"] = run.maxRssBytes;
+  state.counters["answer_bytes"] = answerBytes;
+  state.counters["peak_rss_per_answer_byte"] = run.maxRssBytes / answerBytes;
+}
+
 // Runs the program that `argv` gives for the input of `versions` under the launcher, in the
 // replay of that input, and reports its peak against the answer's size.
 template <class Argv>
@@ -194,9 +202,7 @@ void Peak(benchmark::State& state, std::size_t versions, Argv argv) {
     const std::optional<qorbench::ChildOutcome> run =
         qorbench::MeasuredRun(argv(input), input.folder->Environment());
     if (!run || run->exitCode != 0) return state.SkipWithError("the program failed");
-    state.counters["peak_rss_bytes"] = run->maxRssBytes;
-    state.counters["answer_bytes"] = input.answerBytes;
-    state.counters["peak_rss_per_answer_byte"] = run->maxRssBytes / input.answerBytes;
+    KeepPeak(state, *run, input.answerBytes);
   }
 }
 
@@ -259,15 +265,25 @@ void PeakLive(benchmark::State& state, std::size_t versions, const std::vector<s
   for (auto _ : state) {
     const std::optional<qorbench::ChildOutcome> run = qorbench::MeasuredRun(LiveArgv(input, command));
     if (!run || run->exitCode != 0) return state.SkipWithError("the program failed");
-    state.counters["peak_rss_bytes"] = run->maxRssBytes;
-    state.counters["answer_bytes"] = input.answerBytes;
-    state.counters["peak_rss_per_answer_byte"] = run->maxRssBytes / input.answerBytes;
+    KeepPeak(state, *run, input.answerBytes);
     if (command == kLiveTable) continue;
     state.PauseTiming();
     const std::optional<qorbench::ChildOutcome> table = qorbench::MeasuredRun(LiveArgv(input, kLiveTable));
     state.ResumeTiming();
     if (!table || table->exitCode != 0) return state.SkipWithError("the table's run failed");
     state.counters["beyond_table_per_answer_byte"] = (run->maxRssBytes - table->maxRssBytes) / input.answerBytes;
+  }
+}
+
+void PeakModuleLive(benchmark::State& state, std::size_t versions) {
+  const LiveInput& input = qorbench::PerSize<LiveInput>(versions, MakeLiveInput);
+  if (!input.server) return state.SkipWithError("cannot start the server or write the ids");
+  const std::vector<std::string> argv = {qorbench::ProgramBeside("bench_child"), "populate", input.idsFile,
+                                         std::to_string(input.server->Port())};
+  for (auto _ : state) {
+    const std::optional<qorbench::ChildOutcome> run = qorbench::MeasuredRun(argv);
+    if (!run || run->exitCode != 0) return state.SkipWithError("the module failed");
+    KeepPeak(state, *run, input.answerBytes);
   }
 }
 
@@ -294,6 +310,7 @@ int main(int argc, char** argv) {
   qorbench::RegisterOnce("PeakRss", "Module", kPeakSizes, PeakModule);
   qorbench::RegisterOnce("PeakRss", "Hvkweb", kPeakSizes, PeakHvkweb);
   qorbench::RegisterOnce("PeakRss", "SimdjsonParse", kPeakSizes, PeakSimdjson);
+  qorbench::RegisterOnce("PeakRss", "ModuleLive", kPeakSizes, PeakModuleLive);
   qorbench::RegisterOnce("PeakRss", "HvkwebLiveTable", kPeakSizes, PeakLiveTable);
   qorbench::RegisterOnce("PeakRss", "HvkwebLiveDot", kPeakSizes, PeakLiveDot);
   qorbench::RegisterOnce("PeakRss", "HvkwebLiveRecord", kPeakSizes, PeakLiveRecord);

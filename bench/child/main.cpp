@@ -2,9 +2,10 @@
 //
 //   bench_child measure PROGRAM [ARG...]   runs PROGRAM and prints its exit code, seconds and
 //                                          peak resident bytes (ru_maxrss) on one line
-//   bench_child populate IDS_FILE          the module alone: one PopulateModelVersionInfo of
+//   bench_child populate IDS_FILE [PORT]   the module alone: one PopulateModelVersionInfo of
 //                                          the file's ids (one a line), answered by the replay
-//                                          that the environment selects
+//                                          that the environment selects, or with PORT by the
+//                                          bench server on that loopback port
 //   bench_child parse JSON_FILE            simdjson's DOM parse of the file, a fresh parser
 //   bench_child serve WORDS...             the mock server of a site (ServedSites.h): prints
 //                                          its port, answers "compressed" with the count of
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <iostream>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "ModuleConnection.h"
 #include "ModuleHarness.h"
 #include "ServedSites.h"
 
@@ -39,7 +42,8 @@ int Measure(const std::vector<std::string>& argv) {
   return 0;
 }
 
-int Populate(const std::string& idsFile) {
+int Populate(const std::string& idsFile, const std::string& port = {}) {
+  if (!port.empty() && !qorbench::ConnectModule(std::atoi(port.c_str()), qorbench::kBenchSecurityContext)) return 1;
   std::ifstream file(idsFile);
   std::vector<std::string> ids;
   for (std::string line; std::getline(file, line);) {
@@ -97,10 +101,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "measure") return Measure({args.begin() + 1, args.end()});
   if (args.size() == 2 && args[0] == "populate") return Populate(args[1]);
+  if (args.size() == 3 && args[0] == "populate") return Populate(args[1], args[2]);
   if (args.size() == 2 && args[0] == "parse") return Parse(args[1]);
   if (args.size() >= 2 && args[0] == "serve") return Serve({args.begin() + 1, args.end()});
   if (args.size() >= 2 && args[0] == "tied") return Tied({args.begin() + 1, args.end()});
-  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE | parse JSON_FILE | serve WORDS... | "
+  std::cerr << "usage: bench_child measure PROGRAM [ARG...] | populate IDS_FILE [PORT] | parse JSON_FILE | serve WORDS... | "
                "tied PROGRAM [ARG...]\n";
   return 2;
 }

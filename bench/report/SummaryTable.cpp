@@ -290,6 +290,13 @@ void PeakRows(Builder& table) {
 void EndToEndRows(Builder& table) {
   table.TimeRatios("End to end: module / bare libcurl + simdjson, each in its own process", "EndToEnd",
                    kEndToEndSizes, "Module", "BareCurl", {Goal::AtMost, 1.2, 10000});
+  // The same against a server that compresses as it sends, and what compressing costs the module.
+  table.TimeRatios("End to end, compressed: module / bare libcurl (same codings) + simdjson, each in its own process",
+                   "EndToEndCompressed", kEndToEndSizes, "Module", "BareCurl", kReference);
+  for (const std::size_t n : kEndToEndSizes) {
+    table.TimeRatio("End to end (proof): module, compressing server / plain server", "", n, "", "", kReference,
+                    Name("EndToEndCompressed", "Module", n), Name("EndToEnd", "Module", n));
+  }
   // What the bare exchange costs when it keeps no memory between calls, as the module keeps none.
   table.TimeRatios("End to end (proof): bare exchange with fresh memory each run / bare exchange", "EndToEnd",
                    kEndToEndSizes, "BareCurlFresh", "BareCurl", kReference);
@@ -303,14 +310,19 @@ void EndToEndRows(Builder& table) {
                    "Module", "BareCurlKept", kReference);
 }
 
+constexpr const char* kHvkwebOverItsCalls = "hvkweb versions for the ids from a file / populate and its queries in process";
+constexpr const char* kCompressingMock =
+    "hvkweb versions against the compressing mockplm / against mockplm --no-compress, each in its own process";
+
 void CliRows(Builder& table) {
-  table.TimeRatios("hvkweb versions for the ids from a file / the module's populate of the same ids", "Cli",
-                   kCliSizes, "Hvkweb", "ModuleReplay", {Goal::AtMost, 1.5, 100000});
+  // The queries hvkweb must ask cost more than the populate, so this leaves hvkweb nothing.
+  table.TimeRatios("hvkweb (proof): hvkweb versions for the ids from a file / the module's populate of the same ids",
+                   "Cli", kCliSizes, "Hvkweb", "ModuleReplay", kReference);
   // How much of it is the queries that hvkweb asks for each id, and how much the rest.
   table.TimeRatios("hvkweb (proof): populate and hvkweb's queries in process / populate alone", "Cli",
                    kCliSizes, "ModuleAndQueries", "ModuleReplay", kReference);
-  table.TimeRatios("hvkweb (proof): hvkweb / populate and its queries in process", "Cli", kCliSizes, "Hvkweb",
-                   "ModuleAndQueries", kReference);
+  table.TimeRatios(kHvkwebOverItsCalls, "Cli", kCliSizes, "Hvkweb", "ModuleAndQueries", {Goal::AtMost, 1.2, 100000});
+  table.TimeRatios(kCompressingMock, "Cli", kCliSizes, "HvkwebLive", "HvkwebLiveNoCompress", kReference);
   table.TimeRatio("hvkweb start (`hvkweb --version` to its end) / a bare program's start (`/bin/true`)", "Cli", 1,
                   "HvkwebStart", "BareStart", kReference);
 }
@@ -341,6 +353,26 @@ void DelayedLinkRows(Builder& table) {
                    Name("DelayedLink10M", "HvkwebPlain", 100000), 100000);
   table.Completion("Delayed link, 100 Mbit/s: 60,000 ids through nginx with its stock 1 MB body limit",
                    Name("DelayedLinkNginx", "Hvkweb", 60000), 60000);
+}
+
+// The targets of this round, each from this run's medians.
+void RoundRows(Builder& table) {
+  const std::string moduleLive = Name("PeakRss", "ModuleLive", kMemorySize);
+  const std::string hvkwebLive = Name("PeakRss", "HvkwebLiveTable", kMemorySize);
+  table.CounterRatio("Peak RSS populating the 512 MB answer, every id asked: module alone / answer bytes",
+                     kMemorySize, moduleLive, "peak_rss_bytes", moduleLive, "answer_bytes", {Goal::AtMost, 1.5});
+  table.CounterRatio("Peak RSS populating the 512 MB answer, every id asked: hvkweb versions / answer bytes",
+                     kMemorySize, hvkwebLive, "peak_rss_bytes", hvkwebLive, "answer_bytes", {Goal::AtMost, 1.6});
+  table.TimeRatio("Load, warm: module / simdjson parse, each in its own process", "Load", 100000, "Module",
+                  "SimdjsonParse", {Goal::AtMost, 3.0});
+  table.TimeRatios("Load, first call in a fresh process: module / simdjson parse in its own fresh process",
+                   "Load", kLoadSizes, "ModuleFirstCall", "SimdjsonFirstCall", {Goal::AtMost, 1.2});
+  table.TimeRatio("End to end on loopback: module / bare libcurl + simdjson keeping its buffer and parser", "EndToEnd",
+                  100000, "Module", "BareCurl", {Goal::AtMost, 1.4});
+  table.TimeRatio(kCompressingMock, "Cli", 100000, "HvkwebLive", "HvkwebLiveNoCompress", {Goal::AtMost, 1.3});
+  table.TimeRatio("IsFirstVersion: module / peer", "IsFirstVersion", 1000, "Module", "Peer", {Goal::AtMost, 3.0});
+  table.TimeRatio("GetFirstVersions: module / peer", "GetFirstVersions", 1000, "Module", "Peer", {Goal::AtMost, 1.5});
+  table.TimeRatio(kHvkwebOverItsCalls, "Cli", 100000, "Hvkweb", "ModuleAndQueries", {Goal::AtMost, 1.2});
 }
 
 std::string Value(const SummaryRow& row) {
@@ -388,6 +420,12 @@ std::vector<SummaryRow> Summarise(const Results& results) {
   CliRows(table);
   LinkRows(table);
   DelayedLinkRows(table);
+  return table.Take();
+}
+
+std::vector<SummaryRow> SummariseRound(const Results& results) {
+  Builder table(results);
+  RoundRows(table);
   return table.Take();
 }
 

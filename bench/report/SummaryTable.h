@@ -30,6 +30,8 @@ struct SummaryRow {
 
 // Every figure of the benchmarks, from what `results` holds.
 std::vector<SummaryRow> Summarise(const Results& results);
+// The figures of this round's targets, from what `results` holds.
+std::vector<SummaryRow> SummariseRound(const Results& results);
 // A Markdown table, then one line that counts the targets met.
 std::string Render(const std::vector<SummaryRow>& rows);
 

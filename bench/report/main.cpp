@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchRun.h"
+#include "Kernel.h"
 #include "SummaryTable.h"
 
 namespace {
@@ -188,7 +189,10 @@ int main(int argc, char** argv) {
   for (const Program& program : kPrograms) {
     if (options.only.empty() || options.only == program.name) runner.Run(program);
   }
-  std::cout << qorreport::Render(qorreport::Summarise(runner.Results()));
+  const qorreport::Results results = runner.Results();
+  std::cout << qorreport::KernelLine() << "\n\n"
+            << qorreport::Render(qorreport::Summarise(results)) << "\n### This round's targets\n\n"
+            << qorreport::Render(qorreport::SummariseRound(results));
   for (const std::string& error : runner.Errors()) std::cerr << "error: " << error << "\n";
   return runner.Errors().empty() ? 0 : 1;
 }

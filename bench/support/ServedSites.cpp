@@ -20,12 +20,12 @@ mockplm::Options SiteOptions() {
   return options;
 }
 
-std::unique_ptr<mockplm::MockPlmServer> EndToEndServer(std::size_t versions) {
+std::unique_ptr<mockplm::MockPlmServer> EndToEndServer(std::size_t versions, bool compressed) {
   const GenGraphs graphs = EndToEndGraphs(versions);
   mockplm::Options options = SiteOptions();
   options.dataset = ToDataset(graphs);
-  // The bare exchange asks for no coding: both sides get the answers as they are.
-  options.compress = false;
+  // Plain, the answers go as they are whatever a side accepts.
+  options.compress = compressed;
   // Both sides must send the same bytes for the comparison to hold.
   options.requiredGraphBody = RequestBody(AllVersionIds(graphs));
   return std::make_unique<mockplm::MockPlmServer>(options);
@@ -57,7 +57,9 @@ GenGraphs EndToEndGraphs(std::size_t versions) { return MakeGraphs(versions, 600
 GenGraphs LinkGraphs(std::size_t versions) { return MakeGraphs(versions, 7000 + versions); }
 GenGraphs DelayedLinkGraphs(std::size_t versions) { return MakeGraphs(versions, 8000 + versions); }
 
-std::vector<std::string> EndToEndSite(std::size_t versions) { return {kEndToEnd, std::to_string(versions)}; }
+std::vector<std::string> EndToEndSite(std::size_t versions, bool compressed) {
+  return {kEndToEnd, std::to_string(versions), compressed ? kCompressed : kPlain};
+}
 
 std::vector<std::string> LinkSite(std::size_t versions, bool compressed) {
   return {kLink, std::to_string(versions), compressed ? kCompressed : kPlain};
@@ -72,11 +74,10 @@ std::unique_ptr<mockplm::MockPlmServer> MakeSiteServer(const std::vector<std::st
   char* end = nullptr;
   const unsigned long long versions = std::strtoull(words[1].c_str(), &end, 10);
   if (versions == 0 || *end != '\0') return nullptr;
-  if (words.size() == 2 && words[0] == kEndToEnd) return EndToEndServer(versions);
-  if (words.size() == 3 && words[0] == kLink && (words[2] == kCompressed || words[2] == kPlain)) {
-    return LinkServer(versions, words[2] == kCompressed);
-  }
-  if (words.size() == 4 && words[0] == kDelayedLink && (words[2] == kCompressed || words[2] == kPlain)) {
+  const bool coded = words.size() >= 3 && (words[2] == kCompressed || words[2] == kPlain);
+  if (words.size() == 3 && coded && words[0] == kEndToEnd) return EndToEndServer(versions, words[2] == kCompressed);
+  if (words.size() == 3 && coded && words[0] == kLink) return LinkServer(versions, words[2] == kCompressed);
+  if (words.size() == 4 && coded && words[0] == kDelayedLink) {
     return DelayedLinkServer(versions, words[2] == kCompressed, words[3]);
   }
   return nullptr;

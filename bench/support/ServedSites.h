@@ -28,11 +28,11 @@ GenGraphs LinkGraphs(std::size_t versions);
 GenGraphs DelayedLinkGraphs(std::size_t versions);
 
 // The words of a site. End to end: the graphs as the server's dataset, answers written anew
-// for each POST and sent as they are, and every POST whose body is not the request for all
-// their version ids refused. Link: the answer listing every graph, made once and sent for
+// for each POST, sent as they are or, when `compressed`, compressed as the request accepts, and
+// every POST whose body is not the request for all their version ids refused. Link: the answer listing every graph, made once and sent for
 // each POST behind kBenchLink, compressed as it goes when `compressed` and the request
 // accepts it.
-std::vector<std::string> EndToEndSite(std::size_t versions);
+std::vector<std::string> EndToEndSite(std::size_t versions, bool compressed = false);
 std::vector<std::string> LinkSite(std::size_t versions, bool compressed);
 // Delayed link: the graphs as the server's dataset, answers written anew for each POST (only
 // the graphs asked for, as a real server does), compressed when `compressed` and the request

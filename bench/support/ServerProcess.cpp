@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 namespace qorbench {
 
@@ -29,14 +30,32 @@ std::unique_ptr<ServerProcess> ServerProcess::Start(const std::vector<std::strin
   argv.insert(argv.end(), words.begin(), words.end());
   const std::optional<StartedChild> child = StartChild(argv);
   if (!child) return nullptr;
-  std::unique_ptr<ServerProcess> process(new ServerProcess(*child));
+  std::unique_ptr<ServerProcess> process(new ServerProcess(*child, 0));
   const std::optional<long> port = Number(process->ReadLine(kListenWait));
   if (!port || *port <= 0) return nullptr;
   process->m_port = static_cast<int>(*port);
   return process;
 }
 
-ServerProcess::~ServerProcess() { StopChild(m_child, 0, kExitWait); }
+std::unique_ptr<ServerProcess> ServerProcess::StartMockProgram(const std::vector<std::string>& arguments) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> argv = {ProgramBeside("bench_child"), "tied", ProgramBeside("mockplm")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const std::optional<StartedChild> child = StartChild(argv);
+  if (!child) return nullptr;
+  std::unique_ptr<ServerProcess> process(new ServerProcess(*child, SIGTERM));
+  // "listening on http://127.0.0.1:PORT/URI"
+  const std::optional<std::string> line = process->ReadLine(kListenWait);
+  constexpr std::string_view kListening = "listening on http://127.0.0.1:";
+  if (!line || !line->starts_with(kListening)) return nullptr;
+  const std::string rest = line->substr(kListening.size());
+  const std::optional<long> port = Number(rest.substr(0, rest.find('/')));
+  if (!port || *port <= 0) return nullptr;
+  process->m_port = static_cast<int>(*port);
+  return process;
+}
+
+ServerProcess::~ServerProcess() { StopChild(m_child, m_stopSignal, kExitWait); }
 
 std::string ServerProcess::Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 

@@ -25,7 +25,12 @@ class ServerProcess {
   // when it does not. `launcher` goes before the program, such as "ip netns exec NAME".
   static std::unique_ptr<ServerProcess> Start(const std::vector<std::string>& words,
                                               const std::vector<std::string>& launcher = {});
-  // Ends its input and reaps it, killing it when it has not ended within ten seconds.
+  // Starts the built `mockplm` program with `arguments` (which must choose port 0 or a free
+  // one), as a user runs it, tied to this process, and waits until it listens (a minute at the
+  // most); null when it does not. It ends on SIGTERM; it does not tell its codings.
+  static std::unique_ptr<ServerProcess> StartMockProgram(const std::vector<std::string>& arguments);
+  // Ends its input (a mock program also gets SIGTERM) and reaps it, killing it when it has not
+  // ended within ten seconds.
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -37,12 +42,15 @@ class ServerProcess {
   long CompressedAnswers();
 
  private:
-  explicit ServerProcess(StartedChild child) : m_child(child), m_lines(child.output) {}
+  ServerProcess(StartedChild child, int stopSignal)
+      : m_child(child), m_stopSignal(stopSignal), m_lines(child.output) {}
   // Its next line of output, waiting up to `timeout`; nothing when none came.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   static std::optional<long> Number(const std::optional<std::string>& line);
 
   StartedChild m_child;
+  // What it gets besides the end of its input when it is to stop; 0: nothing.
+  int m_stopSignal = 0;
   int m_port = 0;
   // Its output, as lines.
   mockplm::OutputLines m_lines;
