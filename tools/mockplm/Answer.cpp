@@ -229,10 +229,12 @@ ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection,
   }
   const ContentCoding coding = endless || answer.body.size() >= kMinCompressed ? accepted : ContentCoding::kIdentity;
   if (coding != ContentCoding::kIdentity) response.set_header("Content-Encoding", std::string(CodingName(coding)));
-  // An answer that goes whole is encoded as it goes, as a compressing server streams it:
-  // the first bytes leave before the last are encoded, so encoding, sending and the client's
-  // decoding overlap.
-  const bool streamed = coding != ContentCoding::kIdentity && answer.delivery.Whole();
+  // An answer that goes whole is encoded as it goes, as a compressing server streams it: the
+  // first bytes leave before the last are encoded, so encoding, sending and the client's
+  // decoding overlap. One piece gains nothing from that and keeps its length announced; a paced
+  // one goes as over a real slow link.
+  const bool streamed = coding != ContentCoding::kIdentity && answer.delivery.Whole() &&
+                        (answer.body.size() > kStreamPiece || answer.delivery.bytesPerSecond > 0);
   if (endless || streamed) {
     ProvideChunks(response, answer.contentType,
                   std::make_shared<StreamFeed>(std::move(answer.body), endless, coding,

@@ -76,7 +76,8 @@ Answer Endless(std::string head);
 // Puts `answer` into `response`, whose connection is the accepted socket `connection`
 // (-1 when unknown; only a Delivery that NeedsConnection uses it), and answers the coding
 // its body went in. That is `accepted` unless the body is shorter than 64 bytes, when
-// compressing would only make it longer. An empty body, or one after a status that allows
+// compressing would only make it longer. A compressed body that goes whole and is longer than
+// one piece of the encoder's stream (256 KiB) is encoded as it is sent, without a length. An empty body, or one after a status that allows
 // none, goes whole and as it is: there is nothing to break. `pause` serves the dripped bytes
 // and the paced ones.
 ContentCoding WriteAnswer(Answer answer, ContentCoding accepted, int connection, Pause pause,
