@@ -232,12 +232,13 @@ struct LiveInput {
   std::unique_ptr<qorbench::ReplayFolder> folder;
   std::string idsFile;
   double answerBytes = 0;
+  std::size_t versions = 0;
 };
 
 LiveInput MakeLiveInput(std::size_t versions) {
   const qorbench::GenGraphs graphs = qorbench::EndToEndGraphs(versions);
   LiveInput input{qorbench::ServerProcess::Start(qorbench::EndToEndSite(versions)),
-                  std::make_unique<qorbench::ReplayFolder>(), {}, 0};
+                  std::make_unique<qorbench::ReplayFolder>(), {}, 0, versions};
   input.idsFile = input.folder->Path() + "/ids.txt";
   std::string idLines;
   for (const std::string& id : qorbench::AllVersionIds(graphs)) idLines += id + "\n";
@@ -251,6 +252,9 @@ std::vector<std::string> LiveArgv(const LiveInput& input, const std::vector<std:
   argv.insert(argv.end(), command.begin(), command.end());
   argv.insert(argv.end(), {"--server", input.server->Origin() + "/plm", "--security-context",
                            qorbench::kBenchSecurityContext, "--ids-from", input.idsFile});
+  // All ids in one request, as record sends them: the site takes only the request for every
+  // version, and the peak is the one answer's.
+  if (command.front() == "versions") argv.insert(argv.end(), {"--batch", std::to_string(input.versions)});
   return argv;
 }
 
