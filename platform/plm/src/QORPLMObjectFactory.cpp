@@ -5,6 +5,7 @@
 #include "QORPLMObjectFactory.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "QORIAdpPLMIdentificator.h"
@@ -13,6 +14,7 @@
 #include "QORIPLMNavOccurrence.h"
 #include "QORIPLMNavReference.h"
 #include "QORNoThrow.h"
+#include "QOROmxBorrowed.h"
 #include "QOROmxSR.h"
 #include "QORPLMTestObjects.h"
 
@@ -31,17 +33,31 @@ class Identificator final : public QORIAdpPLMIdentificator {
       return S_OK;
     });
   }
+  HRESULT ViewPhysicalIdText(std::string_view& out) const override {
+    out = {};
+    if (m_fails) return E_FAIL;
+    out = m_physicalId.View();
+    return S_OK;
+  }
 
  private:
   QORUnicodeString m_physicalId;
   bool m_fails;
 };
 
-// One interface of an outer object.
+// One interface of an outer object. It lends what its outer object lends, so its meta-class
+// is its own: named after the interface and derived from it.
 template <class Interface>
 class Part : public Interface {
  public:
   explicit Part(QORBaseUnknown& outer) : m_outer(outer) {}
+
+  static QORMetaClass* MetaObject() {
+    static QORMetaClass* const meta =
+        new QORMetaClass(Interface::MetaObject()->GetTypeName(), Interface::MetaObject(), nullptr,
+                         "QORPlatform", sizeof(Part), &LendOfOuter);
+    return meta;
+  }
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
     return m_outer.QueryInterface(iid, out);
@@ -49,10 +65,17 @@ class Part : public Interface {
   QORBaseUnknown* QueryInterface(const char* name) override { return m_outer.QueryInterface(name); }
   uint32_t AddRef() override { return m_outer.AddRef(); }
   uint32_t Release() override { return m_outer.Release(); }
-  QORMetaClass* GetMetaClass() const override { return Interface::MetaObject(); }
+  QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   void* GetImpl() override { return m_outer.GetImpl(); }
 
  private:
+  static void* LendOfOuter(QORBaseUnknown& part, const IID& iid) {
+    void* lent = nullptr;
+    // The outer object always lends; a part's meta-class is its part's alone.
+    (void)QORLendInterface(&static_cast<Part&>(part).m_outer, iid, &lent);
+    return lent;
+  }
+
   QORBaseUnknown& m_outer;
 };
 
@@ -87,6 +110,12 @@ class ComponentPart final : public Part<QORIPLMComponent> {
     *out = QOROmxSR<QORIAdpPLMIdentificator>(m_identificator).detach();
     return *out ? S_OK : E_FAIL;
   }
+  // The identificator lives as long as the object does: it is set once, when the object is made.
+  HRESULT LendAdpIdentificator(QORIAdpPLMIdentificator** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = m_identificator.get();
+    return *out ? S_OK : E_FAIL;
+  }
 
  private:
   QOROmxSR<QORIAdpPLMIdentificator> m_identificator;
@@ -109,8 +138,9 @@ class InstancePart final : public Part<QORIPLMNavInstance> {
 class PLMObject final : public QORBaseUnknown {
  public:
   static QORMetaClass* MetaObject() {
-    static QORMetaClass* const meta = new QORMetaClass(
-        "QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform", sizeof(PLMObject));
+    static QORMetaClass* const meta =
+        new QORMetaClass("QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform",
+                         sizeof(PLMObject), &Lend);
     return meta;
   }
 
@@ -131,12 +161,15 @@ class PLMObject final : public QORBaseUnknown {
   QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (out == nullptr) return E_INVALIDARG;
-    *out = FindExposed(iid);
-    if (*out == nullptr) *out = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
-    return *out ? S_OK : E_NOINTERFACE;
+    QORBaseUnknown* found = Lent(iid);
+    if (found != nullptr) AddRef();
+    *out = found;
+    return found ? S_OK : E_NOINTERFACE;
   }
   QORBaseUnknown* QueryInterface(const char* name) override {
-    return Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(name) != 0; });
+    QORBaseUnknown* found = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(name) != 0; });
+    if (found != nullptr) AddRef();
+    return found;
   }
 
  private:
@@ -146,27 +179,34 @@ class PLMObject final : public QORBaseUnknown {
     m_exposed[m_exposedCount++] = &part;
   }
 
-  // The exposed part whose own interface is `iid`, with one reference; else null. Callers
-  // ask for the navigation interfaces on every query: this spares walking the meta-classes.
-  // The parts' interfaces derive from none but the base, so the part is what Find answers.
-  QORBaseUnknown* FindExposed(const IID& iid) {
+  // What QueryInterface answers, without the reference: the parts live as long as the object.
+  static void* Lend(QORBaseUnknown& object, const IID& iid) {
+    return static_cast<PLMObject&>(object).Lent(iid);
+  }
+  QORBaseUnknown* Lent(const IID& iid) {
+    QORBaseUnknown* found = FindExposed(iid);
+    if (found != nullptr) return found;
+    return Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
+  }
+
+  // The exposed part whose own interface is `iid`; else null. Callers ask for the navigation
+  // interfaces on every query: this spares walking the meta-classes. The parts' interfaces
+  // derive from none but the base, so the part is what Find answers.
+  QORBaseUnknown* FindExposed(const IID& iid) const {
     for (int i = 0; i < m_exposedCount; ++i) {
-      if (*m_exposedIids[i] != iid) continue;
-      AddRef();
-      return m_exposed[i];
+      if (*m_exposedIids[i] == iid) return m_exposed[i];
     }
     return nullptr;
   }
 
-  // This object or the exposed part that `matches`, with one reference; else null.
+  // This object or the exposed part that `matches`; else null.
   template <class Matches>
   QORBaseUnknown* Find(Matches matches) {
-    QORBaseUnknown* found = matches(*GetMetaClass()) ? this : nullptr;
-    for (int i = 0; found == nullptr && i < m_exposedCount; ++i) {
-      if (matches(*m_exposed[i]->GetMetaClass())) found = m_exposed[i];
+    if (matches(*GetMetaClass())) return this;
+    for (int i = 0; i < m_exposedCount; ++i) {
+      if (matches(*m_exposed[i]->GetMetaClass())) return m_exposed[i];
     }
-    if (found != nullptr) AddRef();
-    return found;
+    return nullptr;
   }
 
   ReferencePart m_reference{*this};
