@@ -15,15 +15,16 @@
 
 #include "QORGUID.h"
 #include "QORPlatformExport.h"
+#include "QORResult.h"
 
 class QORBaseUnknown;
 
 class QOR_PLATFORM_API QORMetaClass {
  public:
-  /// Answers the interface `iid` of `object`, an object of exactly this class, without a
-  /// reference; null when the object has no such interface. Throws only where the class's
-  /// QueryInterface would.
-  using Lender = void* (*)(QORBaseUnknown& object, const IID& iid);
+  /// Sets *out to the interface `iid` of `object`, an object of exactly this class, without a
+  /// reference: S_OK, or E_NOINTERFACE with null when the object has none; E_NOTIMPL, with
+  /// null, when this object does not lend. Throws only where the class's QueryInterface would.
+  using Lender = HRESULT (*)(QORBaseUnknown& object, const IID& iid, void** out);
 
   /// A class named `typeName`, deriving from `parent`, implementing `iid`, whose objects lend
   /// their interfaces through `lender` when it is given.

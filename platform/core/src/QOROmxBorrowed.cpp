@@ -9,6 +9,9 @@ HRESULT QORLendInterface(QORBaseUnknown* object, const IID& iid, void** out) {
   if (object == nullptr) return E_INVALIDARG;
   const QORMetaClass* meta = object->GetMetaClass();
   if (meta == nullptr || meta->GetLender() == nullptr) return E_NOTIMPL;
-  *out = meta->GetLender()(*object, iid);
-  return *out ? S_OK : E_NOINTERFACE;
+  const HRESULT hr = meta->GetLender()(*object, iid, out);
+  // What is lent is the pointer; a code that says otherwise does not make one.
+  if (FAILED(hr)) *out = nullptr;
+  if (SUCCEEDED(hr) && *out == nullptr) return E_NOINTERFACE;
+  return hr;
 }

@@ -1,7 +1,9 @@
 // PLM objects in memory. One object may be several things at once (a reference that is a
 // component, an occurrence that is an instance): it is one outer object whose interfaces
 // are parts of it, and every part counts on the outer object, so an object lives exactly
-// as long as any of its interfaces is held and is freed once.
+// as long as any of its interfaces is held and is freed once. The parts live as long as the
+// object, so the object lends them without a reference, and its component lends the
+// identificator it was made with.
 #include "QORPLMObjectFactory.h"
 
 #include <array>
@@ -20,10 +22,35 @@
 
 namespace {
 
-class Identificator final : public QORIAdpPLMIdentificator {
+// How a made object answers: whether it lends, and where (for tests) it counts its references.
+struct Behaviour {
+  bool lends = true;
+  QORPLMReferenceCounts* counts = nullptr;
+};
+
+// A component that counts its AddRefs and Releases where its behaviour says.
+template <class Base>
+class Counting : public Base {
  public:
-  Identificator(const QORUnicodeString& physicalId, bool fails)
-      : m_physicalId(physicalId), m_fails(fails) {}
+  explicit Counting(Behaviour behaviour) : m_behaviour(behaviour) {}
+  uint32_t AddRef() override {
+    if (m_behaviour.counts != nullptr) ++m_behaviour.counts->addRefs;
+    return Base::AddRef();
+  }
+  uint32_t Release() override {
+    // Before the release, which may delete this object.
+    if (m_behaviour.counts != nullptr) ++m_behaviour.counts->releases;
+    return Base::Release();
+  }
+
+ protected:
+  const Behaviour m_behaviour;
+};
+
+class Identificator final : public Counting<QORIAdpPLMIdentificator> {
+ public:
+  Identificator(const QORUnicodeString& physicalId, bool fails, Behaviour behaviour)
+      : Counting(behaviour), m_physicalId(physicalId), m_fails(fails) {}
 
   QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   HRESULT GetPhysicalIdText(QORUnicodeString& out) const override {
@@ -35,6 +62,7 @@ class Identificator final : public QORIAdpPLMIdentificator {
   }
   HRESULT ViewPhysicalIdText(std::string_view& out) const override {
     out = {};
+    if (!m_behaviour.lends) return E_NOTIMPL;
     if (m_fails) return E_FAIL;
     out = m_physicalId.View();
     return S_OK;
@@ -69,11 +97,8 @@ class Part : public Interface {
   void* GetImpl() override { return m_outer.GetImpl(); }
 
  private:
-  static void* LendOfOuter(QORBaseUnknown& part, const IID& iid) {
-    void* lent = nullptr;
-    // The outer object always lends; a part's meta-class is its part's alone.
-    (void)QORLendInterface(&static_cast<Part&>(part).m_outer, iid, &lent);
-    return lent;
+  static HRESULT LendOfOuter(QORBaseUnknown& part, const IID& iid, void** out) {
+    return QORLendInterface(&static_cast<Part&>(part).m_outer, iid, out);
   }
 
   QORBaseUnknown& m_outer;
@@ -101,7 +126,8 @@ class ReferencePart final : public Part<QORIPLMNavReference> {
 
 class ComponentPart final : public Part<QORIPLMComponent> {
  public:
-  using Part::Part;
+  ComponentPart(QORBaseUnknown& outer, const Behaviour& behaviour)
+      : Part(outer), m_behaviour(behaviour) {}
   void SetIdentificator(QOROmxSR<QORIAdpPLMIdentificator> identificator) {
     m_identificator = std::move(identificator);
   }
@@ -110,14 +136,17 @@ class ComponentPart final : public Part<QORIPLMComponent> {
     *out = QOROmxSR<QORIAdpPLMIdentificator>(m_identificator).detach();
     return *out ? S_OK : E_FAIL;
   }
-  // The identificator lives as long as the object does: it is set once, when the object is made.
+  // The identificator is set once, when the object is made, and lives as long as it.
   HRESULT LendAdpIdentificator(QORIAdpPLMIdentificator** out) override {
     if (out == nullptr) return E_INVALIDARG;
+    *out = nullptr;
+    if (!m_behaviour.lends) return E_NOTIMPL;
     *out = m_identificator.get();
     return *out ? S_OK : E_FAIL;
   }
 
  private:
+  const Behaviour& m_behaviour;
   QOROmxSR<QORIAdpPLMIdentificator> m_identificator;
 };
 
@@ -135,8 +164,10 @@ class InstancePart final : public Part<QORIPLMNavInstance> {
   HRESULT GetReferenceInstanceOf(QORIPLMNavReference** out) override { return link.Give(out); }
 };
 
-class PLMObject final : public QORBaseUnknown {
+class PLMObject final : public Counting<QORBaseUnknown> {
  public:
+  explicit PLMObject(Behaviour behaviour) : Counting(behaviour) {}
+
   static QORMetaClass* MetaObject() {
     static QORMetaClass* const meta =
         new QORMetaClass("QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform",
@@ -173,20 +204,24 @@ class PLMObject final : public QORBaseUnknown {
   }
 
  private:
-  template <class Interface>
-  void Expose(Part<Interface>& part) {
-    m_exposedIids[m_exposedCount] = &Interface::ClassId();
-    m_exposed[m_exposedCount++] = &part;
-  }
-
-  // What QueryInterface answers, without the reference: the parts live as long as the object.
-  static void* Lend(QORBaseUnknown& object, const IID& iid) {
-    return static_cast<PLMObject&>(object).Lent(iid);
+  // What QueryInterface answers, without the reference.
+  static HRESULT Lend(QORBaseUnknown& object, const IID& iid, void** out) {
+    auto& self = static_cast<PLMObject&>(object);
+    *out = nullptr;
+    if (!self.m_behaviour.lends) return E_NOTIMPL;
+    *out = self.Lent(iid);
+    return *out ? S_OK : E_NOINTERFACE;
   }
   QORBaseUnknown* Lent(const IID& iid) {
     QORBaseUnknown* found = FindExposed(iid);
     if (found != nullptr) return found;
     return Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
+  }
+
+  template <class Interface>
+  void Expose(Part<Interface>& part) {
+    m_exposedIids[m_exposedCount] = &Interface::ClassId();
+    m_exposed[m_exposedCount++] = &part;
   }
 
   // The exposed part whose own interface is `iid`; else null. Callers ask for the navigation
@@ -210,7 +245,7 @@ class PLMObject final : public QORBaseUnknown {
   }
 
   ReferencePart m_reference{*this};
-  ComponentPart m_component{*this};
+  ComponentPart m_component{*this, m_behaviour};
   OccurrencePart m_occurrence{*this};
   InstancePart m_instance{*this};
   std::array<QORBaseUnknown*, 4> m_exposed{};
@@ -220,29 +255,30 @@ class PLMObject final : public QORBaseUnknown {
 
 // Objects come from the component allocator: empty when it fails.
 template <class Shape>
-QOROmxSR<QORBaseUnknown> Build(Shape shape) {
-  QOROmxSR<PLMObject> object(new PLMObject());
+QOROmxSR<QORBaseUnknown> Build(Behaviour behaviour, Shape shape) {
+  QOROmxSR<PLMObject> object(new PLMObject(behaviour));
   if (!object) return {};
   shape(*object);
   return QOROmxSR<QORBaseUnknown>::Adopt(object.detach());
 }
 
 QOROmxSR<QORBaseUnknown> BuildReference(bool isComponent,
-                                        QOROmxSR<QORIAdpPLMIdentificator> identificator) {
-  return Build([&](PLMObject& object) {
+                                        QOROmxSR<QORIAdpPLMIdentificator> identificator,
+                                        Behaviour behaviour = {}) {
+  return Build(behaviour, [&](PLMObject& object) {
     object.BeReference();
     if (isComponent) object.BeComponent(std::move(identificator));
   });
 }
 
 QOROmxSR<QORBaseUnknown> BuildReferenceWithIdentificator(const QORUnicodeString& physicalId,
-                                                         bool fails) {
+                                                         bool fails, Behaviour behaviour = {}) {
   using Held = QOROmxSR<QORIAdpPLMIdentificator>;
   // The identificator keeps a copy of the id, which may find no memory.
-  Held identificator =
-      QORNoThrow(Held(), Held(), [&] { return Held(new Identificator(physicalId, fails)); });
+  Held identificator = QORNoThrow(
+      Held(), Held(), [&] { return Held(new Identificator(physicalId, fails, behaviour)); });
   if (!identificator) return {};
-  return BuildReference(true, std::move(identificator));
+  return BuildReference(true, std::move(identificator), behaviour);
 }
 
 }  // namespace
@@ -254,16 +290,16 @@ QOROmxSR<QORBaseUnknown> MakeReference(const QORUnicodeString& physicalId) {
 }
 
 QOROmxSR<QORBaseUnknown> MakeOccurrence(QORBaseUnknown* reference) {
-  return Build([&](PLMObject& object) { object.BeOccurrenceOf(reference); });
+  return Build({}, [&](PLMObject& object) { object.BeOccurrenceOf(reference); });
 }
 
 QOROmxSR<QORBaseUnknown> MakeInstance(QORBaseUnknown* reference) {
-  return Build([&](PLMObject& object) { object.BeInstanceOf(reference); });
+  return Build({}, [&](PLMObject& object) { object.BeInstanceOf(reference); });
 }
 
 QOROmxSR<QORBaseUnknown> MakeOccurrenceAndInstance(QORBaseUnknown* occurrenceOf,
                                                    QORBaseUnknown* instanceOf) {
-  return Build([&](PLMObject& object) {
+  return Build({}, [&](PLMObject& object) {
     object.BeOccurrenceOf(occurrenceOf);
     object.BeInstanceOf(instanceOf);
   });
@@ -274,7 +310,7 @@ QOROmxSR<QORBaseUnknown> MakeOccurrenceAndInstance(QORBaseUnknown* occurrenceOf,
 namespace QORPLMTestObjects {
 
 QOROmxSR<QORBaseUnknown> MakePlainObject() {
-  return Build([](PLMObject&) {});
+  return Build({}, [](PLMObject&) {});
 }
 
 QOROmxSR<QORBaseUnknown> MakeReferenceWithoutComponent() { return BuildReference(false, {}); }
@@ -283,6 +319,30 @@ QOROmxSR<QORBaseUnknown> MakeComponentWithoutIdentificator() { return BuildRefer
 
 QOROmxSR<QORBaseUnknown> MakeReferenceWithFailingIdentificator() {
   return BuildReferenceWithIdentificator(QORUnicodeString(), true);
+}
+
+QOROmxSR<QORBaseUnknown> MakeCountedObject(Shape shape, const QORUnicodeString& physicalId,
+                                           bool lends, QORPLMReferenceCounts& counts) {
+  const Behaviour behaviour{lends, &counts};
+  switch (shape) {
+    case Shape::kReference:
+      return BuildReferenceWithIdentificator(physicalId, false, behaviour);
+    case Shape::kOccurrence: {
+      const QOROmxSR<QORBaseUnknown> reference =
+          BuildReferenceWithIdentificator(physicalId, false, behaviour);
+      if (!reference) return {};
+      return Build(behaviour, [&](PLMObject& object) { object.BeOccurrenceOf(reference.get()); });
+    }
+    case Shape::kPlain:
+      return Build(behaviour, [](PLMObject&) {});
+    case Shape::kReferenceWithoutComponent:
+      return BuildReference(false, {}, behaviour);
+    case Shape::kComponentWithoutIdentificator:
+      return BuildReference(true, {}, behaviour);
+    case Shape::kFailingIdentificator:
+      return BuildReferenceWithIdentificator(physicalId, true, behaviour);
+  }
+  return {};
 }
 
 }  // namespace QORPLMTestObjects
