@@ -280,6 +280,29 @@ TEST_F(QueryTest, QueriesLeaveTheObjectsCountAsTheyFoundIt) {
   EXPECT_TRUE(Traces().empty());
 }
 
+// Ids copied out of objects that cannot lend them stay valid for the whole list.
+TEST_F(QueryTest, AListOfObjectsThatLendOrNot) {
+  Populate();
+  using Shape = QORPLMTestObjects::Shape;
+  QORPLMReferenceCounts counts;
+  const QOROmxSR<QORBaseUnknown> objects[] = {
+      QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p5", false, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kOccurrence, "p2", false, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p4", true, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kOccurrence, "p3", true, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p1", false, counts),
+  };
+  QOROmxBaseVector list;
+  for (const QOROmxSR<QORBaseUnknown>& object : objects) (void)list._Append(object.get());
+  counts = {};
+  QOROmxArray<QORPLMID> out;
+  EXPECT_EQ(m_service->GetFirstVersions(list, out), S_OK);
+  EXPECT_EQ(PhysicalIds(out), (Strings{"g2", "g1", "g2", "g1", "g1"}));
+  EXPECT_EQ(m_service->PopulateModelVersionInfo(list), S_OK);
+  EXPECT_EQ(counts.addRefs, counts.releases);
+  EXPECT_TRUE(Traces().empty());
+}
+
 // Objects broken at one step of their conversion, lending or not, alone and in the middle of a
 // list: each fails at its step with its trace, and gives back every reference it took.
 TEST_F(QueryTest, ObjectsBrokenAtEachStepFailThere) {

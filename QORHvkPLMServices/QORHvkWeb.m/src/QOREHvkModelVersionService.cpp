@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +136,8 @@ struct HeldForId {
   QOROmxSR<QORIPLMComponent> component;
   QOROmxSR<QORIAdpPLMIdentificator> identificator;
   QORUnicodeString text;
+
+  bool HoldsNothing() const { return !reference && !component && !identificator && text.IsEmpty(); }
 };
 
 // The reference that gives `object` its physical id: the object itself, or where its
@@ -187,6 +190,34 @@ HRESULT PhysicalIdOf(QORBaseUnknown* item, HeldForId& held, std::string_view& us
     return TraceFailure(kNoPlmId);
   if (usPlmId.empty()) return TraceFailure(kEmptyPhysicalId);
   return S_OK;
+}
+
+// Converts the objects in order, giving `add` each one's physical id with what was held to read
+// it; the first object that cannot be converted ends the walk, traced at its step.
+template <class Add>
+HRESULT ConvertEach(const QOROmxBaseVector& objects, Add add) {
+  for (int i = 0; i < objects.Size(); ++i) {
+    HeldForId held;
+    std::string_view usPlmId;
+    if (FAILED(PhysicalIdOf(objects._GetItem(i), held, usPlmId))) return E_FAIL;
+    add(usPlmId, held);
+  }
+  return S_OK;
+}
+
+// The physical ids of the objects, each where it lies in its object, or in `kept` for what an
+// object could not lend; valid while the caller holds the objects and `kept` lives.
+template <class Ids>
+HRESULT ConvertToIds(const QOROmxBaseVector& objects, Ids& ids, std::forward_list<HeldForId>& kept) {
+  return ConvertEach(objects, [&](std::string_view id, HeldForId& held) {
+    if (!held.HoldsNothing()) {
+      // An id copied into the hold moves with it.
+      const bool copied = !held.text.IsEmpty();
+      const HeldForId& moved = kept.emplace_front(std::move(held));
+      if (copied) id = moved.text.View();
+    }
+    ids.push_back(id);
+  });
 }
 
 // Runs `use` on the physical id of `object`, what the list conversion makes of a list of this
@@ -269,13 +300,11 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID(
   return QORNoThrow(E_FAIL, [&] {
     const int sizeListAdpID = objects.Size();
     if (sizeListAdpID <= 0) return E_INVALIDARG;
-    for (int i = 0; i < sizeListAdpID; ++i) {
-      HeldForId held;
-      std::string_view usPlmId;
-      if (FAILED(PhysicalIdOf(objects._GetItem(i), held, usPlmId))) return E_FAIL;
+    const HRESULT converted = ConvertEach(objects, [&](std::string_view usPlmId, HeldForId&) {
       // An id that is not appended shows in the count test below, which traces it.
       (void)olistArrayPlmIdString.Append(QORUnicodeString(usPlmId));
-    }
+    });
+    if (FAILED(converted)) return E_FAIL;
     if (sizeListAdpID != olistArrayPlmIdString.Size()) return TraceFailure(kObjectCountDiffers);
     return S_OK;
   });
@@ -512,16 +541,19 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
                                                      QOROmxArray<QORPLMID>& out) {
   return QORNoThrow(E_FAIL, [&] {
     if (objects.Size() <= 0) return E_INVALIDARG;
-    QOROmxArray<QORUnicodeString> listArrayofPlmId;
-    const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
-    if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kFirstVersionsNotConverted);
+    // The list conversion's steps, each id read where it lies: the caller holds the objects.
+    IdViews listArrayofPlmId;
+    std::forward_list<HeldForId> kept;
+    const HRESULT hr =
+        QORNoThrow(E_FAIL, [&] { return ConvertToIds(objects, listArrayofPlmId, kept); });
+    if (FAILED(hr) || listArrayofPlmId.empty()) return TraceFailure(kFirstVersionsNotConverted);
     QOR_RETURN_IF_FAILED(m_TestTable(kFirstVersionsEmptyTable));
 
     // The graph ids are read where they lie in the table, which the query does not change.
     IdViews graphIds;
-    for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
+    for (std::size_t i = 0; i < listArrayofPlmId.size(); ++i) {
       std::string_view graphId;
-      if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
+      if (FAILED(m_ReadCell(listArrayofPlmId[i], m_keyGraphID, graphId)) || graphId.empty())
         return E_FAIL;
       graphIds.push_back(graphId);
     }

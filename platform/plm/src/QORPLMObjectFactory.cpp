@@ -97,9 +97,7 @@ class Part : public Interface {
   void* GetImpl() override { return m_outer.GetImpl(); }
 
  private:
-  static HRESULT LendOfOuter(QORBaseUnknown& part, const IID& iid, void** out) {
-    return QORLendInterface(&static_cast<Part&>(part).m_outer, iid, out);
-  }
+  static HRESULT LendOfOuter(QORBaseUnknown& part, const IID& iid, void** out);
 
   QORBaseUnknown& m_outer;
 };
@@ -168,6 +166,15 @@ class PLMObject final : public Counting<QORBaseUnknown> {
  public:
   explicit PLMObject(Behaviour behaviour) : Counting(behaviour) {}
 
+  // What QueryInterface answers, without the reference.
+  static HRESULT Lend(QORBaseUnknown& object, const IID& iid, void** out) {
+    auto& self = static_cast<PLMObject&>(object);
+    *out = nullptr;
+    if (!self.m_behaviour.lends) return E_NOTIMPL;
+    *out = self.Lent(iid);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+
   static QORMetaClass* MetaObject() {
     static QORMetaClass* const meta =
         new QORMetaClass("QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform",
@@ -204,14 +211,6 @@ class PLMObject final : public Counting<QORBaseUnknown> {
   }
 
  private:
-  // What QueryInterface answers, without the reference.
-  static HRESULT Lend(QORBaseUnknown& object, const IID& iid, void** out) {
-    auto& self = static_cast<PLMObject&>(object);
-    *out = nullptr;
-    if (!self.m_behaviour.lends) return E_NOTIMPL;
-    *out = self.Lent(iid);
-    return *out ? S_OK : E_NOINTERFACE;
-  }
   QORBaseUnknown* Lent(const IID& iid) {
     QORBaseUnknown* found = FindExposed(iid);
     if (found != nullptr) return found;
@@ -252,6 +251,12 @@ class PLMObject final : public Counting<QORBaseUnknown> {
   std::array<const IID*, 4> m_exposedIids{};
   int m_exposedCount = 0;
 };
+
+// The outer object of a part is a PLMObject, whose lending it answers directly.
+template <class Interface>
+HRESULT Part<Interface>::LendOfOuter(QORBaseUnknown& part, const IID& iid, void** out) {
+  return PLMObject::Lend(static_cast<Part&>(part).m_outer, iid, out);
+}
 
 // Objects come from the component allocator: empty when it fails.
 template <class Shape>
