@@ -17,6 +17,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using Traced = std::vector<std::pair<std::string, std::string>>;
+using Shape = QORPLMTestObjects::Shape;
 
 const char* const kTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
 
@@ -237,20 +238,19 @@ TEST_F(QueryTest, EmptyStoredIdIsTraced) {
 // right after the call is freed.
 TEST_F(QueryTest, QueriesLeaveTheObjectsCountAsTheyFoundIt) {
   Populate();
-  using TestObjects = QORPLMTestObjects::Shape;
   struct Case {
     const char* name;
-    TestObjects shape;
+    Shape shape;
     bool lends;
     // Whether the conversion may take references at all.
     bool counts;
   };
   const Case cases[] = {
-      {"lending reference", TestObjects::kReference, true, false},
-      {"reference that does not lend", TestObjects::kReference, false, true},
+      {"lending reference", Shape::kReference, true, false},
+      {"reference that does not lend", Shape::kReference, false, true},
       // The occurrence's link hands out its reference with a count.
-      {"lending occurrence", TestObjects::kOccurrence, true, true},
-      {"occurrence that does not lend", TestObjects::kOccurrence, false, true},
+      {"lending occurrence", Shape::kOccurrence, true, true},
+      {"occurrence that does not lend", Shape::kOccurrence, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +283,6 @@ TEST_F(QueryTest, QueriesLeaveTheObjectsCountAsTheyFoundIt) {
 // Ids copied out of objects that cannot lend them stay valid for the whole list.
 TEST_F(QueryTest, AListOfObjectsThatLendOrNot) {
   Populate();
-  using Shape = QORPLMTestObjects::Shape;
   QORPLMReferenceCounts counts;
   const QOROmxSR<QORBaseUnknown> objects[] = {
       QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p5", false, counts),
@@ -307,7 +306,6 @@ TEST_F(QueryTest, AListOfObjectsThatLendOrNot) {
 // list: each fails at its step with its trace, and gives back every reference it took.
 TEST_F(QueryTest, ObjectsBrokenAtEachStepFailThere) {
   Populate();
-  using Shape = QORPLMTestObjects::Shape;
   struct Case {
     const char* name;
     Shape shape;

@@ -176,7 +176,8 @@ QOROmxBorrowed<QORIAdpPLMIdentificator> IdentificatorOf(QORIPLMComponent& compon
 
 // The physical id of `item`, which the caller holds for the call, as it lies in the object or
 // in `held`: valid while both do. Traces the step that fails.
-HRESULT PhysicalIdOf(QORBaseUnknown* item, HeldForId& held, std::string_view& usPlmId) {
+[[nodiscard]] HRESULT PhysicalIdOf(QORBaseUnknown* item, HeldForId& held,
+                                   std::string_view& usPlmId) {
   if (item == nullptr) return TraceFailure(kNoObject);
   // The physical id always comes from a reference.
   const QOROmxBorrowed<QORIPLMNavReference> reference = ReferenceOf(item, held);
@@ -195,7 +196,7 @@ HRESULT PhysicalIdOf(QORBaseUnknown* item, HeldForId& held, std::string_view& us
 // Converts the objects in order, giving `add` each one's physical id with what was held to read
 // it; the first object that cannot be converted ends the walk, traced at its step.
 template <class Add>
-HRESULT ConvertEach(const QOROmxBaseVector& objects, Add add) {
+[[nodiscard]] HRESULT ConvertEach(const QOROmxBaseVector& objects, Add add) {
   for (int i = 0; i < objects.Size(); ++i) {
     HeldForId held;
     std::string_view usPlmId;
@@ -208,7 +209,8 @@ HRESULT ConvertEach(const QOROmxBaseVector& objects, Add add) {
 // The physical ids of the objects, each where it lies in its object, or in `kept` for what an
 // object could not lend; valid while the caller holds the objects and `kept` lives.
 template <class Ids>
-HRESULT ConvertToIds(const QOROmxBaseVector& objects, Ids& ids, std::forward_list<HeldForId>& kept) {
+[[nodiscard]] HRESULT ConvertToIds(const QOROmxBaseVector& objects, Ids& ids,
+                                   std::forward_list<HeldForId>& kept) {
   return ConvertEach(objects, [&](std::string_view id, HeldForId& held) {
     if (!held.HoldsNothing()) {
       // An id copied into the hold moves with it.
@@ -224,7 +226,7 @@ HRESULT ConvertToIds(const QOROmxBaseVector& objects, Ids& ids, std::forward_lis
 // one object, without making the list: the id is read where it lies, for as long as `use` runs.
 // A step that throws fails the conversion as it does there, with the same trace.
 template <class Use>
-HRESULT WithPhysicalIdOf(QORBaseUnknown* object, const Failure& notConverted,
+[[nodiscard]] HRESULT WithPhysicalIdOf(QORBaseUnknown* object, const Failure& notConverted,
                          const Failure& emptyId, Use use) {
   HeldForId held;
   std::string_view physicalId;
@@ -497,7 +499,7 @@ HRESULT QOREHvkModelVersionService::m_ReadCell(std::string_view physicalId,
                                                const QOROmxKeyString& column,
                                                std::string_view& text) const {
   // A missing cell reads as empty text, which every caller refuses.
-  return m_omxFlatTable->GetCellByKey(Borrowing(physicalId), column, text);
+  return m_omxFlatTable->GetCellByKeyText(physicalId, column, text);
 }
 
 HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {
