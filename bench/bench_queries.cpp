@@ -8,8 +8,8 @@
 // Plain (GetAllVersions only): a plain hash-table design, a std::unordered_map from each id to
 // its graph's number and the graph's ids in a vector, answering the same ids as std::string.
 // Floor: only the steps every object query must take before it looks anything up, the
-// object's physical id through the platform's navigation interfaces, made by the bench
-// itself with the calls the module makes.
+// object's physical id through the platform's navigation interfaces, lent by the object and
+// read where it lies, made by the bench itself with the calls the module makes.
 #include <algorithm>
 #include <unordered_map>
 
@@ -20,6 +20,7 @@
 #include "QORIAdpPLMIdentificator.h"
 #include "QORIPLMComponent.h"
 #include "QORIPLMNavReference.h"
+#include "QOROmxBorrowed.h"
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
 #include "QORPLMObjectFactory.h"
@@ -199,26 +200,28 @@ void FirstVersionsPeer(benchmark::State& state, std::size_t versions) {
   });
 }
 
-// The physical id of a reference object, the way every object query gets it: the reference
-// interface, its component, the identificator, the PLM identifier, its physical id.
-QORUnicodeString PhysicalIdOf(QORBaseUnknown* object) {
-  const QOROmxSR<QORBaseUnknown> held(object);
-  QOROmxSR<QORIPLMNavReference> reference;
-  (void)held->QueryInterface(QORIPLMNavReference::ClassId(), reference.put_void());
-  QOROmxSR<QORIPLMComponent> component;
-  if (reference) (void)reference->QueryInterface(QORIPLMComponent::ClassId(), component.put_void());
-  QOROmxSR<QORIAdpPLMIdentificator> identificator;
-  if (!component || FAILED(component->GetAdpIdentificator(identificator.put()))) return {};
-  QORPLMID plmId;
-  if (FAILED(QORPLMID::GetPLMIDFromAdpIdentificator(identificator.get(), plmId))) return {};
-  return plmId.GetPhysicalId().ToString();
+// The physical id of a reference object, the least every object query needs: the reference
+// interface and its component lent by the object the caller holds, the identificator the
+// component lends, and its physical id checked where it lies.
+std::string_view PhysicalIdOf(QORBaseUnknown* object, QORUnicodeString& copy) {
+  QOROmxSR<QORIPLMNavReference> heldReference;
+  const auto reference = QORBorrowInterface<QORIPLMNavReference>(object, heldReference);
+  if (!reference) return {};
+  QOROmxSR<QORIPLMComponent> heldComponent;
+  const auto component = QORBorrowInterface<QORIPLMComponent>(reference.get(), heldComponent);
+  QORIAdpPLMIdentificator* identificator = nullptr;
+  if (!component || FAILED(component->LendAdpIdentificator(&identificator))) return {};
+  std::string_view id;
+  if (FAILED(QORPLMID::ViewPhysicalIdOf(identificator, copy, id))) return {};
+  return id;
 }
 
 void ObjectConversion(benchmark::State& state, std::size_t versions) {
   TimeQuestions(state, versions, "no physical id", [](const QueryTables& tables, std::size_t i) {
-    const QORUnicodeString id = PhysicalIdOf(tables.objects[i].get());
-    benchmark::DoNotOptimize(id.ConvertToChar());
-    return !id.IsEmpty();
+    QORUnicodeString copy;
+    const std::string_view id = PhysicalIdOf(tables.objects[i].get(), copy);
+    benchmark::DoNotOptimize(id.data());
+    return !id.empty();
   });
 }
 

@@ -150,6 +150,12 @@ class FlatTableTest : public testing::Test {
       const HRESULT read = m_table->GetCellByKey(key, column, cell);
       EXPECT_EQ(read, FAILED(found) ? found : present ? S_OK : S_FALSE) << column;
       EXPECT_EQ(cell, text) << column;
+      std::string_view keyText;
+      if (key.GetStringView(keyText)) {
+        std::string_view byText = "stale";
+        EXPECT_EQ(m_table->GetCellByKeyText(keyText, column, byText), read) << column;
+        EXPECT_EQ(byText, text) << column;
+      }
     }
     std::string_view text;
     if (key.GetStringView(text)) {
@@ -444,6 +450,10 @@ TEST_F(FlatTableTest, CellReadsOfAnUnknownColumnFindNothing) {
   EXPECT_EQ(m_table->GetCellByKey("p2", "colour", text), S_FALSE);
   EXPECT_EQ(text, "");
   EXPECT_EQ(m_table->GetCellByKey("p9", "colour", text), E_NOTFOUND);
+  text = "stale";
+  EXPECT_EQ(m_table->GetCellByKeyText("p2", "colour", text), S_FALSE);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(m_table->GetCellByKeyText("p9", "colour", text), E_NOTFOUND);
   EXPECT_EQ(FindCells("GraphID", "g1", "colour"), Ids{});
   EXPECT_EQ(FindCells("colour", "g1", "id"), Ids{});
   EXPECT_EQ(FindCells("GraphID", QOROmxAny(), "id"), Ids{});

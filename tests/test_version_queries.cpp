@@ -4,6 +4,7 @@
 
 #include <new>
 #include <set>
+#include <string>
 
 #include "QOROmxSR.h"
 #include "QORPLMID.h"
@@ -16,6 +17,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using Traced = std::vector<std::pair<std::string, std::string>>;
+using Shape = QORPLMTestObjects::Shape;
 
 const char* const kTableTest = "!m_omxFlatTable || 0 >= m_omxFlatTable->GetSize()";
 
@@ -229,6 +231,129 @@ TEST_F(QueryTest, EmptyStoredIdIsTraced) {
   EXPECT_EQ(hr, E_FAIL);
   EXPECT_EQ(Traces(), (Traced{{"QOREHvkModelVersionService::GetAllFirstVersions", "rootPLMID.IsEmpty()"},
                               {"QOREHvkModelVersionService::GetAllVersions", "rootPLMID.IsEmpty()"}}));
+}
+
+// Objects that count their references, lending or not: every query leaves the count of the
+// object as it found it, a lending reference is never counted, and an object the caller lets go
+// right after the call is freed.
+TEST_F(QueryTest, QueriesLeaveTheObjectsCountAsTheyFoundIt) {
+  Populate();
+  struct Case {
+    const char* name;
+    Shape shape;
+    bool lends;
+    // Whether the conversion may take references at all.
+    bool counts;
+  };
+  const Case cases[] = {
+      {"lending reference", Shape::kReference, true, false},
+      {"reference that does not lend", Shape::kReference, false, true},
+      // The occurrence's link hands out its reference with a count.
+      {"lending occurrence", Shape::kOccurrence, true, true},
+      {"occurrence that does not lend", Shape::kOccurrence, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long live = QORBaseUnknown::LiveCount();
+    QORPLMReferenceCounts counts;
+    QOROmxSR<QORBaseUnknown> object = QORPLMTestObjects::MakeCountedObject(c.shape, "p1", c.lends, counts);
+    ASSERT_TRUE(object);
+    // The caller's list holds the object as the caller does.
+    QOROmxBaseVector objects;
+    (void)objects._Append(object.get());
+    counts = {};
+    bool answer = false;
+    EXPECT_EQ(IsFirst(object, answer), S_OK);
+    EXPECT_TRUE(answer);
+    QOROmxArray<QORPLMID> out;
+    EXPECT_EQ(m_service->GetAllVersions(object.get(), out), S_OK);
+    EXPECT_EQ(m_service->GetFirstVersions(objects, out), S_OK);
+    EXPECT_EQ(PhysicalIds(out), (Strings{"p1", "p2", "p3", "g1"}));
+    EXPECT_EQ(counts.addRefs, counts.releases);
+    if (!c.counts) {
+      EXPECT_EQ(counts.addRefs, 0);
+    }
+    objects = QOROmxBaseVector();
+    object.Reset();
+    EXPECT_EQ(QORBaseUnknown::LiveCount(), live);
+  }
+  EXPECT_TRUE(Traces().empty());
+}
+
+// Ids copied out of objects that cannot lend them stay valid for the whole list.
+TEST_F(QueryTest, AListOfObjectsThatLendOrNot) {
+  Populate();
+  QORPLMReferenceCounts counts;
+  const QOROmxSR<QORBaseUnknown> objects[] = {
+      QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p5", false, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kOccurrence, "p2", false, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p4", true, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kOccurrence, "p3", true, counts),
+      QORPLMTestObjects::MakeCountedObject(Shape::kReference, "p1", false, counts),
+  };
+  QOROmxBaseVector list;
+  for (const QOROmxSR<QORBaseUnknown>& object : objects) (void)list._Append(object.get());
+  counts = {};
+  QOROmxArray<QORPLMID> out;
+  EXPECT_EQ(m_service->GetFirstVersions(list, out), S_OK);
+  EXPECT_EQ(PhysicalIds(out), (Strings{"g2", "g1", "g2", "g1", "g1"}));
+  EXPECT_EQ(m_service->PopulateModelVersionInfo(list), S_OK);
+  EXPECT_EQ(counts.addRefs, counts.releases);
+  EXPECT_TRUE(Traces().empty());
+}
+
+// Objects broken at one step of their conversion, lending or not, alone and in the middle of a
+// list: each fails at its step with its trace, and gives back every reference it took.
+TEST_F(QueryTest, ObjectsBrokenAtEachStepFailThere) {
+  Populate();
+  struct Case {
+    const char* name;
+    Shape shape;
+    const char* id;
+    const char* condition;
+  };
+  const Case cases[] = {
+      {"neither reference, occurrence nor instance", Shape::kPlain, "p1", "!qiPLMCompo"},
+      {"reference without component", Shape::kReferenceWithoutComponent, "p1", "!qiPLMCompo"},
+      {"component without identificator", Shape::kComponentWithoutIdentificator, "p1",
+       "(((HRESULT)(hr)) < 0) || !srAdpID"},
+      {"identificator that fails", Shape::kFailingIdentificator, "p1", "(((HRESULT)(hr)) < 0)"},
+      {"empty physical id", Shape::kReference, "", "usPlmId.IsEmpty()"},
+      {"physical id with a blank", Shape::kReference, "p 1", "(((HRESULT)(hr)) < 0)"},
+      {"physical id with a control character", Shape::kReference, "p\x01", "(((HRESULT)(hr)) < 0)"},
+  };
+  const char* const convert = "QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID";
+  const char* const single = "(((HRESULT)(hr)) < 0) || (1 != listArrayPlmIdString.Size())";
+  const char* const list = "(((HRESULT)(hr)) < 0) || (0 >= listArrayofPlmId.Size())";
+  const QOROmxSR<QORBaseUnknown> p1 = QORPLMObjectFactory::MakeReference("p1");
+  const QOROmxSR<QORBaseUnknown> p4 = QORPLMObjectFactory::MakeReference("p4");
+  for (const bool lends : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (lends ? ", lending" : ", not lending"));
+      QORESCTraceServices::ClearTraces();
+      QORPLMReferenceCounts counts;
+      const QOROmxSR<QORBaseUnknown> object =
+          QORPLMTestObjects::MakeCountedObject(c.shape, c.id, lends, counts);
+      ASSERT_TRUE(object);
+      counts = {};
+      ExpectEveryObjectQueryFails(object);
+      QOROmxBaseVector objects;
+      for (QORBaseUnknown* item : {p1.get(), object.get(), p4.get()}) (void)objects._Append(item);
+      QOROmxArray<QORPLMID> out;
+      EXPECT_EQ(m_service->GetFirstVersions(objects, out), E_FAIL);
+      EXPECT_EQ(out.Size(), 0);
+      objects = QOROmxBaseVector();
+      EXPECT_EQ(Traces(), (Traced{{convert, c.condition},
+                                  {"QOREHvkModelVersionService::IsFirstVersion", single},
+                                  {convert, c.condition},
+                                  {"QOREHvkModelVersionService::GetAllVersions", single},
+                                  {convert, c.condition},
+                                  {"QOREHvkModelVersionService::GetFirstVersions", list},
+                                  {convert, c.condition},
+                                  {"QOREHvkModelVersionService::GetFirstVersions", list}}));
+      EXPECT_EQ(counts.addRefs, counts.releases);
+    }
+  }
 }
 
 TEST_F(QueryTest, AVersionAloneInItsGraph) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "QORMetaClass.h"
 #include "QORNoThrow.h"
 #include "QOROmxAny.h"
+#include "QOROmxBorrowed.h"
 #include "QOROmxJson.h"
 #include "QOROmxKeyString.h"
 #include "QOROmxOHMap.h"
@@ -127,27 +129,111 @@ QOROmxAny Borrowing(std::string_view text) {
   return value;
 }
 
-// The interface T of `object`; empty when the object has none.
-template <class T>
-QOROmxSR<T> InterfaceOf(QORBaseUnknown* object) {
-  QOROmxSR<T> holder;
-  // A refused interface leaves the holder empty, which is all that callers test.
-  (void)object->QueryInterface(T::ClassId(), holder.put_void());
-  return holder;
-}
+// What converting one object holds while its physical id is read: the references that the
+// object could not lend, and the id's text when its identificator keeps none where it lies.
+struct HeldForId {
+  QOROmxSR<QORIPLMNavReference> reference;
+  QOROmxSR<QORIPLMComponent> component;
+  QOROmxSR<QORIAdpPLMIdentificator> identificator;
+  QORUnicodeString text;
+
+  bool HoldsNothing() const { return !reference && !component && !identificator && text.IsEmpty(); }
+};
 
 // The reference that gives `object` its physical id: the object itself, or where its
 // occurrence or else its instance leads; empty when there is none.
-QOROmxSR<QORIPLMNavReference> ReferenceOf(QORBaseUnknown* object) {
-  QOROmxSR<QORIPLMNavReference> reference = InterfaceOf<QORIPLMNavReference>(object);
-  if (reference) return reference;
-  // A link that leads nowhere leaves the holder empty; the caller traces that.
-  if (const auto occurrence = InterfaceOf<QORIPLMNavOccurrence>(object)) {
-    (void)occurrence->GetReference(reference.put());
-  } else if (const auto instance = InterfaceOf<QORIPLMNavInstance>(object)) {
-    (void)instance->GetReferenceInstanceOf(reference.put());
+QOROmxBorrowed<QORIPLMNavReference> ReferenceOf(QORBaseUnknown* object, HeldForId& held) {
+  if (const auto self = QORBorrowInterface<QORIPLMNavReference>(object, held.reference))
+    return QOROmxBorrowed<QORIPLMNavReference>(self.get());
+  // A link that leads nowhere leaves the holder empty; the caller traces that. Where a link
+  // leads is held: the occurrence or instance may hand out a reference made for the asking.
+  QOROmxSR<QORIPLMNavOccurrence> heldOccurrence;
+  QOROmxSR<QORIPLMNavInstance> heldInstance;
+  if (const auto occurrence = QORBorrowInterface<QORIPLMNavOccurrence>(object, heldOccurrence)) {
+    (void)occurrence->GetReference(held.reference.put());
+  } else if (const auto instance = QORBorrowInterface<QORIPLMNavInstance>(object, heldInstance)) {
+    (void)instance->GetReferenceInstanceOf(held.reference.put());
   }
-  return reference;
+  return QOROmxBorrowed<QORIPLMNavReference>(held.reference);
+}
+
+QOROmxBorrowed<QORIPLMComponent> ComponentOf(const QOROmxBorrowed<QORIPLMNavReference>& reference,
+                                             HeldForId& held) {
+  if (!reference) return {};
+  return QORBorrowInterface<QORIPLMComponent>(reference.get(), held.component);
+}
+
+// The component's adapter identificator: lent when the component lends it, else given with a
+// reference that `held` keeps. `hr` is the code of the call that answered.
+QOROmxBorrowed<QORIAdpPLMIdentificator> IdentificatorOf(QORIPLMComponent& component,
+                                                        HeldForId& held, HRESULT& hr) {
+  QORIAdpPLMIdentificator* lent = nullptr;
+  hr = component.LendAdpIdentificator(&lent);
+  if (hr != E_NOTIMPL) return QOROmxBorrowed<QORIAdpPLMIdentificator>(lent);
+  hr = component.GetAdpIdentificator(held.identificator.put());
+  return QOROmxBorrowed<QORIAdpPLMIdentificator>(held.identificator);
+}
+
+// The physical id of `item`, which the caller holds for the call, as it lies in the object or
+// in `held`: valid while both do. Traces the step that fails.
+[[nodiscard]] HRESULT PhysicalIdOf(QORBaseUnknown* item, HeldForId& held,
+                                   std::string_view& usPlmId) {
+  if (item == nullptr) return TraceFailure(kNoObject);
+  // The physical id always comes from a reference.
+  const QOROmxBorrowed<QORIPLMNavReference> reference = ReferenceOf(item, held);
+  const QOROmxBorrowed<QORIPLMComponent> qiPLMCompo = ComponentOf(reference, held);
+  if (!qiPLMCompo) return TraceFailure(kNoComponent);
+
+  HRESULT hr = S_OK;
+  const QOROmxBorrowed<QORIAdpPLMIdentificator> srAdpID = IdentificatorOf(*qiPLMCompo.get(), held, hr);
+  if (FAILED(hr) || !srAdpID) return TraceFailure(kNoIdentificator);
+  if (FAILED(QORPLMID::ViewPhysicalIdOf(srAdpID.get(), held.text, usPlmId)))
+    return TraceFailure(kNoPlmId);
+  if (usPlmId.empty()) return TraceFailure(kEmptyPhysicalId);
+  return S_OK;
+}
+
+// Converts the objects in order, giving `add` each one's physical id with what was held to read
+// it; the first object that cannot be converted ends the walk, traced at its step.
+template <class Add>
+[[nodiscard]] HRESULT ConvertEach(const QOROmxBaseVector& objects, Add add) {
+  for (int i = 0; i < objects.Size(); ++i) {
+    HeldForId held;
+    std::string_view usPlmId;
+    if (FAILED(PhysicalIdOf(objects._GetItem(i), held, usPlmId))) return E_FAIL;
+    add(usPlmId, held);
+  }
+  return S_OK;
+}
+
+// The physical ids of the objects, each where it lies in its object, or in `kept` for what an
+// object could not lend; valid while the caller holds the objects and `kept` lives.
+template <class Ids>
+[[nodiscard]] HRESULT ConvertToIds(const QOROmxBaseVector& objects, Ids& ids,
+                                   std::forward_list<HeldForId>& kept) {
+  return ConvertEach(objects, [&](std::string_view id, HeldForId& held) {
+    if (!held.HoldsNothing()) {
+      // An id copied into the hold moves with it.
+      const bool copied = !held.text.IsEmpty();
+      const HeldForId& moved = kept.emplace_front(std::move(held));
+      if (copied) id = moved.text.View();
+    }
+    ids.push_back(id);
+  });
+}
+
+// Runs `use` on the physical id of `object`, what the list conversion makes of a list of this
+// one object, without making the list: the id is read where it lies, for as long as `use` runs.
+// A step that throws fails the conversion as it does there, with the same trace.
+template <class Use>
+[[nodiscard]] HRESULT WithPhysicalIdOf(QORBaseUnknown* object, const Failure& notConverted,
+                         const Failure& emptyId, Use use) {
+  HeldForId held;
+  std::string_view physicalId;
+  const HRESULT hr = QORNoThrow(E_FAIL, [&] { return PhysicalIdOf(object, held, physicalId); });
+  if (FAILED(hr)) return TraceFailure(notConverted);
+  if (physicalId.empty()) return TraceFailure(emptyId);
+  return use(physicalId);
 }
 
 }  // namespace
@@ -216,36 +302,14 @@ HRESULT QOREHvkModelVersionService::m_ConvertListofAllObjectsToPLMID(
   return QORNoThrow(E_FAIL, [&] {
     const int sizeListAdpID = objects.Size();
     if (sizeListAdpID <= 0) return E_INVALIDARG;
-    for (int i = 0; i < sizeListAdpID; ++i) {
-      QORUnicodeString usPlmId;
-      if (FAILED(m_ConvertObjectToPhysicalId(objects._GetItem(i), usPlmId))) return E_FAIL;
+    const HRESULT converted = ConvertEach(objects, [&](std::string_view usPlmId, HeldForId&) {
       // An id that is not appended shows in the count test below, which traces it.
-      (void)olistArrayPlmIdString.Append(std::move(usPlmId));
-    }
+      (void)olistArrayPlmIdString.Append(QORUnicodeString(usPlmId));
+    });
+    if (FAILED(converted)) return E_FAIL;
     if (sizeListAdpID != olistArrayPlmIdString.Size()) return TraceFailure(kObjectCountDiffers);
     return S_OK;
   });
-}
-
-HRESULT QOREHvkModelVersionService::m_ConvertObjectToPhysicalId(QORBaseUnknown* item,
-                                                                QORUnicodeString& usPlmId) {
-  const QOROmxSR<QORBaseUnknown> srUnkObject(item);
-  if (!srUnkObject) return TraceFailure(kNoObject);
-  // The physical id always comes from a reference.
-  const QOROmxSR<QORIPLMNavReference> reference = ReferenceOf(srUnkObject.get());
-  QOROmxSR<QORIPLMComponent> qiPLMCompo;
-  if (reference) qiPLMCompo = InterfaceOf<QORIPLMComponent>(reference.get());
-  if (!qiPLMCompo) return TraceFailure(kNoComponent);
-
-  QOROmxSR<QORIAdpPLMIdentificator> srAdpID;
-  const HRESULT hr = qiPLMCompo->GetAdpIdentificator(srAdpID.put());
-  if (FAILED(hr) || !srAdpID) return TraceFailure(kNoIdentificator);
-  QORPLMID plmId;
-  if (FAILED(QORPLMID::GetPLMIDFromAdpIdentificator(srAdpID.get(), plmId)))
-    return TraceFailure(kNoPlmId);
-  usPlmId = plmId.GetPhysicalId().ToString();
-  if (usPlmId.IsEmpty()) return TraceFailure(kEmptyPhysicalId);
-  return S_OK;
 }
 
 HRESULT QOREHvkModelVersionService::m_ConvertListofPlmIdStringToPLMID(const IdViews& physicalIds,
@@ -414,18 +478,6 @@ HRESULT QOREHvkModelVersionService::m_TestTable(const Failure& empty) const {
   return TraceFailure(empty);
 }
 
-HRESULT QOREHvkModelVersionService::m_ConvertSingleObject(QORBaseUnknown* object,
-                                                          QORUnicodeString& physicalId,
-                                                          const Failure& notConverted,
-                                                          const Failure& emptyId) {
-  // What the list conversion does for a list of this one object, without making the list;
-  // a step that throws fails the conversion as it does there, with the same trace.
-  const HRESULT hr = QORNoThrow(E_FAIL, [&] { return m_ConvertObjectToPhysicalId(object, physicalId); });
-  if (FAILED(hr)) return TraceFailure(notConverted);
-  if (physicalId.IsEmpty()) return TraceFailure(emptyId);
-  return S_OK;
-}
-
 HRESULT QOREHvkModelVersionService::m_CollectIds(const QOROmxKeyString& column,
                                                  std::string_view value, IdViews& ids,
                                                  const Failure& notWalked,
@@ -447,7 +499,7 @@ HRESULT QOREHvkModelVersionService::m_ReadCell(std::string_view physicalId,
                                                const QOROmxKeyString& column,
                                                std::string_view& text) const {
   // A missing cell reads as empty text, which every caller refuses.
-  return m_omxFlatTable->GetCellByKey(Borrowing(physicalId), column, text);
+  return m_omxFlatTable->GetCellByKeyText(physicalId, column, text);
 }
 
 HRESULT QOREHvkModelVersionService::GetAllFirstVersions(QOROmxArray<QORPLMID>& out) {
@@ -479,11 +531,11 @@ HRESULT QOREHvkModelVersionService::GetAllVersions(QORBaseUnknown* const& object
   return QORNoThrow(E_FAIL, [&] {
     if (object == nullptr) return E_INVALIDARG;
     QOR_RETURN_IF_FAILED(m_TestTable(kAllVersionsEmptyTable));
-    QORUnicodeString physicalId;
-    QOR_RETURN_IF_FAILED(
-        m_ConvertSingleObject(object, physicalId, kAllVersionsNotConverted, kAllVersionsEmptyId));
-    QORIHvkModelVersionService* self = this;
-    return self->GetAllVersions(std::move(physicalId), out);
+    return WithPhysicalIdOf(object, kAllVersionsNotConverted, kAllVersionsEmptyId,
+                            [&](std::string_view physicalId) {
+                              QORIHvkModelVersionService* self = this;
+                              return self->GetAllVersions(QORUnicodeString(physicalId), out);
+                            });
   });
 }
 
@@ -491,16 +543,19 @@ HRESULT QOREHvkModelVersionService::GetFirstVersions(const QOROmxBaseVector& obj
                                                      QOROmxArray<QORPLMID>& out) {
   return QORNoThrow(E_FAIL, [&] {
     if (objects.Size() <= 0) return E_INVALIDARG;
-    QOROmxArray<QORUnicodeString> listArrayofPlmId;
-    const HRESULT hr = m_ConvertListofAllObjectsToPLMID(objects, listArrayofPlmId);
-    if (FAILED(hr) || 0 >= listArrayofPlmId.Size()) return TraceFailure(kFirstVersionsNotConverted);
+    // The list conversion's steps, each id read where it lies: the caller holds the objects.
+    IdViews listArrayofPlmId;
+    std::forward_list<HeldForId> kept;
+    const HRESULT hr =
+        QORNoThrow(E_FAIL, [&] { return ConvertToIds(objects, listArrayofPlmId, kept); });
+    if (FAILED(hr) || listArrayofPlmId.empty()) return TraceFailure(kFirstVersionsNotConverted);
     QOR_RETURN_IF_FAILED(m_TestTable(kFirstVersionsEmptyTable));
 
     // The graph ids are read where they lie in the table, which the query does not change.
     IdViews graphIds;
-    for (int i = 1; i <= listArrayofPlmId.Size(); ++i) {
+    for (std::size_t i = 0; i < listArrayofPlmId.size(); ++i) {
       std::string_view graphId;
-      if (FAILED(m_ReadCell(listArrayofPlmId.GetR(i).View(), m_keyGraphID, graphId)) || graphId.empty())
+      if (FAILED(m_ReadCell(listArrayofPlmId[i], m_keyGraphID, graphId)) || graphId.empty())
         return E_FAIL;
       graphIds.push_back(graphId);
     }
@@ -513,13 +568,13 @@ HRESULT QOREHvkModelVersionService::IsFirstVersion(QORBaseUnknown* const& object
     isFirst = false;
     if (object == nullptr) return E_INVALIDARG;
     QOR_RETURN_IF_FAILED(m_TestTable(kIsFirstEmptyTable));
-    QORUnicodeString physicalId;
-    QOR_RETURN_IF_FAILED(
-        m_ConvertSingleObject(object, physicalId, kIsFirstNotConverted, kIsFirstEmptyId));
-    std::string_view ancestor;
-    QOR_RETURN_IF_FAILED(m_ReadCell(physicalId.View(), m_keyAncestorPLMID, ancestor));
-    if (ancestor.empty()) return E_FAIL;
-    isFirst = ancestor == kFirstVersionMark;
-    return S_OK;
+    return WithPhysicalIdOf(object, kIsFirstNotConverted, kIsFirstEmptyId,
+                            [&](std::string_view physicalId) {
+                              std::string_view ancestor;
+                              QOR_RETURN_IF_FAILED(m_ReadCell(physicalId, m_keyAncestorPLMID, ancestor));
+                              if (ancestor.empty()) return E_FAIL;
+                              isFirst = ancestor == kFirstVersionMark;
+                              return S_OK;
+                            });
   });
 }

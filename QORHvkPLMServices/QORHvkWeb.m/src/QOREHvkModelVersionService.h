@@ -55,8 +55,6 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
   // Identifier conversion.
   [[nodiscard]] HRESULT m_ConvertListofAllObjectsToPLMID(
       const QOROmxBaseVector& objects, QOROmxArray<QORUnicodeString>& olistArrayPlmIdString);
-  [[nodiscard]] HRESULT m_ConvertObjectToPhysicalId(QORBaseUnknown* item,
-                                                    QORUnicodeString& usPlmId);
   // Physical ids that the table or the caller holds; a graph's few fit inside.
   using IdViews = QORSmallVector<std::string_view, 8>;
   [[nodiscard]] HRESULT m_ConvertListofPlmIdStringToPLMID(const IdViews& physicalIds,
@@ -87,9 +85,6 @@ class QOREHvkModelVersionService : public QORIHvkModelVersionService {
 
   // Queries. A step that the queries share traces the row its caller names.
   [[nodiscard]] HRESULT m_TestTable(const QORHvkVersionFailure& empty) const;
-  [[nodiscard]] HRESULT m_ConvertSingleObject(QORBaseUnknown* object, QORUnicodeString& physicalId,
-                                              const QORHvkVersionFailure& notConverted,
-                                              const QORHvkVersionFailure& emptyId);
   [[nodiscard]] HRESULT m_CollectIds(const QOROmxKeyString& column, std::string_view value,
                                      IdViews& ids, const QORHvkVersionFailure& notWalked,
                                      const QORHvkVersionFailure& emptyStoredId);

@@ -5,13 +5,14 @@
 #include "QORInterfaceMeta.h"
 
 QORMetaClass::QORMetaClass(const char* typeName, QORMetaClass* parent, const IID* iid,
-                           const char* framework, std::size_t instanceSize)
+                           const char* framework, std::size_t instanceSize, Lender lender)
     : m_typeName(typeName ? typeName : ""),
       m_parent(parent),
       m_iid(iid ? *iid : IID{}),
       m_hasIID(iid != nullptr),
       m_framework(framework ? framework : ""),
-      m_instanceSize(instanceSize) {}
+      m_instanceSize(instanceSize),
+      m_lender(lender) {}
 
 int QORMetaClass::IsAKindOf(const char* name) const {
   if (name == nullptr) return 0;

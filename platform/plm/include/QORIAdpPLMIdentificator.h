@@ -2,6 +2,8 @@
 /// QORIAdpPLMIdentificator: how a PLM component tells its identity to the identification.
 #pragma once
 
+#include <string_view>
+
 #include "QORBaseUnknown.h"
 #include "QORMetaClass.h"
 #include "QORPlatformExport.h"
@@ -17,4 +19,11 @@ class QOR_PLATFORM_API QORIAdpPLMIdentificator : public QORBaseUnknown {
   static QORMetaClass* MetaObject();
   /// The physical identifier's text; negative when the component cannot tell it.
   [[nodiscard]] virtual HRESULT GetPhysicalIdText(QORUnicodeString& out) const = 0;
+  /// The same text where it lies, valid while the identificator lives unchanged; answers as
+  /// GetPhysicalIdText does. E_NOTIMPL when the identificator keeps no such text: ask
+  /// GetPhysicalIdText then.
+  [[nodiscard]] virtual HRESULT ViewPhysicalIdText(std::string_view& out) const {
+    out = {};
+    return E_NOTIMPL;
+  }
 };

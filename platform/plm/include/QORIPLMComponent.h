@@ -17,4 +17,11 @@ class QOR_PLATFORM_API QORIPLMComponent : public QORBaseUnknown {
   static QORMetaClass* MetaObject();
   /// The component's adapter identificator, with one reference.
   [[nodiscard]] virtual HRESULT GetAdpIdentificator(QORIAdpPLMIdentificator** out) = 0;
+  /// The component's adapter identificator without a reference, valid while the component's
+  /// object is held; answers as GetAdpIdentificator does. E_NOTIMPL, with null, when the
+  /// component cannot lend it: ask GetAdpIdentificator then.
+  [[nodiscard]] virtual HRESULT LendAdpIdentificator(QORIAdpPLMIdentificator** out) {
+    if (out != nullptr) *out = nullptr;
+    return E_NOTIMPL;
+  }
 };

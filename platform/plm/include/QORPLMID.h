@@ -3,6 +3,8 @@
 /// physical identifier.
 #pragma once
 
+#include <string_view>
+
 #include "QORIAdpPLMIdentificator.h"
 #include "QORPLMID_Any.h"
 #include "QORPlatformExport.h"
@@ -15,6 +17,11 @@ class QOR_PLATFORM_API QORPLMID {
   /// identificator or one that cannot tell its physical identifier. An identificator that
   /// tells the empty text gives an identifier whose physical id is empty.
   [[nodiscard]] static HRESULT GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator, QORPLMID& out);
+  /// The physical id that GetPLMIDFromAdpIdentificator would give `identificator`, failing
+  /// where it fails, with no identifier made: viewed where the identificator keeps it (valid
+  /// while it lives unchanged), else copied into `copy` and viewed there.
+  [[nodiscard]] static HRESULT ViewPhysicalIdOf(const QORIAdpPLMIdentificator* identificator,
+                                                QORUnicodeString& copy, std::string_view& out);
 
   /// The physical id.
   const QORPLMID_Any& GetPhysicalId() const { return m_physicalId; }

@@ -56,14 +56,31 @@ HRESULT QORPLMID_Any::FromString(std::string_view text) {
   });
 }
 
+HRESULT QORPLMID::ViewPhysicalIdOf(const QORIAdpPLMIdentificator* identificator,
+                                   QORUnicodeString& copy, std::string_view& out) {
+  out = {};
+  if (identificator == nullptr) return E_FAIL;
+  std::string_view text;
+  const HRESULT viewed = identificator->ViewPhysicalIdText(text);
+  if (viewed == E_NOTIMPL) {
+    if (FAILED(identificator->GetPhysicalIdText(copy))) return E_FAIL;
+    text = copy.View();
+  } else if (FAILED(viewed)) {
+    return E_FAIL;
+  }
+  // An object without a physical id gives an identifier whose text is empty; callers test it.
+  if (!text.empty() && !IsPhysicalIdText(text)) return E_FAIL;
+  out = text;
+  return S_OK;
+}
+
 HRESULT QORPLMID::GetPLMIDFromAdpIdentificator(QORIAdpPLMIdentificator* identificator,
                                                QORPLMID& out) {
-  if (identificator == nullptr) return E_FAIL;
-  QORUnicodeString text;
-  if (FAILED(identificator->GetPhysicalIdText(text))) return E_FAIL;
+  QORUnicodeString copy;
+  std::string_view text;
+  if (FAILED(ViewPhysicalIdOf(identificator, copy, text))) return E_FAIL;
   QORPLMID_Any physicalId;
-  // An object without a physical id gives an identifier whose text is empty; callers test it.
-  if (!text.IsEmpty() && FAILED(physicalId.FromString(text))) return E_FAIL;
+  if (!text.empty() && FAILED(physicalId.FromString(text))) return E_FAIL;
   out = QORAdpQueryPLMIDByPhysicalId(std::move(physicalId));
   return S_OK;
 }

@@ -1,10 +1,13 @@
 // PLM objects in memory. One object may be several things at once (a reference that is a
 // component, an occurrence that is an instance): it is one outer object whose interfaces
 // are parts of it, and every part counts on the outer object, so an object lives exactly
-// as long as any of its interfaces is held and is freed once.
+// as long as any of its interfaces is held and is freed once. The parts live as long as the
+// object, so the object lends them without a reference, and its component lends the
+// identificator it was made with.
 #include "QORPLMObjectFactory.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "QORIAdpPLMIdentificator.h"
@@ -13,15 +16,41 @@
 #include "QORIPLMNavOccurrence.h"
 #include "QORIPLMNavReference.h"
 #include "QORNoThrow.h"
+#include "QOROmxBorrowed.h"
 #include "QOROmxSR.h"
 #include "QORPLMTestObjects.h"
 
 namespace {
 
-class Identificator final : public QORIAdpPLMIdentificator {
+// How a made object answers: whether it lends, and where (for tests) it counts its references.
+struct Behaviour {
+  bool lends = true;
+  QORPLMReferenceCounts* counts = nullptr;
+};
+
+// A component that counts its AddRefs and Releases where its behaviour says.
+template <class Base>
+class Counting : public Base {
  public:
-  Identificator(const QORUnicodeString& physicalId, bool fails)
-      : m_physicalId(physicalId), m_fails(fails) {}
+  explicit Counting(Behaviour behaviour) : m_behaviour(behaviour) {}
+  uint32_t AddRef() override {
+    if (m_behaviour.counts != nullptr) ++m_behaviour.counts->addRefs;
+    return Base::AddRef();
+  }
+  uint32_t Release() override {
+    // Before the release, which may delete this object.
+    if (m_behaviour.counts != nullptr) ++m_behaviour.counts->releases;
+    return Base::Release();
+  }
+
+ protected:
+  const Behaviour m_behaviour;
+};
+
+class Identificator final : public Counting<QORIAdpPLMIdentificator> {
+ public:
+  Identificator(const QORUnicodeString& physicalId, bool fails, Behaviour behaviour)
+      : Counting(behaviour), m_physicalId(physicalId), m_fails(fails) {}
 
   QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   HRESULT GetPhysicalIdText(QORUnicodeString& out) const override {
@@ -31,17 +60,32 @@ class Identificator final : public QORIAdpPLMIdentificator {
       return S_OK;
     });
   }
+  HRESULT ViewPhysicalIdText(std::string_view& out) const override {
+    out = {};
+    if (!m_behaviour.lends) return E_NOTIMPL;
+    if (m_fails) return E_FAIL;
+    out = m_physicalId.View();
+    return S_OK;
+  }
 
  private:
   QORUnicodeString m_physicalId;
   bool m_fails;
 };
 
-// One interface of an outer object.
+// One interface of an outer object. It lends what its outer object lends, so its meta-class
+// is its own: named after the interface and derived from it.
 template <class Interface>
 class Part : public Interface {
  public:
   explicit Part(QORBaseUnknown& outer) : m_outer(outer) {}
+
+  static QORMetaClass* MetaObject() {
+    static QORMetaClass* const meta =
+        new QORMetaClass(Interface::MetaObject()->GetTypeName(), Interface::MetaObject(), nullptr,
+                         "QORPlatform", sizeof(Part), &LendOfOuter);
+    return meta;
+  }
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
     return m_outer.QueryInterface(iid, out);
@@ -49,10 +93,12 @@ class Part : public Interface {
   QORBaseUnknown* QueryInterface(const char* name) override { return m_outer.QueryInterface(name); }
   uint32_t AddRef() override { return m_outer.AddRef(); }
   uint32_t Release() override { return m_outer.Release(); }
-  QORMetaClass* GetMetaClass() const override { return Interface::MetaObject(); }
+  QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   void* GetImpl() override { return m_outer.GetImpl(); }
 
  private:
+  static HRESULT LendOfOuter(QORBaseUnknown& part, const IID& iid, void** out);
+
   QORBaseUnknown& m_outer;
 };
 
@@ -78,7 +124,8 @@ class ReferencePart final : public Part<QORIPLMNavReference> {
 
 class ComponentPart final : public Part<QORIPLMComponent> {
  public:
-  using Part::Part;
+  ComponentPart(QORBaseUnknown& outer, const Behaviour& behaviour)
+      : Part(outer), m_behaviour(behaviour) {}
   void SetIdentificator(QOROmxSR<QORIAdpPLMIdentificator> identificator) {
     m_identificator = std::move(identificator);
   }
@@ -87,8 +134,17 @@ class ComponentPart final : public Part<QORIPLMComponent> {
     *out = QOROmxSR<QORIAdpPLMIdentificator>(m_identificator).detach();
     return *out ? S_OK : E_FAIL;
   }
+  // The identificator is set once, when the object is made, and lives as long as it.
+  HRESULT LendAdpIdentificator(QORIAdpPLMIdentificator** out) override {
+    if (out == nullptr) return E_INVALIDARG;
+    *out = nullptr;
+    if (!m_behaviour.lends) return E_NOTIMPL;
+    *out = m_identificator.get();
+    return *out ? S_OK : E_FAIL;
+  }
 
  private:
+  const Behaviour& m_behaviour;
   QOROmxSR<QORIAdpPLMIdentificator> m_identificator;
 };
 
@@ -106,11 +162,23 @@ class InstancePart final : public Part<QORIPLMNavInstance> {
   HRESULT GetReferenceInstanceOf(QORIPLMNavReference** out) override { return link.Give(out); }
 };
 
-class PLMObject final : public QORBaseUnknown {
+class PLMObject final : public Counting<QORBaseUnknown> {
  public:
+  explicit PLMObject(Behaviour behaviour) : Counting(behaviour) {}
+
+  // What QueryInterface answers, without the reference.
+  static HRESULT Lend(QORBaseUnknown& object, const IID& iid, void** out) {
+    auto& self = static_cast<PLMObject&>(object);
+    *out = nullptr;
+    if (!self.m_behaviour.lends) return E_NOTIMPL;
+    *out = self.Lent(iid);
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+
   static QORMetaClass* MetaObject() {
-    static QORMetaClass* const meta = new QORMetaClass(
-        "QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform", sizeof(PLMObject));
+    static QORMetaClass* const meta =
+        new QORMetaClass("QORPLMObject", QORBaseUnknown::MetaObject(), nullptr, "QORPlatform",
+                         sizeof(PLMObject), &Lend);
     return meta;
   }
 
@@ -131,46 +199,52 @@ class PLMObject final : public QORBaseUnknown {
   QORMetaClass* GetMetaClass() const override { return MetaObject(); }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (out == nullptr) return E_INVALIDARG;
-    *out = FindExposed(iid);
-    if (*out == nullptr) *out = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
-    return *out ? S_OK : E_NOINTERFACE;
+    QORBaseUnknown* found = Lent(iid);
+    if (found != nullptr) AddRef();
+    *out = found;
+    return found ? S_OK : E_NOINTERFACE;
   }
   QORBaseUnknown* QueryInterface(const char* name) override {
-    return Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(name) != 0; });
+    QORBaseUnknown* found = Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(name) != 0; });
+    if (found != nullptr) AddRef();
+    return found;
   }
 
  private:
+  QORBaseUnknown* Lent(const IID& iid) {
+    QORBaseUnknown* found = FindExposed(iid);
+    if (found != nullptr) return found;
+    return Find([&](const QORMetaClass& meta) { return meta.IsAKindOf(iid) != 0; });
+  }
+
   template <class Interface>
   void Expose(Part<Interface>& part) {
     m_exposedIids[m_exposedCount] = &Interface::ClassId();
     m_exposed[m_exposedCount++] = &part;
   }
 
-  // The exposed part whose own interface is `iid`, with one reference; else null. Callers
-  // ask for the navigation interfaces on every query: this spares walking the meta-classes.
-  // The parts' interfaces derive from none but the base, so the part is what Find answers.
-  QORBaseUnknown* FindExposed(const IID& iid) {
+  // The exposed part whose own interface is `iid`; else null. Callers ask for the navigation
+  // interfaces on every query: this spares walking the meta-classes. The parts' interfaces
+  // derive from none but the base, so the part is what Find answers.
+  QORBaseUnknown* FindExposed(const IID& iid) const {
     for (int i = 0; i < m_exposedCount; ++i) {
-      if (*m_exposedIids[i] != iid) continue;
-      AddRef();
-      return m_exposed[i];
+      if (*m_exposedIids[i] == iid) return m_exposed[i];
     }
     return nullptr;
   }
 
-  // This object or the exposed part that `matches`, with one reference; else null.
+  // This object or the exposed part that `matches`; else null.
   template <class Matches>
   QORBaseUnknown* Find(Matches matches) {
-    QORBaseUnknown* found = matches(*GetMetaClass()) ? this : nullptr;
-    for (int i = 0; found == nullptr && i < m_exposedCount; ++i) {
-      if (matches(*m_exposed[i]->GetMetaClass())) found = m_exposed[i];
+    if (matches(*GetMetaClass())) return this;
+    for (int i = 0; i < m_exposedCount; ++i) {
+      if (matches(*m_exposed[i]->GetMetaClass())) return m_exposed[i];
     }
-    if (found != nullptr) AddRef();
-    return found;
+    return nullptr;
   }
 
   ReferencePart m_reference{*this};
-  ComponentPart m_component{*this};
+  ComponentPart m_component{*this, m_behaviour};
   OccurrencePart m_occurrence{*this};
   InstancePart m_instance{*this};
   std::array<QORBaseUnknown*, 4> m_exposed{};
@@ -178,31 +252,38 @@ class PLMObject final : public QORBaseUnknown {
   int m_exposedCount = 0;
 };
 
+// The outer object of a part is a PLMObject, whose lending it answers directly.
+template <class Interface>
+HRESULT Part<Interface>::LendOfOuter(QORBaseUnknown& part, const IID& iid, void** out) {
+  return PLMObject::Lend(static_cast<Part&>(part).m_outer, iid, out);
+}
+
 // Objects come from the component allocator: empty when it fails.
 template <class Shape>
-QOROmxSR<QORBaseUnknown> Build(Shape shape) {
-  QOROmxSR<PLMObject> object(new PLMObject());
+QOROmxSR<QORBaseUnknown> Build(Behaviour behaviour, Shape shape) {
+  QOROmxSR<PLMObject> object(new PLMObject(behaviour));
   if (!object) return {};
   shape(*object);
   return QOROmxSR<QORBaseUnknown>::Adopt(object.detach());
 }
 
 QOROmxSR<QORBaseUnknown> BuildReference(bool isComponent,
-                                        QOROmxSR<QORIAdpPLMIdentificator> identificator) {
-  return Build([&](PLMObject& object) {
+                                        QOROmxSR<QORIAdpPLMIdentificator> identificator,
+                                        Behaviour behaviour = {}) {
+  return Build(behaviour, [&](PLMObject& object) {
     object.BeReference();
     if (isComponent) object.BeComponent(std::move(identificator));
   });
 }
 
 QOROmxSR<QORBaseUnknown> BuildReferenceWithIdentificator(const QORUnicodeString& physicalId,
-                                                         bool fails) {
+                                                         bool fails, Behaviour behaviour = {}) {
   using Held = QOROmxSR<QORIAdpPLMIdentificator>;
   // The identificator keeps a copy of the id, which may find no memory.
-  Held identificator =
-      QORNoThrow(Held(), Held(), [&] { return Held(new Identificator(physicalId, fails)); });
+  Held identificator = QORNoThrow(
+      Held(), Held(), [&] { return Held(new Identificator(physicalId, fails, behaviour)); });
   if (!identificator) return {};
-  return BuildReference(true, std::move(identificator));
+  return BuildReference(true, std::move(identificator), behaviour);
 }
 
 }  // namespace
@@ -214,16 +295,16 @@ QOROmxSR<QORBaseUnknown> MakeReference(const QORUnicodeString& physicalId) {
 }
 
 QOROmxSR<QORBaseUnknown> MakeOccurrence(QORBaseUnknown* reference) {
-  return Build([&](PLMObject& object) { object.BeOccurrenceOf(reference); });
+  return Build({}, [&](PLMObject& object) { object.BeOccurrenceOf(reference); });
 }
 
 QOROmxSR<QORBaseUnknown> MakeInstance(QORBaseUnknown* reference) {
-  return Build([&](PLMObject& object) { object.BeInstanceOf(reference); });
+  return Build({}, [&](PLMObject& object) { object.BeInstanceOf(reference); });
 }
 
 QOROmxSR<QORBaseUnknown> MakeOccurrenceAndInstance(QORBaseUnknown* occurrenceOf,
                                                    QORBaseUnknown* instanceOf) {
-  return Build([&](PLMObject& object) {
+  return Build({}, [&](PLMObject& object) {
     object.BeOccurrenceOf(occurrenceOf);
     object.BeInstanceOf(instanceOf);
   });
@@ -234,7 +315,7 @@ QOROmxSR<QORBaseUnknown> MakeOccurrenceAndInstance(QORBaseUnknown* occurrenceOf,
 namespace QORPLMTestObjects {
 
 QOROmxSR<QORBaseUnknown> MakePlainObject() {
-  return Build([](PLMObject&) {});
+  return Build({}, [](PLMObject&) {});
 }
 
 QOROmxSR<QORBaseUnknown> MakeReferenceWithoutComponent() { return BuildReference(false, {}); }
@@ -243,6 +324,30 @@ QOROmxSR<QORBaseUnknown> MakeComponentWithoutIdentificator() { return BuildRefer
 
 QOROmxSR<QORBaseUnknown> MakeReferenceWithFailingIdentificator() {
   return BuildReferenceWithIdentificator(QORUnicodeString(), true);
+}
+
+QOROmxSR<QORBaseUnknown> MakeCountedObject(Shape shape, const QORUnicodeString& physicalId,
+                                           bool lends, QORPLMReferenceCounts& counts) {
+  const Behaviour behaviour{lends, &counts};
+  switch (shape) {
+    case Shape::kReference:
+      return BuildReferenceWithIdentificator(physicalId, false, behaviour);
+    case Shape::kOccurrence: {
+      const QOROmxSR<QORBaseUnknown> reference =
+          BuildReferenceWithIdentificator(physicalId, false, behaviour);
+      if (!reference) return {};
+      return Build(behaviour, [&](PLMObject& object) { object.BeOccurrenceOf(reference.get()); });
+    }
+    case Shape::kPlain:
+      return Build(behaviour, [](PLMObject&) {});
+    case Shape::kReferenceWithoutComponent:
+      return BuildReference(false, {}, behaviour);
+    case Shape::kComponentWithoutIdentificator:
+      return BuildReference(true, {}, behaviour);
+    case Shape::kFailingIdentificator:
+      return BuildReferenceWithIdentificator(physicalId, true, behaviour);
+  }
+  return {};
 }
 
 }  // namespace QORPLMTestObjects

@@ -48,6 +48,9 @@ class QOR_PLATFORM_API QORIOmxFlatTable : public QORBaseUnknown {
   /// until the rows are removed.
   [[nodiscard]] virtual HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                                              std::string_view& text) const = 0;
+  /// The same for the key's text as it lies where the caller holds it; nothing is made.
+  [[nodiscard]] virtual HRESULT GetCellByKeyText(std::string_view key, const QOROmxKeyString& column,
+                                                 std::string_view& text) const = 0;
   /// The hash of `key` that HasKey takes; inline, since callers make one per key they test.
   static uint32_t KeyHash(std::string_view key) { return QORHashText(key); }
   /// Whether a row's key is `key`, whose KeyHash is `keyHash`: a caller that keeps a set of

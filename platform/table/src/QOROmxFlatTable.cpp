@@ -68,6 +68,8 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   HRESULT GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock& row) const override;
   HRESULT GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                        std::string_view& text) const override;
+  HRESULT GetCellByKeyText(std::string_view key, const QOROmxKeyString& column,
+                           std::string_view& text) const override;
   bool HasKey(std::string_view key, uint32_t keyHash) const override;
   RowIterator FindRowsByValue(const QOROmxKeyString& column, const QOROmxAny& value) override;
   CellIterator FindCellsByValue(const QOROmxKeyString& column, const QOROmxAny& value,
@@ -122,6 +124,8 @@ class QOREOmxFlatTable final : public QORIOmxFlatTable {
   uint32_t RowOfKey(std::string_view key) const;
   // The row whose key is the text of `key`, or kNone. Throws std::bad_alloc.
   uint32_t RowOfKeyValue(const QOROmxAny& key) const;
+  // Sets `text` to the cell `column` of `row`, as GetCellByKey answers for it.
+  HRESULT CellOfRow(uint32_t row, const QOROmxKeyString& column, std::string_view& text) const;
   const QORColumnIndex& IndexOf(std::size_t column);
   // Makes `walk` the walk over the rows whose `column` equals `value`, yielding each row's
   // cell `cellColumn` or the whole row; empty for an unknown column or an unset value.
@@ -290,14 +294,22 @@ HRESULT QOREOmxFlatTable::GetRowByKey(const QOROmxAny& key, QOROmxKeyValueBlock&
 HRESULT QOREOmxFlatTable::GetCellByKey(const QOROmxAny& key, const QOROmxKeyString& column,
                                        std::string_view& text) const {
   text = {};
-  return QORNoThrow([&] {
-    const uint32_t found = RowOfKeyValue(key);
-    if (found == kNone) return E_NOTFOUND;
-    const int c = ColumnOf(column);
-    if (c < 0 || CellAt(found, static_cast<std::size_t>(c)).IsAbsent()) return S_FALSE;
-    text = TextAt(found, static_cast<std::size_t>(c));
-    return S_OK;
-  });
+  return QORNoThrow([&] { return CellOfRow(RowOfKeyValue(key), column, text); });
+}
+
+HRESULT QOREOmxFlatTable::GetCellByKeyText(std::string_view key, const QOROmxKeyString& column,
+                                           std::string_view& text) const {
+  text = {};
+  return CellOfRow(RowOfKey(key), column, text);
+}
+
+HRESULT QOREOmxFlatTable::CellOfRow(uint32_t row, const QOROmxKeyString& column,
+                                    std::string_view& text) const {
+  if (row == kNone) return E_NOTFOUND;
+  const int c = ColumnOf(column);
+  if (c < 0 || CellAt(row, static_cast<std::size_t>(c)).IsAbsent()) return S_FALSE;
+  text = TextAt(row, static_cast<std::size_t>(c));
+  return S_OK;
 }
 
 template <class Item>
