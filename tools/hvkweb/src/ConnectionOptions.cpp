@@ -111,9 +111,6 @@ bool& ReplayChosenByOption() {
   return chosen;
 }
 
-constexpr const char* kReplayVariables[] = {qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable,
-                                            qorwire::kReplayFolderVariable};
-
 }  // namespace
 
 bool ReplayByOption() { return ReplayChosenByOption(); }
@@ -121,17 +118,19 @@ bool ReplayByOption() { return ReplayChosenByOption(); }
 void SelectReplay(const std::string& folder, StateScope scope) {
   ReplayChosenByOption() = true;
   // The module reads the replay from its variables at each request: they are its interface.
-  const char* values[] = {"1", "1", folder.c_str()};
-  for (std::size_t i = 0; i < std::size(kReplayVariables); ++i) {
+  const char* const values[] = {"1", "1", folder.c_str()};
+  static_assert(std::size(values) == std::size(qorwire::kReplayVariables));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const char* const name = qorwire::kReplayVariables[i];
     // Short of memory the thread's replay stays unselected, and the session finds no server.
-    if (scope == StateScope::kThread) (void)QORSetThreadEnv(kReplayVariables[i], values[i]);
-    else (void)setenv(kReplayVariables[i], values[i], 1);
+    if (scope == StateScope::kThread) (void)QORSetThreadEnv(name, values[i]);
+    else (void)setenv(name, values[i], 1);
   }
 }
 
 void HideReplay() {
   ReplayChosenByOption() = false;
-  for (const char* name : kReplayVariables) (void)QORSetThreadEnv(name, nullptr);
+  for (const char* name : qorwire::kReplayVariables) (void)QORSetThreadEnv(name, nullptr);
 }
 
 std::string HalfSelectedReplay() {
