@@ -122,7 +122,10 @@ TEST(ThreadEnvironment, ThreadsSetTheSameNameAtOnceEachToItsOwn) {
 class SlowServerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_program = new BackgroundProcess({QOR_BIN_DIR "/mockplm", "--port", "0", "--delay", "300"});
+    // Its HTTP library is not built for the sanitizers, which a sanitizer build of the server
+    // would report as its own races: the server is not what this tests.
+    s_program = new BackgroundProcess({"/usr/bin/env", "TSAN_OPTIONS=report_bugs=0", QOR_BIN_DIR "/mockplm",
+                                       "--port", "0", "--delay", "300"});
     s_origin = ListeningOrigin(*s_program);
   }
   static void TearDownTestSuite() {
