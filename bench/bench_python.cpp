@@ -4,10 +4,11 @@
 // PyReplay/Client/n: hvkweb.Client.replay(FOLDER).versions(ids) in a Python process of its
 // own (bench/python/versions.py), timed there from the call to its return: the session,
 // populate by replay, every query hvkweb asks, the dict of VersionRecords. The client is made
-// before. PyReplay/ModuleAndQueries/n: the module's populate of the same ids from the same
-// recording in this process, then the queries hvkweb asks (for each id GetAllVersions,
-// IsFirstVersion and GetFirstVersions of its object, then GetAllFirstVersions), a fresh
-// service each run.
+// before, and the answers of a run are let go after it. PyReplay/ModuleAndQueries/n: the
+// module's populate of the same ids from the same recording in this process, then the
+// queries hvkweb asks (for each id GetAllVersions, IsFirstVersion and GetFirstVersions of its
+// object, then GetAllFirstVersions), then the service released, as the client's question
+// releases its own; a fresh service each run, made untimed.
 // PyLive/Client/n: hvkweb.Client(URL, CONTEXT, batch=n).versions(ids) against the mock server
 // in a process of its own (the end-to-end site): CSRF GET, POST, parse, rows, queries, records.
 // PyLive/Urllib/n: versions.py's urllib and json doing the same exchange (CSRF GET, the POST
@@ -139,14 +140,21 @@ void ReplayClient(benchmark::State& state, std::size_t versions) {
   TimePython(state, started.side.get());
 }
 
+// The service goes inside the timing: a client's question ends with its service released.
 void ReplayModuleAndQueries(benchmark::State& state, std::size_t versions) {
   const ReplayInput& replay = Replay(versions);
   qorbench::ReplaySession session;
   session.Answer(replay.input.body, replay.answer);
   const std::vector<std::string>& ids = replay.input.ids;
-  (void)qorbench::TimePopulates(
-      state, session, qorbench::ToArray(ids), qorbench::NewVersionService,
-      [&ids](QORIHvkModelVersionService& service) { return qorbench::AskAsHvkwebDoes(service, ids); });
+  const QOROmxArray<QORUnicodeString> asked = qorbench::ToArray(ids);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QOROmxSR<QORIHvkModelVersionService> service = qorbench::NewVersionService();
+    state.ResumeTiming();
+    if (!service || FAILED(service->PopulateModelVersionInfo(asked))) return state.SkipWithError("populate failed");
+    if (!qorbench::AskAsHvkwebDoes(*service, ids)) return state.SkipWithError("a query failed");
+    service.Reset();
+  }
 }
 
 // The end-to-end site of n versions and the Python side that asks it.

@@ -91,6 +91,8 @@ def main():
             if len(records) != count or first.error is not None or not first.versions:
                 print("error: the answers are not those asked for", flush=True)
                 continue
+            # The answers go before the next run, outside its time.
+            del records
             print(repr(seconds), flush=True)
         except Exception as error:  # noqa: BLE001 - told to the benchmark, which stops
             print("error: " + str(error).replace("\n", " "), flush=True)
