@@ -5,6 +5,7 @@
 // exchanges overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <latch>
@@ -18,6 +19,7 @@
 #include "PlmServerFixture.h"
 #include "QORGetEnv.h"
 #include "QORHttpClient.h"
+#include "QORHttpProgress.h"
 #include "QORHttpSettings.h"
 #include "QORIHvkModelVersionService.h"
 #include "QORIHvkWebManager.h"
@@ -159,13 +161,22 @@ TEST_F(SlowServerTest, EachThreadsExchangesUseItsOwnSettingsAndReachOnlyItsObser
     const std::lock_guard held(seenLock);
     seenByProcess.push_back(exchange.url);
   });
-  // One thread may take a token answer, the other's limit is too small for it.
+  // The process's progress hook, where a thread has none of its own.
+  std::vector<std::thread::id> progressOfProcess;
+  QORHttpClient::SetProgressHook([&](const QORHttpProgress&) {
+    const std::lock_guard held(seenLock);
+    progressOfProcess.push_back(std::this_thread::get_id());
+  });
+  // One thread may take a token answer, the other's limit is too small for it; the first
+  // watches its own progress.
   struct Side {
-    const char* name;
     std::size_t maxAnswerBytes;
+    bool ownProgress;
     TokenOutcome outcome;
+    std::thread::id thread;
+    int progressCalls = 0;
   };
-  std::vector<Side> sides = {{"roomy", std::size_t{1} << 20, {}}, {"tight", 8, {}}};
+  std::vector<Side> sides = {{std::size_t{1} << 20, true, {}, {}}, {8, false, {}, {}}};
   const std::string url = CsrfUrl();
   std::vector<std::function<void()>> bodies;
   for (Side& side : sides) {
@@ -176,6 +187,8 @@ TEST_F(SlowServerTest, EachThreadsExchangesUseItsOwnSettingsAndReachOnlyItsObser
       QORHttpClient::SetThreadObserver([&side](const QORHttpExchange& exchange) {
         side.outcome.observed.push_back(exchange.url + " " + (exchange.completed ? "whole" : "cut"));
       });
+      side.thread = std::this_thread::get_id();
+      if (side.ownProgress) QORHttpClient::SetThreadProgressHook([&side](const QORHttpProgress&) { ++side.progressCalls; });
       side.outcome.interval.start = Clock::now();
       {
         QORHttpClient client(nullptr, 1, 1);
@@ -183,11 +196,16 @@ TEST_F(SlowServerTest, EachThreadsExchangesUseItsOwnSettingsAndReachOnlyItsObser
       }
       side.outcome.interval.end = Clock::now();
       QORHttpClient::SetThreadObserver(nullptr);
+      QORHttpClient::SetThreadProgressHook(nullptr);
       QORHttpSettings::ClearForThisThread();
     });
   }
   RunTogether(bodies);
   QORHttpClient::SetObserver(nullptr);
+  QORHttpClient::SetProgressHook(nullptr);
+  EXPECT_GT(sides[0].progressCalls, 0);
+  EXPECT_EQ(std::count(progressOfProcess.begin(), progressOfProcess.end(), sides[0].thread), 0);
+  EXPECT_GT(std::count(progressOfProcess.begin(), progressOfProcess.end(), sides[1].thread), 0);
   EXPECT_EQ(sides[0].outcome.sent, 0);
   EXPECT_NE(sides[1].outcome.sent, 0);
   EXPECT_EQ(sides[0].outcome.observed, std::vector<std::string>{url + " whole"});
