@@ -58,19 +58,21 @@ bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& i
     return false;
   }
   const bool replay = ReplaySelected();
-  std::vector<std::string> recorded;
-  if (replay) (void)RecordedIds(recorded);
   const BatchPolicy batching = replay ? BatchPolicy{} : BatchPolicy{settings.batch, /*halveRefused=*/true};
   BodyRefusal refusal;
   std::ostringstream notes;
+  std::vector<std::string> recorded;
   const HRESULT made = QueryVersions(
       ids, report, [&](const std::vector<const std::string*>& unique, const PopulateRequest& request) {
-        // The simulator file answers the one body it recorded.
-        std::vector<const std::string*> sent = unique;
-        if (replay && AllRecorded(unique, recorded)) {
-          sent.clear();
-          for (const std::string& id : recorded) sent.push_back(&id);
-        }
+        const HRESULT asked = PopulateInBatches(unique, batching, request, log, &notes, refusal);
+        if (!replay || SUCCEEDED(asked)) return asked;
+        // The simulator file answers the one body it recorded: ids it holds, asked in
+        // another order or fewer, are asked again as it recorded them. Its ids are read only
+        // then, as the file is large where the question is.
+        if (!RecordedIds(recorded) || !AllRecorded(unique, recorded)) return asked;
+        std::vector<const std::string*> sent;
+        sent.reserve(recorded.size());
+        for (const std::string& id : recorded) sent.push_back(&id);
         return PopulateInBatches(sent, batching, request, log, &notes, refusal);
       });
   if (FAILED(made)) {

@@ -279,3 +279,13 @@ def test_each_client_tells_the_failure_of_its_own_exchanges(slow_server):
     for kind, answers in outcomes[1:]:
         assert kind == "returned", answers
         assert all(answer.error is None for answer in answers.values())
+
+
+@pytest.mark.parametrize("asked", [list(reversed(KNOWN_IDS)), KNOWN_IDS[1:3], KNOWN_IDS[:1]])
+def test_a_replay_answers_recorded_ids_asked_in_another_order_or_fewer(server, tmp_path, asked):
+    record(server, tmp_path, KNOWN_IDS)
+    answers = hvkweb.Client.replay(str(tmp_path)).versions(asked)
+    assert list(answers) == asked
+    expected = hvkweb_jsonl("--replay", str(tmp_path), *asked)
+    assert {i: as_cli_line(i, a) for i, a in answers.items()} == expected
+    assert all(answer.error is None for answer in answers.values())
