@@ -9,8 +9,8 @@
 
 namespace hvkweb {
 
-// `recordType` is the frozen dataclass VersionRecord; its instances are filled without its
-// __init__, which would set each field through the frozen class's slow path.
+// `recordType` is the frozen, slotted dataclass VersionRecord; its instances are filled
+// without its __init__, which would set each field through the frozen class's slow path.
 pybind11::dict RecordsOf(const VersionReport& report, const pybind11::handle& recordType);
 
 }  // namespace hvkweb
