@@ -22,12 +22,10 @@
 #include "BenchSupport.h"
 #include "ChildRun.h"
 #include "GeneratedGraphs.h"
+#include "HvkwebQueries.h"
 #include "ModuleHarness.h"
 #include "ServedSites.h"
 #include "ServerProcess.h"
-#include "QOROmxBaseVector.h"
-#include "QORPLMID.h"
-#include "QORPLMObjectFactory.h"
 
 namespace {
 
@@ -113,24 +111,6 @@ void HvkwebStart(benchmark::State& state, std::size_t) {
 
 void BareStart(benchmark::State& state, std::size_t) { Started(state, {"/bin/true"}); }
 
-// Every question that hvkweb asks about the ids, and the one about all first versions.
-bool AskAsHvkwebDoes(QORIHvkModelVersionService& service, const std::vector<std::string>& ids) {
-  for (const std::string& id : ids) {
-    const QOROmxSR<QORBaseUnknown> reference = QORPLMObjectFactory::MakeReference(QORUnicodeString(id));
-    QORBaseUnknown* const object = reference.get();
-    QOROmxArray<QORPLMID> versions;
-    bool first = false;
-    QOROmxBaseVector objects;
-    (void)objects._Append(object);
-    QOROmxArray<QORPLMID> firstVersions;
-    if (FAILED(service.GetAllVersions(object, versions)) || FAILED(service.IsFirstVersion(object, first)) ||
-        FAILED(service.GetFirstVersions(objects, firstVersions)))
-      return false;
-  }
-  QOROmxArray<QORPLMID> firstVersions;
-  return SUCCEEDED(service.GetAllFirstVersions(firstVersions));
-}
-
 template <class After>
 void Module(benchmark::State& state, std::size_t versions, After after) {
   const CliInput& input = Input(versions);
@@ -147,7 +127,7 @@ void ModuleReplay(benchmark::State& state, std::size_t versions) {
 void ModuleAndQueries(benchmark::State& state, std::size_t versions) {
   const std::vector<std::string>& ids = Input(versions).ids;
   Module(state, versions,
-         [&ids](QORIHvkModelVersionService& service) { return AskAsHvkwebDoes(service, ids); });
+         [&ids](QORIHvkModelVersionService& service) { return qorbench::AskAsHvkwebDoes(service, ids); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "Profiles.h"
 #include "ServerUrl.h"
+#include "VersionRecords.h"
 
 namespace py = pybind11;
 
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kPythonPart = R"(
 import dataclasses as _dataclasses
 
-@_dataclasses.dataclass(frozen=True)
+@_dataclasses.dataclass(frozen=True, slots=True)
 class VersionRecord:
     """The answers about one id: its graph's versions, the graph's first version, whether it
     is a first version, and error: None, or a dict from each failed query to its code."""
@@ -78,14 +79,6 @@ py::object AnswerValue(const Answer<T>& answer) {
   }
 }
 
-py::object IdError(const IdAnswers& answers) {
-  const auto failed = FailedQueriesOf(answers);
-  if (failed.empty()) return py::none();
-  py::dict error;
-  for (const auto& [query, hr] : failed) error[py::str(query)] = py::str(HexCode(hr));
-  return error;
-}
-
 class Client {
  public:
   explicit Client(CoreSettings settings) : m_settings(std::move(settings)), m_owner(std::this_thread::get_id()) {}
@@ -126,21 +119,20 @@ class Client {
     if (py::isinstance<py::str>(ids) || !py::isinstance<py::iterable>(ids))
       throw py::type_error("ids: an iterable of str (a list, a generator), not a str");
     std::vector<std::string> asked;
+    asked.reserve(static_cast<std::size_t>(std::max<Py_ssize_t>(0, PyObject_LengthHint(ids.ptr(), 0))));
     for (const py::handle item : py::reinterpret_borrow<py::iterable>(ids)) {
-      if (!py::isinstance<py::str>(item)) throw py::type_error("ids: every id must be a str");
-      std::string id = item.cast<std::string>();
+      if (!PyUnicode_Check(item.ptr())) throw py::type_error("ids: every id must be a str");
+      Py_ssize_t size = 0;
+      const char* text = PyUnicode_AsUTF8AndSize(item.ptr(), &size);
+      if (text == nullptr) throw py::error_already_set();
+      const std::string_view id(text, static_cast<std::size_t>(size));
       if (std::string why = CheckPhysicalId(id); !why.empty()) throw py::value_error("ids: " + why);
-      asked.push_back(std::move(id));
+      asked.emplace_back(id);
     }
     const VersionReport report = Ask(asked);
     m_firstVersions = AnswerValue(report.allFirstVersions);
     m_firstVersionsCode = report.allFirstVersions.hr;
-    py::object record = ModuleAttr("VersionRecord");
-    py::dict answers;
-    for (const IdAnswers& one : report.ids)
-      answers[py::str(one.id)] = record(AnswerValue(one.versions), AnswerValue(one.firstVersionOfGraph),
-                                        AnswerValue(one.isFirstVersion), IdError(one));
-    return answers;
+    return RecordsOf(report, ModuleAttr("VersionRecord"));
   }
 
   py::object AllFirstVersions() {

@@ -1,9 +1,6 @@
 #include "ClientCore.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <mutex>
 #include <string_view>
 #include <unordered_set>
 #include <sstream>
@@ -12,19 +9,12 @@
 #include "Errors.h"
 #include "ExchangeLog.h"
 #include "ReplayExplanation.h"
-#include "QORHvkSimulatorFile.h"
-#include "QORHvkWireFormat.h"
 #include "ServerWords.h"
 #include "Session.h"
 
 namespace hvkweb {
 
 namespace {
-
-std::mutex& QuestionLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 void TellPopulateFailure(const VersionReport& report, const ExchangeLog& log, Failure& failure) {
   failure.code = HexCode(report.populate);
@@ -48,32 +38,6 @@ void TellPopulateFailure(const VersionReport& report, const ExchangeLog& log, Fa
   if (words.kind == ServerWords::Kind::kMessage) failure.serverMessage = words.text;
 }
 
-// The replay variables are the process's: a live client clears them for its question, and
-// every question leaves them as it found them.
-class ReplayVariables {
- public:
-  explicit ReplayVariables(bool keep) {
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-      const char* value = std::getenv(kNames[i]);
-      m_saved[i] = value ? std::optional<std::string>(value) : std::nullopt;
-      if (!keep) (void)unsetenv(kNames[i]);
-    }
-  }
-  ~ReplayVariables() {
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-      if (m_saved[i]) (void)setenv(kNames[i], m_saved[i]->c_str(), 1);
-      else (void)unsetenv(kNames[i]);
-    }
-  }
-  ReplayVariables(const ReplayVariables&) = delete;
-  ReplayVariables& operator=(const ReplayVariables&) = delete;
-
- private:
-  static constexpr std::array<const char*, 3> kNames = {
-      qorwire::kReplayInputVariable, qorwire::kReplayCreateVariable, qorwire::kReplayFolderVariable};
-  std::array<std::optional<std::string>, 3> m_saved;
-};
-
 bool AllRecorded(const std::vector<const std::string*>& asked, const std::vector<std::string>& recorded) {
   if (recorded.empty()) return false;
   const std::unordered_set<std::string_view> known(recorded.begin(), recorded.end());
@@ -84,10 +48,9 @@ bool AllRecorded(const std::vector<const std::string*>& asked, const std::vector
 
 bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& ids, VersionReport& report,
                  Failure& failure) {
-  const std::lock_guard<std::mutex> held(QuestionLock());
-  const ReplayVariables restored(!settings.connection.replayFolder.empty());
-  ExchangeLog log(settings.connection.verbosity);
-  Session session;
+  // Everything the question sets is this thread's: questions of other threads run meanwhile.
+  ExchangeLog log(settings.connection.verbosity, ExchangeLog::Answers::kDropped, StateScope::kThread);
+  Session session(StateScope::kThread);
   if (const int opened = session.Open(settings.connection); opened != kExitOk) {
     failure.kind = opened == kExitUsage ? FailureKind::kUsage : FailureKind::kOther;
     failure.code = HexCode(E_FAIL);
@@ -95,19 +58,21 @@ bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& i
     return false;
   }
   const bool replay = ReplaySelected();
-  std::vector<std::string> recorded;
-  if (replay) (void)RecordedIds(recorded);
   const BatchPolicy batching = replay ? BatchPolicy{} : BatchPolicy{settings.batch, /*halveRefused=*/true};
   BodyRefusal refusal;
   std::ostringstream notes;
+  std::vector<std::string> recorded;
   const HRESULT made = QueryVersions(
       ids, report, [&](const std::vector<const std::string*>& unique, const PopulateRequest& request) {
-        // The simulator file answers the one body it recorded.
-        std::vector<const std::string*> sent = unique;
-        if (replay && AllRecorded(unique, recorded)) {
-          sent.clear();
-          for (const std::string& id : recorded) sent.push_back(&id);
-        }
+        const HRESULT asked = PopulateInBatches(unique, batching, request, log, &notes, refusal);
+        if (!replay || SUCCEEDED(asked)) return asked;
+        // The simulator file answers the one body it recorded: ids it holds, asked in
+        // another order or fewer, are asked again as it recorded them. Its ids are read only
+        // then, as the file is large where the question is.
+        if (!RecordedIds(recorded) || !AllRecorded(unique, recorded)) return asked;
+        std::vector<const std::string*> sent;
+        sent.reserve(recorded.size());
+        for (const std::string& id : recorded) sent.push_back(&id);
         return PopulateInBatches(sent, batching, request, log, &notes, refusal);
       });
   if (FAILED(made)) {

@@ -29,8 +29,9 @@ struct CoreSettings {
   std::size_t batch = 0;
 };
 
-// The module's connections, HTTP settings and exchange log are the process's: one question
-// runs at a time, the others wait. Answers false with `failure` told.
+// The connection, HTTP settings, replay and exchange log of the question are the calling
+// thread's: questions of several threads run at the same time. Answers false with `failure`
+// told.
 bool AskVersions(const CoreSettings& settings, const std::vector<std::string>& ids, VersionReport& report,
                  Failure& failure);
 

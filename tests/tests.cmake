@@ -71,6 +71,7 @@ qor_add_test(test_allocation_torture test_allocation_torture.cpp LIBS qortestser
 qor_add_test(test_answer_copies test_answer_copies.cpp LIBS qortestserver qortestheapfailure)
 qor_add_test(test_memory_limits test_memory_limits.cpp LIBS qortestserver)
 qor_add_test(test_version_threads test_version_threads.cpp LIBS qortestserver LABELS threads)
+qor_add_test(test_thread_settings test_thread_settings.cpp LIBS qortestserver LABELS threads DEPENDS mockplm QORHvkWeb)
 qor_add_test(test_hvkweb_trace test_hvkweb_trace.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_failure_text test_hvkweb_failure_text.cpp LIBS hvkwebcli)
 qor_add_test(test_hvkweb_verbose test_hvkweb_verbose.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)

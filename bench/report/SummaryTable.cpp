@@ -15,6 +15,7 @@ constexpr std::size_t kMemorySize = 1000000;
 const std::vector<std::size_t> kEndToEndSizes = {1000, 10000, 100000};
 const std::vector<std::size_t> kCliSizes = {1000, 100000};
 const std::vector<std::size_t> kDelayedLinkSizes = {1000, 10000, 100000};
+const std::vector<std::size_t> kPythonSizes = {1000, 10000, 100000};
 
 std::string Printed(const char* format, double value) {
   char text[64];
@@ -327,6 +328,13 @@ void CliRows(Builder& table) {
                   "HvkwebStart", "BareStart", kReference);
 }
 
+void PythonRows(Builder& table) {
+  table.TimeRatios("Python: client.versions by replay / the module's populate and hvkweb's queries of the same ids",
+                   "PyReplay", kPythonSizes, "Client", "ModuleAndQueries", {Goal::AtMost, 1.15, 10000});
+  table.TimeRatios("Python: a urllib and json script / client.versions, the same exchange with the mock server",
+                   "PyLive", kPythonSizes, "Urllib", "Client", {Goal::AtLeast, 5.0, 10000});
+}
+
 void LinkRows(Builder& table) {
   constexpr std::size_t kLinkSize = 100000;
   table.TimeRatio("Populate over 100 Mbit/s, 20 ms: uncompressed / compressed", "Link", kLinkSize, "Uncompressed",
@@ -418,6 +426,7 @@ std::vector<SummaryRow> Summarise(const Results& results) {
   PeakRows(table);
   EndToEndRows(table);
   CliRows(table);
+  PythonRows(table);
   LinkRows(table);
   DelayedLinkRows(table);
   return table.Take();

@@ -45,6 +45,7 @@ const Program kPrograms[] = {
     {"bench_queries", Isolation::Shared},     {"bench_memory", Isolation::Once},
     {"bench_end_to_end", Isolation::PerSide}, {"bench_cli", Isolation::PerSide},
     {"bench_link", Isolation::PerSide},       {"bench_delayed_link", Isolation::PerSide, true},
+    {"bench_python", Isolation::PerSide, true},
 };
 
 struct Options {

@@ -21,6 +21,10 @@ using SizedBenchmark = void (*)(benchmark::State&, std::size_t);
 std::vector<benchmark::internal::Benchmark*> RegisterSizes(
     const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
     SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
+// RegisterSizes for a side whose runs another process times (a wall-clock time handed over
+// with state.SetIterationTime): the figures are those times.
+void RegisterReportedTimes(const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
+                           SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);
 // RegisterSizes with one iteration each, for figures that one run gives (counts).
 void RegisterOnce(const std::string& figure, const std::string& side, const std::vector<std::size_t>& sizes,
                   SizedBenchmark run, benchmark::TimeUnit unit = benchmark::kMillisecond);

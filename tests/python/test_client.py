@@ -1,6 +1,8 @@
 """The Python module answers as the hvkweb command does, and fails as plainly."""
 import dataclasses
+import itertools
 import threading
+import time
 
 import pytest
 
@@ -180,3 +182,110 @@ def test_a_profile_fills_what_the_arguments_leave_none(server, tmp_path, monkeyp
     with pytest.raises(hvkweb.UsageError) as raised:
         hvkweb.Client(None, profile="prod")
     assert "prod" in raised.value.message
+
+
+def _run_together(bodies, seconds=60):
+    """Runs each body on a thread of its own, released at once; answers what each returned or raised."""
+    barrier = threading.Barrier(len(bodies), timeout=seconds)
+    outcomes = [None] * len(bodies)
+
+    def run(index, body):
+        barrier.wait()
+        try:
+            outcomes[index] = ("returned", body())
+        except Exception as error:  # noqa: BLE001 - the test looks at whatever it raised
+            outcomes[index] = ("raised", error)
+
+    workers = [threading.Thread(target=run, args=(i, body)) for i, body in enumerate(bodies)]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join(timeout=seconds)
+    assert all(not worker.is_alive() for worker in workers)
+    return outcomes
+
+
+def _timed(call):
+    def body():
+        start = time.monotonic()
+        answer = call()
+        return start, time.monotonic(), answer
+    return body
+
+
+def test_clients_of_four_threads_ask_at_the_same_time(slow_server):
+    # The server waits 300 ms before each of the two answers of a question.
+    asked = [KNOWN_IDS[i:] + KNOWN_IDS[:i] for i in range(4)]
+    outcomes = _run_together([_timed(lambda ids=ids: hvkweb.Client(slow_server, CONTEXT).versions(ids))
+                              for ids in asked])
+    assert [kind for kind, _ in outcomes] == ["returned"] * 4, outcomes
+    intervals = [(start, end) for _, (start, end, _) in outcomes]
+    for (a_start, a_end), (b_start, b_end) in itertools.combinations(intervals, 2):
+        assert a_start < b_end and b_start < a_end, intervals
+    # A question waits at least 600 ms: four taking turns would need 2.4 s, so a shorter span
+    # shows that questions ran at the same time, not only that they waited at the same time.
+    assert max(end for _, end in intervals) - min(start for start, _ in intervals) < 3 * 0.6, intervals
+    expected = hvkweb_jsonl("--server", slow_server, "--security-context", CONTEXT, *KNOWN_IDS)
+    for ids, (_, (_, _, answers)) in zip(asked, outcomes):
+        assert list(answers) == ids
+        assert {i: as_cli_line(i, a) for i, a in answers.items()} == {i: expected[i] for i in ids}
+
+
+def test_a_live_and_a_replay_client_at_once_keep_their_own_settings(slow_server, tmp_path, monkeypatch):
+    recorded = KNOWN_IDS[:2]
+    record(slow_server, tmp_path, recorded)
+    # The process's replay variables name a folder without a recording: neither client follows them.
+    monkeypatch.setenv("RBK_ODT_IN", "1")
+    monkeypatch.setenv("TST_WEBMANAGER_CREATEFORODT", "1")
+    monkeypatch.setenv("RBK_ODT_REC", str(tmp_path / "elsewhere"))
+    live_done = threading.Event()
+    live_ids = KNOWN_IDS[2:]
+
+    def live():
+        try:
+            return hvkweb.Client(slow_server, CONTEXT).versions(live_ids)
+        finally:
+            live_done.set()
+
+    def replay():
+        # Asks again and again while the live question runs, at most 500 times.
+        client = hvkweb.Client.replay(str(tmp_path))
+        answers = []
+        while len(answers) < 500 and (not answers or not live_done.is_set()):
+            answers.append(client.versions(recorded))
+        return answers
+
+    (live_kind, live_answers), (replay_kind, replay_answers) = _run_together([live, replay])
+    assert live_kind == "returned", live_answers
+    assert replay_kind == "returned", replay_answers
+    monkeypatch.delenv("RBK_ODT_IN")
+    expected_live = hvkweb_jsonl("--server", slow_server, "--security-context", CONTEXT, *live_ids)
+    assert {i: as_cli_line(i, a) for i, a in live_answers.items()} == expected_live
+    expected_replay = hvkweb_jsonl("--replay", str(tmp_path), *recorded)
+    assert len(replay_answers) > 1
+    for answers in replay_answers:
+        assert {i: as_cli_line(i, a) for i, a in answers.items()} == expected_replay
+
+
+def test_each_client_tells_the_failure_of_its_own_exchanges(slow_server):
+    # The refused client's story comes from its own exchanges, not from the other's answers.
+    outcomes = _run_together([lambda: hvkweb.Client(slow_server, "not-the-context").versions(KNOWN_IDS),
+                              lambda: hvkweb.Client(slow_server, CONTEXT).versions(KNOWN_IDS),
+                              lambda: hvkweb.Client(slow_server, CONTEXT).versions(KNOWN_IDS)])
+    kind, error = outcomes[0]
+    assert kind == "raised" and isinstance(error, hvkweb.ExchangeError), error
+    assert error.status == 403
+    assert error.server_message == "invalid security context"
+    for kind, answers in outcomes[1:]:
+        assert kind == "returned", answers
+        assert all(answer.error is None for answer in answers.values())
+
+
+@pytest.mark.parametrize("asked", [list(reversed(KNOWN_IDS)), KNOWN_IDS[1:3], KNOWN_IDS[:1]])
+def test_a_replay_answers_recorded_ids_asked_in_another_order_or_fewer(server, tmp_path, asked):
+    record(server, tmp_path, KNOWN_IDS)
+    answers = hvkweb.Client.replay(str(tmp_path)).versions(asked)
+    assert list(answers) == asked
+    expected = hvkweb_jsonl("--replay", str(tmp_path), *asked)
+    assert {i: as_cli_line(i, a) for i, a in answers.items()} == expected
+    assert all(answer.error is None for answer in answers.values())

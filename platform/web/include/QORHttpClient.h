@@ -85,6 +85,13 @@ class QOR_PLATFORM_API QORHttpClient {
   /// Sees the bytes of every exchange of every thread while it runs (for a progress
   /// display); each exchange takes the hook set when it starts. Null to stop.
   static void SetProgressHook(QORHttpProgressHook hook);
+  /// Sees every exchange of the calling thread only, beside the process's observer; null to
+  /// stop. For a client of one thread that keeps its own log while other threads run.
+  static void SetThreadObserver(QORHttpObserver observer,
+                                QORHttpObserverView view = QORHttpObserverView::kWithoutHeaders);
+  /// The progress hook of the calling thread's exchanges, in place of the process's; null to
+  /// stop.
+  static void SetThreadProgressHook(QORHttpProgressHook hook);
 
  private:
   struct Impl;

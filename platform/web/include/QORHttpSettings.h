@@ -1,5 +1,6 @@
 /// \struct QORHttpSettings
-/// QORHttpSettings: the process-wide settings of the HTTP client.
+/// QORHttpSettings: the settings of the HTTP client: the process's, which a thread may
+/// override with its own for its own exchanges.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,8 @@ enum class QORHttpVersion {
   kHttp2PriorKnowledge,
 };
 
-/// Process-wide settings of the HTTP client; read at the start of every exchange.
+/// Settings of the HTTP client, read at the start of every exchange: the calling thread's own
+/// when it set some, else the process's.
 struct QOR_PLATFORM_API QORHttpSettings {
   /// Bound on making the connection (name, TCP, TLS, a proxy's CONNECT).
   long connectTimeoutMs = 10000;
@@ -54,10 +56,14 @@ struct QOR_PLATFORM_API QORHttpSettings {
   /// address/bits, or "*"); empty: the environment's no_proxy / NO_PROXY. It applies to both.
   std::string noProxy;
 
-  /// The settings in force.
+  /// The settings in force on the calling thread.
   static QORHttpSettings Get();
-  /// Puts `settings` in force for the exchanges that follow.
+  /// Puts `settings` in force for the exchanges that follow on every thread without its own.
   static void Set(const QORHttpSettings& settings);
+  /// Puts `settings` in force for the calling thread's exchanges only, over the process's.
+  static void SetForThisThread(const QORHttpSettings& settings);
+  /// The calling thread follows the process's settings again.
+  static void ClearForThisThread();
   /// "QORHvkWeb/" and the version.
   static std::string DefaultUserAgent();
 };

@@ -4,7 +4,9 @@
 ///
 /// Its owner (the CLI, a test) registers connections, each with a repository name, a
 /// status and its parameters. There is no configuration file. The service is
-/// process-wide and safe to use from any thread.
+/// process-wide and safe to use from any thread. A thread may also register connections of
+/// its own: a repository that the calling thread registered is listed from its own
+/// connections alone, so clients in several threads reach different servers at once.
 #pragma once
 
 #include "QORBaseUnknown.h"
@@ -36,6 +38,13 @@ class QOR_PLATFORM_API QORIPLMCompConnectionService : public QORBaseUnknown {
                                                    const QOROmxOHMap* parameters) = 0;
   /// Adds an empty (null) element to the repository's list (making it known).
   [[nodiscard]] virtual HRESULT RegisterNullConnection(const QORPLMRepositoryName& repository) = 0;
-  /// Forgets every repository and connection.
+  /// Forgets every repository and connection of the process (not the threads' own).
   [[nodiscard]] virtual HRESULT RemoveAllConnections() = 0;
+
+  /// For an owner on one thread. Adds a connection that only the calling thread's listings
+  /// see; for that thread it stands in for the process's connections to `repository`.
+  [[nodiscard]] virtual HRESULT RegisterThreadConnection(const QORPLMRepositoryName& repository, int status,
+                                                         const QOROmxOHMap* parameters) = 0;
+  /// Forgets the calling thread's own connections: it sees the process's again.
+  [[nodiscard]] virtual HRESULT RemoveThreadConnections() = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "CurlSession.h"
@@ -36,6 +37,11 @@ SettingsStore& Settings() {
   static QORNoDestructor<SettingsStore> store;
   return store.get();
 }
+// A thread's own settings; only its thread reads or writes them.
+std::optional<QORHttpSettings>& ThreadSettings() {
+  thread_local std::optional<QORHttpSettings> own;
+  return own;
+}
 
 // Those who watch the exchanges of every thread.
 struct Watchers {
@@ -57,6 +63,12 @@ WatcherStore& Watching() {
 Watchers CurrentWatchers() {
   std::lock_guard lock(Watching().mutex);
   return Watching().watchers;
+}
+
+// Those who watch the calling thread's exchanges only; no other thread touches them.
+Watchers& ThreadWatchers() {
+  thread_local Watchers own;
+  return own;
 }
 
 // A URL that curl would have to repair or could misread is refused before any exchange.
@@ -94,6 +106,7 @@ std::string RawHeaders(const ExchangeResult& response) {
 }  // namespace
 
 QORHttpSettings QORHttpSettings::Get() {
+  if (const std::optional<QORHttpSettings>& own = ThreadSettings()) return *own;
   std::lock_guard lock(Settings().mutex);
   return Settings().settings;
 }
@@ -102,6 +115,10 @@ void QORHttpSettings::Set(const QORHttpSettings& settings) {
   std::lock_guard lock(Settings().mutex);
   Settings().settings = settings;
 }
+
+void QORHttpSettings::SetForThisThread(const QORHttpSettings& settings) { ThreadSettings() = settings; }
+
+void QORHttpSettings::ClearForThisThread() { ThreadSettings().reset(); }
 
 std::string QORHttpSettings::DefaultUserAgent() { return "QORHvkWeb/" QOR_VERSION; }
 
@@ -125,18 +142,23 @@ struct QORHttpClient::Impl {
 
   [[nodiscard]] int Perform(const std::string* requestBody) {
     const QORHttpSettings settings = QORHttpSettings::Get();
-    const Watchers atStart = CurrentWatchers();
+    const Watchers processAtStart = CurrentWatchers();
+    const Watchers threadAtStart = ThreadWatchers();
+    // The thread's own progress hook stands in for the process's.
+    const QORHttpProgressHook& progress = threadAtStart.progress ? threadAtStart.progress : processAtStart.progress;
     response = qor::http::PerformExchange({.method = verb,
                                            .url = url,
                                            .headers = headers,
                                            .body = requestBody,
                                            .maxAnswerBytes = std::min(answerLimit, settings.maxAnswerBytes),
                                            .spareAnswerBytes = spareAnswerBytes,
-                                           .withHeaderLines = atStart.WantsHeaders(),
-                                           .progress = atStart.progress ? &atStart.progress : nullptr},
+                                           .withHeaderLines = processAtStart.WantsHeaders() || threadAtStart.WantsHeaders(),
+                                           .progress = progress ? &progress : nullptr},
                                           settings);
     performed = true;
-    // Called unlocked, on a copy, so an observer may replace itself.
+    // Called unlocked, on copies, so an observer may replace itself. The thread's observer
+    // sees only this thread's exchanges, the process's every thread's.
+    if (const Watchers own = ThreadWatchers(); own.observer) own.observer(Observed(requestBody, own));
     if (const Watchers atEnd = CurrentWatchers(); atEnd.observer) atEnd.observer(Observed(requestBody, atEnd));
     // The lines hold secrets; nothing else reads them.
     response.sentHeaderLines.clear();
@@ -147,14 +169,12 @@ struct QORHttpClient::Impl {
   bool Downloadable() const { return performed && response.completed; }
 
   // Only an observer that asks gets the header lines; one set during the exchange may find none.
-  QORHttpExchange Observed(const std::string* requestBody, const Watchers& watchers) {
-    std::vector<std::string> sent = std::move(response.sentHeaderLines);
-    std::vector<std::string> received = std::move(response.receivedHeaderLines);
+  QORHttpExchange Observed(const std::string* requestBody, const Watchers& watchers) const {
     QORHttpExchange seen;
     static_cast<QORHttpTransfer&>(seen) = response;
-    if (watchers.WantsHeaders()) {
-      seen.sentHeaderLines = std::move(sent);
-      seen.receivedHeaderLines = std::move(received);
+    if (!watchers.WantsHeaders()) {
+      seen.sentHeaderLines.clear();
+      seen.receivedHeaderLines.clear();
     }
     seen.method = verb;
     seen.url = url;
@@ -310,6 +330,13 @@ void QORHttpClient::SetProgressHook(QORHttpProgressHook hook) {
   std::lock_guard lock(Watching().mutex);
   Watching().watchers.progress = std::move(hook);
 }
+
+void QORHttpClient::SetThreadObserver(QORHttpObserver observer, QORHttpObserverView view) {
+  ThreadWatchers().observer = std::move(observer);
+  ThreadWatchers().view = view;
+}
+
+void QORHttpClient::SetThreadProgressHook(QORHttpProgressHook hook) { ThreadWatchers().progress = std::move(hook); }
 
 long QORHttpSessionTesting::ConnectionsOpened() {
   return qor::http::CurlSession::ConnectionsOpenedOnThisThread();

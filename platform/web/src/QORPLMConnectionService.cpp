@@ -42,6 +42,19 @@ struct ConnectionData {
   std::optional<QOROmxOHMap> parameters;
 };
 using ConnectionList = std::vector<std::optional<ConnectionData>>;
+using Repositories = std::map<std::string, ConnectionList>;
+
+// The calling thread's own repositories; no other thread touches them.
+Repositories& ThreadRepositories() {
+  thread_local Repositories own;
+  return own;
+}
+
+ConnectionData DataOf(int status, const QOROmxOHMap* parameters) {
+  ConnectionData data{status, std::nullopt};
+  if (parameters != nullptr) data.parameters = *parameters;
+  return data;
+}
 
 class Connection final : public QORIPLMCompConnection {
  public:
@@ -104,9 +117,7 @@ class ConnectionService final : public QORIPLMCompConnectionService {
   HRESULT RegisterConnection(const QORPLMRepositoryName& repository, int status,
                              const QOROmxOHMap* parameters) override {
     return QORNoThrow([&] {
-      ConnectionData data{status, std::nullopt};
-      if (parameters != nullptr) data.parameters = *parameters;
-      Add(repository, std::move(data));
+      Add(repository, DataOf(status, parameters));
       return S_OK;
     });
   }
@@ -124,6 +135,19 @@ class ConnectionService final : public QORIPLMCompConnectionService {
     return S_OK;
   }
 
+  HRESULT RegisterThreadConnection(const QORPLMRepositoryName& repository, int status,
+                                   const QOROmxOHMap* parameters) override {
+    return QORNoThrow([&] {
+      ThreadRepositories()[repository.Name().Str()].push_back(DataOf(status, parameters));
+      return S_OK;
+    });
+  }
+
+  HRESULT RemoveThreadConnections() override {
+    ThreadRepositories().clear();
+    return S_OK;
+  }
+
  private:
   void Add(const QORPLMRepositoryName& repository, std::optional<ConnectionData> data) {
     std::lock_guard lock(m_mutex);
@@ -132,6 +156,8 @@ class ConnectionService final : public QORIPLMCompConnectionService {
 
   // A copy, so that no lock is held while objects are made.
   std::optional<ConnectionList> Connections(const QORPLMRepositoryName& repository) const {
+    const Repositories& own = ThreadRepositories();
+    if (const auto mine = own.find(repository.Name().Str()); mine != own.end()) return mine->second;
     std::lock_guard lock(m_mutex);
     const auto found = m_repositories.find(repository.Name().Str());
     if (found == m_repositories.end()) return std::nullopt;
@@ -157,7 +183,7 @@ class ConnectionService final : public QORIPLMCompConnectionService {
   }
 
   mutable std::mutex m_mutex;
-  std::map<std::string, ConnectionList> m_repositories;
+  Repositories m_repositories;
 };
 
 ConnectionService& Service() {

@@ -105,17 +105,32 @@ void AddReplayOption(CLI::App& command, ConnectionOptions& options) {
 }
 
 namespace {
-bool g_replayByOption = false;
+
+bool& ReplayChosenByOption() {
+  thread_local bool chosen = false;
+  return chosen;
+}
+
 }  // namespace
 
-bool ReplayByOption() { return g_replayByOption; }
+bool ReplayByOption() { return ReplayChosenByOption(); }
 
-void SelectReplay(const std::string& folder) {
-  g_replayByOption = true;
+void SelectReplay(const std::string& folder, StateScope scope) {
+  ReplayChosenByOption() = true;
   // The module reads the replay from its variables at each request: they are its interface.
-  (void)setenv(qorwire::kReplayInputVariable, "1", 1);
-  (void)setenv(qorwire::kReplayCreateVariable, "1", 1);
-  (void)setenv(qorwire::kReplayFolderVariable, folder.c_str(), 1);
+  const char* const values[] = {"1", "1", folder.c_str()};
+  static_assert(std::size(values) == std::size(qorwire::kReplayVariables));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const char* const name = qorwire::kReplayVariables[i];
+    // Short of memory the thread's replay stays unselected, and the session finds no server.
+    if (scope == StateScope::kThread) (void)QORSetThreadEnv(name, values[i]);
+    else (void)setenv(name, values[i], 1);
+  }
+}
+
+void HideReplay() {
+  ReplayChosenByOption() = false;
+  for (const char* name : qorwire::kReplayVariables) (void)QORSetThreadEnv(name, nullptr);
 }
 
 std::string HalfSelectedReplay() {

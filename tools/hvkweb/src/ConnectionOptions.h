@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QORHttpSettings.h"
+#include "StateScope.h"
 #include "Verbosity.h"
 
 namespace CLI {
@@ -49,10 +50,15 @@ void AddConnectionOptions(CLI::App& command, ConnectionOptions& options);
 // Adds --replay DIR to `command`, storing into `options`.
 void AddReplayOption(CLI::App& command, ConnectionOptions& options);
 
-// Selects the replay of `folder` for the module, which reads it from its variables.
-void SelectReplay(const std::string& folder);
+// Selects the replay of `folder` for the module, which reads it from its variables: the
+// process's, or in the thread's scope the calling thread's alone.
+void SelectReplay(const std::string& folder, StateScope scope = StateScope::kProcess);
 
-// Whether SelectReplay chose the replay, rather than the environment.
+// Hides the replay variables from the calling thread: it asks a server, whatever the
+// process's environment selects.
+void HideReplay();
+
+// Whether SelectReplay chose the replay on this thread, rather than the environment.
 bool ReplayByOption();
 
 // Why the environment selects no replay while it names one: the replay variable that is

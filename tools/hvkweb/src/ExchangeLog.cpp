@@ -37,17 +37,30 @@ struct ExchangeLog::State {
   }
 };
 
-ExchangeLog::ExchangeLog(const Verbosity& verbosity, Answers answers)
-    : m_state(std::make_shared<State>()), m_verbose(verbosity.verbose), m_progress(!verbosity.quiet) {
-  const bool verbose = m_verbose;
-  const bool keepAnswers = answers == Answers::kKept;
+namespace {
+
+void Watch(StateScope scope, QORHttpObserver observer) {
   // The headers are asked for always: the secrets they carry are kept out of what is shown.
-  QORHttpClient::SetObserver([state = m_state, verbose, keepAnswers](
-                                 const QORHttpExchange& exchange) { state->Observe(exchange, verbose, keepAnswers); },
-                             QORHttpObserverView::kWithHeaders);
+  if (scope == StateScope::kThread)
+    return QORHttpClient::SetThreadObserver(std::move(observer), QORHttpObserverView::kWithHeaders);
+  QORHttpClient::SetObserver(std::move(observer), QORHttpObserverView::kWithHeaders);
 }
 
-ExchangeLog::~ExchangeLog() { QORHttpClient::SetObserver(nullptr); }
+}  // namespace
+
+ExchangeLog::ExchangeLog(const Verbosity& verbosity, Answers answers, StateScope scope)
+    : m_state(std::make_shared<State>()),
+      m_verbose(verbosity.verbose),
+      m_scope(scope),
+      m_progress(!verbosity.quiet, scope) {
+  const bool verbose = m_verbose;
+  const bool keepAnswers = answers == Answers::kKept;
+  Watch(m_scope, [state = m_state, verbose, keepAnswers](const QORHttpExchange& exchange) {
+    state->Observe(exchange, verbose, keepAnswers);
+  });
+}
+
+ExchangeLog::~ExchangeLog() { Watch(m_scope, nullptr); }
 
 std::vector<QORHttpExchange> ExchangeLog::Exchanges() const {
   std::lock_guard lock(m_state->mutex);

@@ -1,5 +1,5 @@
-// Keeps the HTTP exchanges of the process while it lives, through the HTTP client's
-// observer: to tell why a request failed and to record an exchange. Under -v it also
+// Keeps the HTTP exchanges of the process (or of the calling thread alone) while it lives,
+// through the HTTP client's observer: to tell why a request failed and to record an exchange. Under -v it also
 // shows each exchange on stderr as it ends, and it draws the progress line of long
 // transfers unless told to be quiet.
 //
@@ -8,7 +8,7 @@
 // secret values the session met. It keeps the answer bodies only when told to (to record
 // them): an answer is large, and the module has its own. Of a refused answer (status 400
 // or more) it keeps the first kKeptRefusalBytes all the same, for telling why. One log at
-// a time; it may be read from any thread.
+// a time in each scope; it may be read from any thread.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ProgressLine.h"
+#include "StateScope.h"
 #include "QORHttpExchange.h"
 #include "Verbosity.h"
 
@@ -28,7 +29,8 @@ class ExchangeLog {
   enum class Answers { kDropped, kKept };
   static constexpr std::size_t kKeptRefusalBytes = 16 * 1024;
 
-  explicit ExchangeLog(const Verbosity& verbosity = {}, Answers answers = Answers::kDropped);
+  explicit ExchangeLog(const Verbosity& verbosity = {}, Answers answers = Answers::kDropped,
+                       StateScope scope = StateScope::kProcess);
   ~ExchangeLog();
   ExchangeLog(const ExchangeLog&) = delete;
   ExchangeLog& operator=(const ExchangeLog&) = delete;
@@ -52,6 +54,7 @@ class ExchangeLog {
   // Shared with the observer, which may still run on a copy after it was removed.
   std::shared_ptr<State> m_state;
   bool m_verbose;
+  StateScope m_scope;
   ProgressLine m_progress;
 };
 

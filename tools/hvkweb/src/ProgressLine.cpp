@@ -57,15 +57,24 @@ std::string Bytes(double bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool wanted) {
+namespace {
+
+void Hook(StateScope scope, QORHttpProgressHook hook) {
+  if (scope == StateScope::kThread) return QORHttpClient::SetThreadProgressHook(std::move(hook));
+  QORHttpClient::SetProgressHook(std::move(hook));
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool wanted, StateScope scope) : m_scope(scope) {
   if (!wanted || isatty(STDERR_FILENO) == 0) return;
-  QORHttpClient::SetProgressHook(
-      [state = std::make_shared<LineState>()](const QORHttpProgress& progress) { Update(*state, progress); });
+  Hook(m_scope,
+       [state = std::make_shared<LineState>()](const QORHttpProgress& progress) { Update(*state, progress); });
   m_watching = true;
 }
 
 ProgressLine::~ProgressLine() {
-  if (m_watching) QORHttpClient::SetProgressHook(nullptr);
+  if (m_watching) Hook(m_scope, nullptr);
 }
 
 std::string ProgressText(const QORHttpProgress& progress) {

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "ModuleLocation.h"
 #include "PlainHttpWarning.h"
+#include "QORGetEnv.h"
 #include "QORHttpSettings.h"
 #include "QORIHvkWebManager.h"
 #include "QORIPLMCompConnectionService.h"
@@ -23,7 +24,7 @@ namespace {
 
 long Milliseconds(double seconds) { return std::max(1L, std::lround(seconds * 1000)); }
 
-void ApplyHttpSettings(const ConnectionOptions& options) {
+void ApplyHttpSettings(const ConnectionOptions& options, StateScope scope) {
   QORHttpSettings settings = QORHttpSettings::Get();
   settings.connectTimeoutMs = Milliseconds(options.connectTimeoutSeconds);
   // The idle bound counts whole seconds; a fraction would otherwise never fire sooner.
@@ -37,7 +38,24 @@ void ApplyHttpSettings(const ConnectionOptions& options) {
   settings.caBundle = options.caBundle;
   settings.cookieFile = options.cookieFile;
   settings.maxAnswerBytes = static_cast<std::size_t>(options.maxAnswerBytes);
+  if (scope == StateScope::kThread) return QORHttpSettings::SetForThisThread(settings);
   QORHttpSettings::Set(settings);
+}
+
+[[nodiscard]] HRESULT Register(QORIPLMCompConnectionService& service, const QOROmxOHMap& parameters,
+                               StateScope scope) {
+  const QORPLMRepositoryName repository("PLM1");
+  if (scope == StateScope::kThread) return service.RegisterThreadConnection(repository, 0, &parameters);
+  return service.RegisterConnection(repository, 0, &parameters);
+}
+
+// What a session of the thread's scope set is the thread's alone: it goes with the session.
+void ForgetThreadState() {
+  QORHttpSettings::ClearForThisThread();
+  QORClearThreadEnv();
+  QOROmxSR<QORIPLMCompConnectionService> service;
+  if (SUCCEEDED(QORPLMComponentServices::GetConnectionService(service.put())) && service)
+    (void)service->RemoveThreadConnections();
 }
 
 QOROmxOHMap ConnectionParameters(const ServerUrl& url, const std::string& securityContext) {
@@ -54,6 +72,10 @@ QOROmxOHMap ConnectionParameters(const ServerUrl& url, const std::string& securi
 
 Session::~Session() {
   QORHvkReleaseThreadWebManager();
+  if (m_scope == StateScope::kThread) {
+    ForgetThreadState();
+    return;
+  }
   if (!m_registered) return;
   QOROmxSR<QORIPLMCompConnectionService> service;
   if (SUCCEEDED(QORPLMComponentServices::GetConnectionService(service.put())) && service)
@@ -61,7 +83,8 @@ Session::~Session() {
 }
 
 int Session::Open(const ConnectionOptions& options) {
-  if (!options.replayFolder.empty()) SelectReplay(options.replayFolder);
+  if (!options.replayFolder.empty()) SelectReplay(options.replayFolder, m_scope);
+  if (options.replayFolder.empty() && m_scope == StateScope::kThread) HideReplay();
   if (options.server.empty() && !ReplaySelected()) {
     if (std::string half = HalfSelectedReplay(); !half.empty()) return ReportUsageError("no server: " + half);
     return ReportUsageError("no server: give --server URL or set HVKWEB_SERVER (or --replay DIR)");
@@ -75,7 +98,7 @@ int Session::Open(const ConnectionOptions& options) {
   const HRESULT loaded = LoadHvkWebModule(error);
   if (FAILED(loaded))
     return ReportError(kExitFailed, "cannot load the module libQORHvkWeb.so: " + error, loaded);
-  ApplyHttpSettings(options);
+  ApplyHttpSettings(options, m_scope);
   if (options.server.empty()) return kExitOk;
 
   QOROmxSR<QORIPLMCompConnectionService> service;
@@ -83,9 +106,9 @@ int Session::Open(const ConnectionOptions& options) {
   if (FAILED(hr) || !service)
     return ReportError(kExitFailed, "the platform has no connection service", FAILED(hr) ? hr : E_FAIL);
   const QOROmxOHMap parameters = ConnectionParameters(url, options.securityContext);
-  hr = service->RegisterConnection(QORPLMRepositoryName("PLM1"), 0, &parameters);
+  hr = Register(*service, parameters, m_scope);
   if (FAILED(hr)) return ReportError(kExitFailed, "cannot register the connection to PLM1", hr);
-  m_registered = true;
+  m_registered = m_scope == StateScope::kProcess;
   return kExitOk;
 }
 

@@ -2,16 +2,19 @@
 // the HTTP client's settings applied and the connection to "PLM1" registered.
 //
 // On its way out it forgets the connections and the thread's web manager, so nothing
-// of the module outlives the command. One session per process at a time.
+// of the module outlives the command. One session per process at a time; or, in the
+// thread's scope, one per thread: its settings, connection and replay then hold for the
+// calling thread alone, and the process's replay variables select nothing for it.
 #pragma once
 
 #include "ConnectionOptions.h"
+#include "StateScope.h"
 
 namespace hvkweb {
 
 class Session {
  public:
-  Session() = default;
+  explicit Session(StateScope scope = StateScope::kProcess) : m_scope(scope) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -21,6 +24,7 @@ class Session {
   int Open(const ConnectionOptions& options);
 
  private:
+  StateScope m_scope;
   bool m_registered = false;
 };
 
