@@ -306,7 +306,7 @@ HRESULT WindowedText::Validate() {
   }
   for (std::size_t run = 0; run < m_runs.size(); ++run) {
     const Window& window = m_runs[run];
-    const HRESULT hr = ParseWindow(window, m_runIsKey[run] ? Wrap::MemberKey : Wrap::Members, doc);
+    const HRESULT hr = ParseWindow(window, WrapOf(kRuns, run), doc);
     if (FAILED(hr)) return hr;
     dom::object members;
     if (doc->Root().get_object().get(members)) return E_FAIL;
@@ -330,7 +330,7 @@ HRESULT WindowedText::WindowDocument(std::size_t array, std::size_t window,
       }
     }
     std::shared_ptr<const Document> doc;
-    const HRESULT hr = ParseWindow(WindowOf(array, window), WrapOf(array), doc);
+    const HRESULT hr = ParseWindow(WindowOf(array, window), WrapOf(array, window), doc);
     if (FAILED(hr)) return hr;
     std::shared_ptr<const Document> previous;
     {
@@ -350,11 +350,12 @@ void WindowedText::AppendWindow(std::size_t array, std::size_t window, std::stri
   // Every window parsed once already; only memory can fail it now.
   if (FAILED(WindowDocument(array, window, doc))) throw std::bad_alloc();
   const std::string text = simdjson::minify(doc->Root());
-  const std::size_t open = WrapFor(WrapOf(array)).open.size();
-  std::size_t close = WrapFor(WrapOf(array)).close.size();
+  const WrapText wrap = WrapFor(WrapOf(array, window));
+  const std::size_t open = wrap.open.size();
+  const std::size_t close = wrap.close.size();
   if (array == kRuns && m_runIsKey[window]) {
     // `{"key":[]}`: the key and its colon, then the cut array.
-    out.append(text, open, text.size() - open - 3);
+    out.append(text, open, text.size() - open - close - 1);
     AppendText(m_runs[window].first, out);
     return;
   }

@@ -80,7 +80,10 @@ class WindowedText {
   const Window& WindowOf(std::size_t array, std::size_t window) const {
     return array == kRuns ? m_runs[window] : m_arrays[array].windows[window];
   }
-  Wrap WrapOf(std::size_t array) const { return array == kRuns ? Wrap::Members : m_arrays[array].wrap; }
+  Wrap WrapOf(std::size_t array, std::size_t window) const {
+    if (array != kRuns) return m_arrays[array].wrap;
+    return m_runIsKey[window] ? Wrap::MemberKey : Wrap::Members;
+  }
   [[nodiscard]] HRESULT Validate();
   [[nodiscard]] HRESULT ParseWindow(const Window& window, Wrap wrap,
                                     std::shared_ptr<const Document>& out) const;
