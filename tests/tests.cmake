@@ -29,6 +29,7 @@ qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HT
 qor_add_test(test_json test_json.cpp LABELS threads)
 qor_add_test(test_json_suite test_json_suite.cpp)
 qor_add_test(test_json_windows test_json_windows.cpp LIBS qortestserver)
+qor_add_test(test_json_scan test_json_scan.cpp)
 qor_add_test(test_rows test_rows.cpp)
 qor_add_test(test_flat_table test_flat_table.cpp)
 qor_add_test(test_hvkweb test_hvkweb.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
