@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChainDataset.h"
@@ -171,6 +172,24 @@ TEST_F(JsonWindows, LargeAnswerReadsAsWhole) {
   QOROmxAny root;
   ASSERT_EQ(QOROmxJson::parse(QOROmxUTF8String(QORUnicodeString(answer)), root), S_OK);
   EXPECT_EQ(ValueDump(root, answer), *oracle);
+}
+
+// Values of one windowed text read from many threads at once, each its own walk and lookups,
+// while the text's kept window changes under them.
+TEST_F(JsonWindows, ThreadsReadOneTextAtOnce) {
+  const std::string answer = GraphsAnswer(40, 3);
+  const std::optional<std::string> oracle = OracleDump(answer);
+  ASSERT_TRUE(oracle);
+  const ScopedWindowLimit windows(64);
+  QOROmxAny root;
+  ASSERT_EQ(QOROmxJson::parse(std::string_view(answer), root), S_OK);
+  std::vector<std::string> dumps(4);
+  std::vector<std::thread> readers;
+  for (std::string& dump : dumps) {
+    readers.emplace_back([&root, &answer, &dump] { dump = ValueDump(root, answer); });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (const std::string& dump : dumps) EXPECT_EQ(dump, *oracle);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HT
   LABELS threads DEPENDS mockplm hvkweb)
 qor_add_test(test_json test_json.cpp LABELS threads)
 qor_add_test(test_json_suite test_json_suite.cpp)
-qor_add_test(test_json_windows test_json_windows.cpp LIBS qortestserver)
+qor_add_test(test_json_windows test_json_windows.cpp LIBS qortestserver LABELS threads)
 qor_add_test(test_json_scan test_json_scan.cpp)
 qor_add_test(test_version_windows test_version_windows.cpp LIBS qortestserver)
 qor_add_test(test_rows test_rows.cpp)
