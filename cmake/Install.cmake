@@ -54,4 +54,8 @@ install(FILES ${PROJECT_BINARY_DIR}/qorhvkweb.pc DESTINATION ${CMAKE_INSTALL_LIB
 if(HVKWEB_PYTHON_BUILT)
   install(TARGETS hvkweb_python LIBRARY DESTINATION ${HVKWEB_PYTHON_INSTALL_DIR} COMPONENT python)
   install(FILES ${PROJECT_SOURCE_DIR}/python/hvkweb.pyi DESTINATION ${HVKWEB_PYTHON_INSTALL_DIR} COMPONENT python)
+  # The same files where the Debian package puts them; only cpack installs this component.
+  install(TARGETS hvkweb_python LIBRARY DESTINATION ${HVKWEB_PYTHON_DEB_DIR} COMPONENT pythondeb EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/hvkweb.pyi DESTINATION ${HVKWEB_PYTHON_DEB_DIR} COMPONENT pythondeb
+    EXCLUDE_FROM_ALL)
 endif()

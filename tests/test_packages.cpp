@@ -1,6 +1,7 @@
 // `cpack -G DEB` in the build folder makes the Debian packages: hvkweb, the libraries'
-// runtime package and their -dev package, each naming what it depends on; unpacked into an
-// empty root, the programs there run the demo on their own libraries and module.
+// runtime package, their -dev package and the Python module's, each naming what it depends on;
+// unpacked into an empty root, the programs there run the demo on their own libraries and
+// module, and Debian's interpreter imports the Python module from there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ClosedPort.h"
 #include "TestEnv.h"
 
 namespace {
@@ -22,6 +24,13 @@ using testing::Not;
 
 const std::string kVersion = QOR_PROJECT_VERSION;
 const std::string kExactRuntime = "libqorhvkweb1 (= " + kVersion + ")";
+const std::string kPythonFolder = "usr/lib/python3/dist-packages";
+
+std::vector<std::string> PackageNames() {
+  std::vector<std::string> names = {"hvkweb", "libqorhvkweb1", "libqorhvkweb-dev"};
+  if (QOR_PYTHON_PACKAGE) names.push_back("python3-hvkweb");
+  return names;
+}
 
 class PackagesTest : public testing::Test {
  protected:
@@ -30,7 +39,7 @@ class PackagesTest : public testing::Test {
     const ProcessResult made =
         RunProgram({QOR_CPACK_COMMAND, "-G", "DEB", "-B", Made()}, {{"LD_LIBRARY_PATH", std::nullopt}}, QOR_BUILD_DIR);
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
-    for (const char* name : {"hvkweb", "libqorhvkweb1", "libqorhvkweb-dev"}) {
+    for (const std::string& name : PackageNames()) {
       const ProcessResult unpacked = RunProgram({"dpkg-deb", "-x", Deb(name), Root()});
       ASSERT_EQ(unpacked.exitCode, 0) << name << unpacked.err;
     }
@@ -40,6 +49,16 @@ class PackagesTest : public testing::Test {
   static std::string Made() { return s_work->Path() + "/made"; }
   static std::string Root() { return s_work->Path() + "/root"; }
   static std::string Deb(const std::string& name) { return Made() + "/" + name + "_" + kVersion + "_amd64.deb"; }
+
+  // The unpacked extension module, "" when there is none.
+  static std::string PythonExtension() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() + "/" + kPythonFolder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("hvkweb.") && name.ends_with(".so")) return entry.path().string();
+    }
+    return "";
+  }
 
   // A field of a package's control file.
   static std::string Field(const std::string& name, const char* field) {
@@ -74,11 +93,13 @@ TEST_F(PackagesTest, EachPackageNamesWhatItNeeds) {
     const char* package;
     std::vector<std::string> depends;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"hvkweb", {kExactRuntime, "libc6", "libcurl4", "libgvc6", "libstdc++6"}},
       {"libqorhvkweb1", {"libc6", "libcurl4", "libssl3", "libstdc++6"}},
       {"libqorhvkweb-dev", {kExactRuntime}},
   };
+  if (QOR_PYTHON_PACKAGE)
+    cases.push_back({"python3-hvkweb", {kExactRuntime, std::string("python3 (>= ") + QOR_PYTHON_VERSION + ")"}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.package);
     EXPECT_EQ(Field(c.package, "Package"), std::string(c.package) + "\n");
@@ -89,7 +110,7 @@ TEST_F(PackagesTest, EachPackageNamesWhatItNeeds) {
 }
 
 TEST_F(PackagesTest, EachFileIsInTheOnePackageItBelongsTo) {
-  const std::map<std::string, std::vector<std::string>> holds = {
+  std::map<std::string, std::vector<std::string>> holds = {
       {"hvkweb",
        {"usr/bin/hvkweb", "usr/bin/mockplm", "usr/share/man/man1/hvkweb.1",
         "usr/share/bash-completion/completions/hvkweb", "usr/share/zsh/site-functions/_hvkweb"}},
@@ -99,6 +120,7 @@ TEST_F(PackagesTest, EachFileIsInTheOnePackageItBelongsTo) {
         "usr/include/QORHvkWeb/QORIHvkWebManager.h", "usr/lib/cmake/QORHvkWeb/QORHvkWebConfig.cmake",
         "usr/lib/pkgconfig/qorhvkweb.pc"}},
   };
+  if (QOR_PYTHON_PACKAGE) holds["python3-hvkweb"] = {kPythonFolder + "/hvkweb.pyi"};
   std::map<std::string, std::string> owner;
   for (const auto& [package, expected] : holds) {
     SCOPED_TRACE(package);
@@ -114,9 +136,14 @@ TEST_F(PackagesTest, EachFileIsInTheOnePackageItBelongsTo) {
 
 // The programs find the libraries and the module from their own place, not from the build.
 TEST_F(PackagesTest, ProgramsLookForLibrariesBesideThemselvesOnly) {
-  for (const char* program : {"usr/bin/hvkweb", "usr/bin/mockplm"}) {
+  std::vector<std::string> programs = {Root() + "/usr/bin/hvkweb", Root() + "/usr/bin/mockplm"};
+  if (QOR_PYTHON_PACKAGE) {
+    programs.push_back(PythonExtension());
+    ASSERT_FALSE(programs.back().empty()) << "no extension module in " << kPythonFolder;
+  }
+  for (const std::string& program : programs) {
     SCOPED_TRACE(program);
-    const ProcessResult dynamic = RunProgram({"readelf", "-d", Root() + "/" + program});
+    const ProcessResult dynamic = RunProgram({"readelf", "-d", program});
     ASSERT_EQ(dynamic.exitCode, 0) << dynamic.err;
     EXPECT_THAT(dynamic.out, Not(HasSubstr(QOR_BUILD_DIR)));
     std::istringstream lines(dynamic.out);
@@ -135,6 +162,30 @@ TEST_F(PackagesTest, TheUnpackedHvkwebRunsTheDemo) {
   EXPECT_THAT(demo.out, HasSubstr("$ " + hvkweb + " versions --server http://127.0.0.1:"));
   // A row as the sample server answers it: the module fetched it.
   EXPECT_THAT(demo.out, HasSubstr("B94D72E100003E7766A1B0C500000301  B94D72E100003E7766A1B0C5000003F0"));
+}
+
+// Debian's interpreter imports the unpacked module, which loads the unpacked libraries and
+// module: its question fails at the exchange, which only the module makes.
+TEST_F(PackagesTest, DebiansPythonImportsTheUnpackedModule) {
+  if (!QOR_PYTHON_PACKAGE) GTEST_SKIP() << "the Python module was not built";
+  const ClosedPort closed;
+  const std::string script =
+      "import hvkweb, sys\n"
+      "print(hvkweb.__version__, hvkweb.__file__)\n"
+      "try:\n"
+      "    hvkweb.Client(sys.argv[1], 'context').versions(['B94D72E100003E7766A1B0C500000301'])\n"
+      "except hvkweb.ExchangeError as error:\n"
+      "    print('exchange failed', error.code)\n"
+      "print(''.join(line for line in open('/proc/self/maps') if 'libQORHvkWeb.so' in line))\n";
+  const ProcessResult run = RunProgram({"/usr/bin/python3", "-c", script, closed.Url("")},
+                                       {{"LD_LIBRARY_PATH", std::nullopt},
+                                        {"PYTHONPATH", Root() + "/" + kPythonFolder},
+                                        {"PYTHONNOUSERSITE", "1"}});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr(kVersion + " " + Root() + "/" + kPythonFolder + "/hvkweb."));
+  EXPECT_THAT(run.out, HasSubstr("exchange failed"));
+  EXPECT_THAT(run.out, HasSubstr(Root() + "/usr/lib/libQORHvkWeb.so"));
+  EXPECT_THAT(run.out, Not(HasSubstr(QOR_BUILD_DIR)));
 }
 
 }  // namespace
