@@ -165,8 +165,9 @@ TEST_F(JsonWindows, GeneratedTextsReadAsWhole) {
 
 // An answer of many windows at the default limit, as the module gets them.
 TEST_F(JsonWindows, LargeAnswerReadsAsWhole) {
-  const std::string answer = GraphsAnswer(800, 7);
-  ASSERT_GT(answer.size(), std::size_t{2} << 20);
+  const std::string answer = GraphsAnswer(2600, 7);
+  // Above the size up to which a text is read whole.
+  ASSERT_GT(answer.size(), std::size_t{8} << 20);
   const std::optional<std::string> oracle = OracleDump(answer);
   ASSERT_TRUE(oracle);
   QOROmxAny root;

@@ -28,7 +28,7 @@ inline constexpr std::size_t kLinearWalkLimit = 16;
 inline constexpr std::size_t kSaturatedCount = 0xFFFFFF;
 // Inputs up to this size reuse the thread's parser, buffers and spare document; larger ones
 // get their own, freed after, so that a thread keeps no more than a few MiB between calls.
-inline constexpr std::size_t kReusableParserLimit = std::size_t{4} << 20;
+inline constexpr std::size_t kReusableParserLimit = std::size_t{8} << 20;
 
 class Document {
  public:

@@ -2,6 +2,7 @@
 #include "QORJsonWindowedText.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -14,12 +15,15 @@ namespace qor::json {
 
 namespace {
 
-// Small enough that a thread's parser and spare document stay a few MiB; large enough that
-// the cost of a window's start is lost in its parse.
-constexpr std::size_t kDefaultWindowLimit = std::size_t{1} << 20;
+// Texts up to this size are one document, as a thread's parser and spare document serve them
+// quickest; larger ones are cut into windows of about kDefaultWindowLimit, small enough that a
+// window's document stays in the processor's caches while it is made and read.
+constexpr std::size_t kDefaultWholeTextLimit = std::size_t{8} << 20;
+constexpr std::size_t kDefaultWindowLimit = std::size_t{64} << 10;
 // simdjson reads no text of more bytes.
 constexpr std::size_t kLargestText = 0xFFFFFFFF;
 
+std::atomic<std::size_t> g_wholeTextLimit{kDefaultWholeTextLimit};
 std::atomic<std::size_t> g_windowLimit{kDefaultWindowLimit};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -66,9 +70,12 @@ HRESULT ParseWrapped(std::string_view bytes, WindowedText::Wrap wrap, std::share
 
 }  // namespace
 
+std::size_t WholeTextLimit() noexcept { return g_wholeTextLimit.load(std::memory_order_relaxed); }
+
 std::size_t WindowLimit() noexcept { return g_windowLimit.load(std::memory_order_relaxed); }
 
 void SetWindowLimit(std::size_t bytes) noexcept {
+  g_wholeTextLimit.store(bytes == 0 ? kDefaultWholeTextLimit : bytes, std::memory_order_relaxed);
   g_windowLimit.store(bytes == 0 ? kDefaultWindowLimit : bytes, std::memory_order_relaxed);
 }
 
@@ -283,6 +290,25 @@ HRESULT WindowedText::ParseWindow(const Window& window, Wrap wrap, std::shared_p
   return ParseWrapped(Bytes(window), wrap, out);
 }
 
+HRESULT WindowedText::ParseInPlace(const Window& window, Wrap wrap, std::shared_ptr<const Document>& out) {
+  // The separators around a window stand in for its wrap's brackets while it is parsed: the
+  // bytes they cover belong to no other window being read, and are put back after.
+  const WrapText text = WrapFor(wrap);
+  const std::size_t begin = window.begin - text.open.size();
+  const std::size_t end = window.end + text.close.size();
+  if (end + simdjson::SIMDJSON_PADDING > m_text.Capacity()) return ParseWindow(window, wrap, out);
+  char* const bytes = const_cast<char*>(m_text.ConvertToChar());
+  char opened[2], closed[2];
+  std::memcpy(opened, bytes + begin, text.open.size());
+  std::memcpy(closed, bytes + window.end, text.close.size());
+  std::memcpy(bytes + begin, text.open.data(), text.open.size());
+  std::memcpy(bytes + window.end, text.close.data(), text.close.size());
+  const HRESULT hr = Document::Parse(std::string_view(bytes + begin, end - begin), true, out);
+  std::memcpy(bytes + begin, opened, text.open.size());
+  std::memcpy(bytes + window.end, closed, text.close.size());
+  return hr;
+}
+
 bool WindowedText::WindowArray(const Document& doc, Wrap wrap, dom::element& element,
                                dom::array& out) noexcept {
   element = doc.Root();
@@ -294,7 +320,7 @@ HRESULT WindowedText::Validate() {
   std::shared_ptr<const Document> doc;
   for (const Array& array : m_arrays) {
     for (const Window& window : array.windows) {
-      const HRESULT hr = ParseWindow(window, array.wrap, doc);
+      const HRESULT hr = ParseInPlace(window, array.wrap, doc);
       if (FAILED(hr)) return hr;
       dom::element element;
       dom::array elements;
@@ -306,7 +332,7 @@ HRESULT WindowedText::Validate() {
   }
   for (std::size_t run = 0; run < m_runs.size(); ++run) {
     const Window& window = m_runs[run];
-    const HRESULT hr = ParseWindow(window, WrapOf(kRuns, run), doc);
+    const HRESULT hr = ParseInPlace(window, WrapOf(kRuns, run), doc);
     if (FAILED(hr)) return hr;
     dom::object members;
     if (doc->Root().get_object().get(members)) return E_FAIL;

@@ -24,8 +24,10 @@
 
 namespace qor::json {
 
-// Texts of more bytes than this take the windowed road; set by the test seam.
+// Texts of more bytes than WholeTextLimit are cut into windows of about WindowLimit bytes.
+std::size_t WholeTextLimit() noexcept;
 std::size_t WindowLimit() noexcept;
+// Sets both limits to `bytes`, or back to their defaults for 0; for the test seam.
 void SetWindowLimit(std::size_t bytes) noexcept;
 
 class WindowedText {
@@ -85,6 +87,8 @@ class WindowedText {
     return m_runIsKey[window] ? Wrap::MemberKey : Wrap::Members;
   }
   [[nodiscard]] HRESULT Validate();
+  // Parses a window where it lies in the text, which no one reads yet.
+  [[nodiscard]] HRESULT ParseInPlace(const Window& window, Wrap wrap, std::shared_ptr<const Document>& out);
   [[nodiscard]] HRESULT ParseWindow(const Window& window, Wrap wrap,
                                     std::shared_ptr<const Document>& out) const;
   // The compact JSON of a window's content, without the brackets of its wrap.

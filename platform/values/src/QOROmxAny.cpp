@@ -411,7 +411,7 @@ HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {
 }
 
 HRESULT QOROmxJson::parse(QOROmxUTF8String&& text, QOROmxAny& root) {
-  if (text.size() <= qor::json::WindowLimit()) return parse(text, root);
+  if (text.size() <= qor::json::WholeTextLimit()) return parse(text, root);
   QORUnicodeString owned = std::move(text).Release();
   return ParseText(owned.View(), false, &owned, root);
 }
@@ -421,7 +421,7 @@ HRESULT QOROmxJson::parse(std::string_view text, QOROmxAny& root) {
 }
 
 HRESULT QOROmxJson::ParseText(std::string_view text, bool padded, QORUnicodeString* owned, QOROmxAny& root) {
-  if (text.size() > qor::json::WindowLimit()) {
+  if (text.size() > qor::json::WholeTextLimit()) {
     std::shared_ptr<const qor::json::WindowedText> windowed;
     const HRESULT hr = QORNoThrow([&] {
       QORUnicodeString copy;

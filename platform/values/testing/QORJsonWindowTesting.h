@@ -10,7 +10,7 @@
 
 namespace QORJsonWindowTesting {
 // Texts of more bytes than `bytes` are read a window at a time, of about that size; 0 sets
-// the default back. For the whole process.
+// the defaults back (texts above 8 MiB, windows of 64 KiB). For the whole process.
 QOR_PLATFORM_API void SetWindowLimit(std::size_t bytes);
 // The positions of the brackets and commas outside strings, by the 64-byte blocks of
 // bitmasks (`blockwise`, where the target has them) or byte by byte.
