@@ -53,6 +53,9 @@ WrapText WrapFor(WindowedText::Wrap wrap) {
   return {"[", "]"};
 }
 
+// Windows up to this size are copied into a buffer that the thread keeps.
+constexpr std::size_t kKeptBufferLimit = std::size_t{1} << 20;
+
 // Parses `bytes` wrapped in `wrap` from a padded copy: the thread's buffer when it is small
 // enough to keep, else one of its own.
 HRESULT ParseWrapped(std::string_view bytes, WindowedText::Wrap wrap, std::shared_ptr<const Document>& out) {
@@ -60,7 +63,7 @@ HRESULT ParseWrapped(std::string_view bytes, WindowedText::Wrap wrap, std::share
   const std::size_t size = text.open.size() + bytes.size() + text.close.size();
   thread_local std::string kept;
   std::string own;
-  std::string& buffer = size <= kReusableParserLimit ? kept : own;
+  std::string& buffer = size <= kKeptBufferLimit ? kept : own;
   buffer.reserve(size + simdjson::SIMDJSON_PADDING);
   buffer.assign(text.open);
   buffer.append(bytes);
@@ -139,6 +142,15 @@ class Indexer {
         m_rootIsArray(m_text[rootOpen] == '['), m_items(rootOpen, limit) {}
 
   bool Mark(std::size_t at, char c) {
+    // Below the root's members and elements only the depth counts; most marks are there.
+    if (m_depth > 2) {
+      if (c == '[' || c == '{') {
+        ++m_depth;
+      } else if (c != ',') {
+        --m_depth;
+      }
+      return true;
+    }
     if (m_closed) return false;
     if (m_afterCut != kNone) {
       if (c == '[' || c == '{' || !AllSpace(Between(m_afterCut, at))) return false;
