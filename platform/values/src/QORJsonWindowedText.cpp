@@ -82,11 +82,23 @@ void SetWindowLimit(std::size_t bytes) noexcept {
   g_windowLimit.store(bytes == 0 ? kDefaultWindowLimit : bytes, std::memory_order_relaxed);
 }
 
+// Validates each window as the scan cuts it, while its bytes are still in the caches; the
+// first failure stops the scan.
+struct Validation {
+  void Check(const WindowedText::Window& window, WindowedText::Wrap wrap, std::size_t index) {
+    if (SUCCEEDED(hr)) hr = text.ValidateWindow(window, wrap, index, doc);
+  }
+  WindowedText& text;
+  std::shared_ptr<const Document> doc;
+  HRESULT hr = S_OK;
+};
+
 // Cuts a run of items (elements, or members) separated by commas into windows of whole
 // items, each about the limit long; an item longer than the limit is a window of its own.
 class Cutter {
  public:
-  Cutter(std::size_t open, std::size_t limit) : m_start(open + 1), m_last(open), m_limit(limit) {}
+  Cutter(std::size_t open, std::size_t limit, WindowedText::Wrap wrap, Validation& validation)
+      : m_start(open + 1), m_last(open), m_limit(limit), m_wrap(wrap), m_validation(&validation) {}
 
   // An item ended at `at`, a comma or the closing bracket.
   void ItemEnd(std::size_t at) {
@@ -112,8 +124,11 @@ class Cutter {
     m_last = at;
     m_count = 0;
   }
-  // Adds a window that is none of this cutter's.
-  void Insert(const WindowedText::Window& window) { m_windows.push_back(window); }
+  // Adds a window that is none of this cutter's, wrapped as `wrap`.
+  void Insert(const WindowedText::Window& window, WindowedText::Wrap wrap) {
+    m_windows.push_back(window);
+    m_validation->Check(m_windows.back(), wrap, m_windows.size() - 1);
+  }
 
   std::size_t LastSeparator() const { return m_last; }
   std::vector<WindowedText::Window>& Windows() { return m_windows; }
@@ -124,11 +139,14 @@ class Cutter {
     m_windows.push_back({m_start, end, m_count, m_total});
     m_total += m_count;
     m_count = 0;
+    m_validation->Check(m_windows.back(), m_wrap, m_windows.size() - 1);
   }
 
   std::size_t m_start, m_last;
   std::size_t m_count = 0, m_total = 0;
-  const std::size_t m_limit;
+  std::size_t m_limit;
+  WindowedText::Wrap m_wrap;
+  Validation* m_validation;
   std::vector<WindowedText::Window> m_windows;
 };
 
@@ -139,7 +157,12 @@ class Indexer {
  public:
   Indexer(WindowedText& out, std::size_t rootOpen, std::size_t limit)
       : m_out(out), m_text(out.m_text.View()), m_limit(limit), m_rootOpen(rootOpen),
-        m_rootIsArray(m_text[rootOpen] == '['), m_items(rootOpen, limit) {}
+        m_rootIsArray(m_text[rootOpen] == '['), m_validation{out, {}, S_OK},
+        m_items(rootOpen, limit, m_rootIsArray ? WindowedText::Wrap::RootElements : WindowedText::Wrap::Members,
+                m_validation) {}
+
+  // The first failure of a window's validation, else S_OK.
+  HRESULT Validated() const { return m_validation.hr; }
 
   bool Mark(std::size_t at, char c) {
     // Below the root's members and elements only the depth counts; most marks are there.
@@ -151,7 +174,7 @@ class Indexer {
       }
       return true;
     }
-    if (m_closed) return false;
+    if (m_closed || FAILED(m_validation.hr)) return false;
     if (m_afterCut != kNone) {
       if (c == '[' || c == '{' || !AllSpace(Between(m_afterCut, at))) return false;
       m_afterCut = kNone;
@@ -174,7 +197,7 @@ class Indexer {
   bool Open(std::size_t at, char c) {
     ++m_depth;
     if (m_depth == 2 && !m_rootIsArray && c == '[') {
-      m_member.emplace(at, m_limit);
+      m_member.emplace(at, m_limit, WindowedText::Wrap::MemberElements, m_validation);
       m_memberOpen = at;
     }
     return true;
@@ -238,7 +261,7 @@ class Indexer {
     // The members before it form windows of their own; its key's window ends with the '['.
     m_items.CloseBeforeLast();
     m_keyWindows.push_back(m_items.Windows().size());
-    m_items.Insert({m_items.LastSeparator() + 1, m_memberOpen + 1, 1, m_cutMember});
+    m_items.Insert({m_items.LastSeparator() + 1, m_memberOpen + 1, 1, m_cutMember}, WindowedText::Wrap::MemberKey);
     m_afterCut = at;
     return true;
   }
@@ -262,6 +285,7 @@ class Indexer {
   const std::size_t m_limit;
   const std::size_t m_rootOpen;
   const bool m_rootIsArray;
+  Validation m_validation;
   int64_t m_depth = 0;
   bool m_closed = false;
   std::size_t m_closeAt = 0;
@@ -290,9 +314,8 @@ HRESULT WindowedText::Parse(QORUnicodeString&& text, std::shared_ptr<const Windo
     Indexer indexer(*windowed, root, WindowLimit());
     const std::string_view content = windowed->m_text.View().substr(root);
     const bool scanned = ScanMarks(content, [&](std::size_t at, char c) { return indexer.Mark(root + at, c); });
+    if (FAILED(indexer.Validated())) return indexer.Validated();
     if (!scanned || !indexer.Done()) return E_FAIL;
-    const HRESULT hr = windowed->Validate();
-    if (FAILED(hr)) return hr;
     out = std::move(windowed);
     return S_OK;
   });
@@ -328,33 +351,24 @@ bool WindowedText::WindowArray(const Document& doc, Wrap wrap, dom::element& ele
   return !element.get_array().get(out);
 }
 
-HRESULT WindowedText::Validate() {
-  std::shared_ptr<const Document> doc;
-  for (const Array& array : m_arrays) {
-    for (const Window& window : array.windows) {
-      const HRESULT hr = ParseInPlace(window, array.wrap, doc);
-      if (FAILED(hr)) return hr;
-      dom::element element;
-      dom::array elements;
-      // A window that parses with fewer elements had an empty one: "[1,]" read as "[1]".
-      if (!WindowArray(*doc, array.wrap, element, elements) || doc->ArraySize(elements, element) != window.count) {
-        return E_FAIL;
-      }
-    }
+HRESULT WindowedText::ValidateWindow(const Window& window, Wrap wrap, std::size_t index,
+                                     std::shared_ptr<const Document>& doc) {
+  const HRESULT hr = ParseInPlace(window, wrap, doc);
+  if (FAILED(hr)) return hr;
+  if (wrap == Wrap::RootElements || wrap == Wrap::MemberElements) {
+    dom::element element;
+    dom::array elements;
+    // A window that parses with fewer elements had an empty one: "[1,]" read as "[1]".
+    const bool counted = WindowArray(*doc, wrap, element, elements) && doc->ArraySize(elements, element) == window.count;
+    return counted ? S_OK : E_FAIL;
   }
-  for (std::size_t run = 0; run < m_runs.size(); ++run) {
-    const Window& window = m_runs[run];
-    const HRESULT hr = ParseInPlace(window, WrapOf(kRuns, run), doc);
-    if (FAILED(hr)) return hr;
-    dom::object members;
-    if (doc->Root().get_object().get(members)) return E_FAIL;
-    std::size_t position = 0;
-    for (const dom::key_value_pair member : members) {
-      m_members.push_back({std::string(member.key), run, position++, m_runIsKey[run] ? window.first : kNoArray});
-    }
-    if (position != window.count) return E_FAIL;
+  dom::object members;
+  if (doc->Root().get_object().get(members)) return E_FAIL;
+  std::size_t position = 0;
+  for (const dom::key_value_pair member : members) {
+    m_members.push_back({std::string(member.key), index, position++, wrap == Wrap::MemberKey ? window.first : kNoArray});
   }
-  return S_OK;
+  return position == window.count ? S_OK : E_FAIL;
 }
 
 HRESULT WindowedText::WindowDocument(std::size_t array, std::size_t window,

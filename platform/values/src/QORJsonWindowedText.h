@@ -3,9 +3,9 @@
 //
 // One scan over the text cuts the root's elements (a root array) or members (a root object)
 // into windows of about the window limit; the elements of a member whose value is a large
-// array are cut the same way. Parse validates every window once with the DOM parser, each
-// wrapped in brackets that stand for its enclosing containers, so every verdict falls as on
-// the whole text, and checks the bytes between windows itself. Afterwards a window is parsed
+// array are cut the same way. Parse validates every window once with the DOM parser as the
+// scan cuts it, each wrapped in brackets that stand for its enclosing containers, so every
+// verdict falls as on the whole text, and checks the bytes between windows itself. Afterwards a window is parsed
 // again into a document of its own when a value reads into it; the last one is kept. A
 // windowed text may be read from many threads at once: the kept window is under a lock.
 #pragma once
@@ -86,7 +86,11 @@ class WindowedText {
     if (array != kRuns) return m_arrays[array].wrap;
     return m_runIsKey[window] ? Wrap::MemberKey : Wrap::Members;
   }
-  [[nodiscard]] HRESULT Validate();
+  friend struct Validation;
+  // Validates a window as the scan cuts it, parsing into `doc`; the members of a window of
+  // the root object's, its `index`-th, are kept.
+  [[nodiscard]] HRESULT ValidateWindow(const Window& window, Wrap wrap, std::size_t index,
+                                       std::shared_ptr<const Document>& doc);
   // Parses a window where it lies in the text, which no one reads yet.
   [[nodiscard]] HRESULT ParseInPlace(const Window& window, Wrap wrap, std::shared_ptr<const Document>& out);
   [[nodiscard]] HRESULT ParseWindow(const Window& window, Wrap wrap,
