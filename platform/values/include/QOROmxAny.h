@@ -3,7 +3,10 @@
 ///
 /// A value is unset, a string, or a view into a parsed JSON document. Parsed documents
 /// are immutable and shared: copying a value copies a view, never the document, and the
-/// document lives as long as any value that views it. Values may be read concurrently.
+/// document lives as long as any value that views it. The root of a large text, and a large
+/// array of its root, view the text itself, which is parsed a window of whole elements at a
+/// time as they are read; their elements are views into the window's document. Values may
+/// be read concurrently.
 ///
 /// Text conversion: a string gives its text; a JSON string its text; a number, true and
 /// false their JSON text; null and an unset value the empty string; an object or array
