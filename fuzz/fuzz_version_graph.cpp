@@ -1,9 +1,11 @@
 // The version-graph answer through the service's population, then every query. The real
 // module, loaded the platform's way, replays the input as the server's answer to a fixed
-// request; the queries then ask about the ids the input names.
+// request; the queries then ask about the ids the input names. The answer is populated read
+// whole and read a few bytes' window at a time, which must store alike.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "QORHvkSimulatorFile.h"
 #include "QORHvkWireFormat.h"
 #include "QORIHvkModelVersionService.h"
+#include "QORJsonWindowTesting.h"
 #include "QORObjectModel.h"
 #include "QOROmxAny.h"
 #include "QOROmxJson.h"
@@ -68,12 +71,28 @@ bool Holds(const std::vector<std::string>& list, const std::string& id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-void Populate(QORIHvkModelVersionService& service) {
+HRESULT Populate(QORIHvkModelVersionService& service) {
   QOROmxArray<QORUnicodeString> ids;
   (void)ids.Append(QORUnicodeString("p1"));
   (void)ids.Append(QORUnicodeString("p2"));
   const HRESULT hr = service.PopulateModelVersionInfo(ids);
   if (hr != S_OK && hr != E_FAIL) Fail("population answered an unexpected code");
+  return hr;
+}
+
+// What a population left: its code, its traces, every first version and each id's graph.
+std::string Stored(QORIHvkModelVersionService& service, HRESULT populated, const std::vector<std::string>& ids) {
+  std::string state = std::to_string(populated);
+  for (const QORTrace& t : QORESCTraceServices::Traces()) state += "|" + std::string(t.function) + " " + t.condition;
+  QOROmxArray<QORPLMID> first;
+  state += "|first " + std::to_string(service.GetAllFirstVersions(first));
+  for (const std::string& id : PhysicalIds(first)) state += " " + id;
+  for (const std::string& id : ids) {
+    QOROmxArray<QORPLMID> graph;
+    state += "|" + id + " " + std::to_string(service.GetAllVersions(QORUnicodeString(id), graph));
+    for (const std::string& version : PhysicalIds(graph)) state += " " + version;
+  }
+  return state;
 }
 
 // Each query on one id; what the table answers must hang together. `firstVersions` is
@@ -122,19 +141,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!qorwire::SimulatorFileText({kRequestBody, "200", "OK", ""}, file, error)) Fail(error.c_str());
   file += qorwire::SimulatorLine(qorwire::kOutputContentKey, answer);
   qorfuzz::WriteSimulatorFile(file);
-  // Traces are kept for the process; one input's are of no use to the next.
-  QORESCTraceServices::ClearTraces();
+  const std::vector<std::string> ids = IdsNamedBy(answer);
 
   QOROmxSR<QORIHvkModelVersionService> service;
-  if (FAILED(QORCreateComponent("QOREHvkModelVersionService", service))) Fail("no service");
-  Populate(*service);
+  std::string whole;
+  for (const std::size_t limit : {std::numeric_limits<std::size_t>::max(), std::size_t{3}}) {
+    const QORJsonWindowTesting::ScopedWindowLimit windows(limit);
+    // Traces are kept for the process; one input's are of no use to the next.
+    QORESCTraceServices::ClearTraces();
+    service = QOROmxSR<QORIHvkModelVersionService>();
+    if (FAILED(QORCreateComponent("QOREHvkModelVersionService", service))) Fail("no service");
+    const std::string stored = Stored(*service, Populate(*service), ids);
+    if (whole.empty()) {
+      whole = stored;
+    } else if (stored != whole) {
+      Fail("an answer read a window at a time stores otherwise than read whole");
+    }
+  }
 
   QOROmxArray<QORPLMID> first;
   const HRESULT firstHr = service->GetAllFirstVersions(first);
   const std::vector<std::string> firstVersions = PhysicalIds(first);
   const std::vector<std::string>* known = firstHr == S_OK ? &firstVersions : nullptr;
 
-  const std::vector<std::string> ids = IdsNamedBy(answer);
   for (const std::string& id : ids) AskAbout(*service, id, known);
   // Ids that no answer stores.
   for (const char* id : {"p1", "unknown", ""}) AskAbout(*service, id, known);

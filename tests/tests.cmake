@@ -32,6 +32,9 @@ qor_add_test(test_mock_limits test_mock_limits.cpp LIBS qormockplm PkgConfig::HT
   LABELS threads DEPENDS mockplm hvkweb)
 qor_add_test(test_json test_json.cpp LABELS threads)
 qor_add_test(test_json_suite test_json_suite.cpp)
+qor_add_test(test_json_windows test_json_windows.cpp LIBS qortestserver LABELS threads)
+qor_add_test(test_json_scan test_json_scan.cpp)
+qor_add_test(test_version_windows test_version_windows.cpp LIBS qortestserver)
 qor_add_test(test_rows test_rows.cpp)
 qor_add_test(test_flat_table test_flat_table.cpp)
 qor_add_test(test_hvkweb test_hvkweb.cpp LIBS qortestserver DEPENDS hvkweb QORHvkWeb)
@@ -91,7 +94,7 @@ qor_add_test(test_hvkweb_schema test_hvkweb_schema.cpp LIBS qortestserver DEPEND
 target_compile_definitions(test_hvkweb_schema PRIVATE QOR_DOCS_DIR="${PROJECT_SOURCE_DIR}/docs"
   QOR_PYTHON3="${QOR_PYTHON3}" QOR_SCHEMA_CHECKER="${CMAKE_CURRENT_SOURCE_DIR}/support/check_json_schema.py")
 # Real nginx, haproxy and squid in front of the mock server, run with the files of docs/deployment/.
-add_library(qortestdeploy STATIC support/RealProgram.cpp support/NamespacePair.cpp support/ChainDataset.cpp
+add_library(qortestdeploy STATIC support/RealProgram.cpp support/NamespacePair.cpp
   support/DeployFixture.cpp)
 target_link_libraries(qortestdeploy PUBLIC qortestserver)
 target_compile_definitions(qortestdeploy PUBLIC QOR_DEPLOYMENT_DIR="${PROJECT_SOURCE_DIR}/docs/deployment")

@@ -406,7 +406,7 @@ struct QOREHvkModelVersionService::AnswerWalk {
 HRESULT QOREHvkModelVersionService::m_ParseVersionGraphResponse(QORUnicodeString body) {
   return QORNoThrow(E_FAIL, [&] {
     QOROmxAny root;
-    // The document keeps its own copies of the texts: the body can go once parsed.
+    // The parse takes the body over: a large one is kept and read a window at a time.
     if (FAILED(QOROmxJson::parse(QOROmxUTF8String(std::move(body)), root))) return E_FAIL;
     QOROmxAny graphs;
     if (FAILED(root.MapGetValue("graphs", graphs))) return E_FAIL;

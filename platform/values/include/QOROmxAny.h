@@ -3,7 +3,10 @@
 ///
 /// A value is unset, a string, or a view into a parsed JSON document. Parsed documents
 /// are immutable and shared: copying a value copies a view, never the document, and the
-/// document lives as long as any value that views it. Values may be read concurrently.
+/// document lives as long as any value that views it. The root of a large text, and a large
+/// array of its root, view the text itself, which is parsed a window of whole elements at a
+/// time as they are read; their elements are views into the window's document. Values may
+/// be read concurrently.
 ///
 /// Text conversion: a string gives its text; a JSON string its text; a number, true and
 /// false their JSON text; null and an unset value the empty string; an object or array
@@ -27,6 +30,7 @@ class QOROmxJson;
 
 namespace qor::json {
 class Document;
+class WindowedText;
 }
 
 class QOR_PLATFORM_API QOROmxAny {
@@ -84,6 +88,11 @@ class QOR_PLATFORM_API QOROmxAny {
     alignas(8) unsigned char m_array[16] = {};
     alignas(8) unsigned char m_next[16] = {};
     bool m_started = false;
+    // In an array of a large text, read a window at a time: the window, the element's place
+    // in it, and the document `m_next` is in, told by its address and stamp.
+    std::size_t m_window = 0, m_inWindow = 0;
+    const void* m_doc = nullptr;
+    uint64_t m_stamp = 0;
   };
   /// Makes `out` the element after the one that `cursor` gave last, or the first for a new
   /// cursor, reused as ArrayGetValue reuses it: a walk from the first element to the last that
@@ -125,6 +134,7 @@ class QOR_PLATFORM_API QOROmxAny {
     m_text.Assign(text);
     m_borrowed = false;
     if (m_doc) m_doc.reset();
+    if (m_windowed) m_windowed.reset();
     return *this;
   }
   /// Makes this a string value that views `text` without a copy; `text` must outlive it. Any
@@ -135,6 +145,7 @@ class QOR_PLATFORM_API QOROmxAny {
     m_kind = Kind::String;
     m_text.Clear();
     if (m_doc) m_doc.reset();
+    if (m_windowed) m_windowed.reset();
     const char* data = text.data();
     const std::size_t size = text.size();
     std::memcpy(m_element, &data, sizeof data);
@@ -152,6 +163,12 @@ class QOR_PLATFORM_API QOROmxAny {
   // to the same document.
   QOR_PLATFORM_LOCAL void View(const std::shared_ptr<const qor::json::Document>& doc,
                                const void* element);
+  // The root or array `array` of a text read a window at a time.
+  QOR_PLATFORM_LOCAL QOROmxAny(std::shared_ptr<const qor::json::WindowedText> text, std::size_t array);
+  QOR_PLATFORM_LOCAL std::size_t WindowedArray() const;
+  QOR_PLATFORM_LOCAL HRESULT WindowedMember(std::string_view key, QOROmxAny& out) const;
+  QOR_PLATFORM_LOCAL HRESULT WindowedElement(int i, QOROmxAny& out) const;
+  QOR_PLATFORM_LOCAL bool WindowedNext(ArrayCursor& cursor, QOROmxAny& out) const;
   // Copies everything of `other` but a borrowed text, which becomes this value's own.
   void CopyFrom(const QOROmxAny& other);
   std::string_view Borrowed() const {
@@ -170,4 +187,6 @@ class QOR_PLATFORM_API QOROmxAny {
   // for a string the address and size of its text in the document.
   std::shared_ptr<const qor::json::Document> m_doc;
   alignas(8) unsigned char m_element[16] = {};
+  // For the root and the cut arrays of a large text: the text; m_element holds which.
+  std::shared_ptr<const qor::json::WindowedText> m_windowed;
 };

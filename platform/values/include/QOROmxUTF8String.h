@@ -29,6 +29,8 @@ class QOROmxUTF8String {
   std::size_t size() const { return m_bytes.GetLengthInByte(); }
   /// The bytes.
   std::string_view View() const { return m_bytes.View(); }
+  /// Hands the text over, leaving this empty.
+  QORUnicodeString Release() && { return std::move(m_bytes); }
   /// Bytes behind the text that may be read.
   std::size_t Spare() const { return m_bytes.Capacity() - m_bytes.GetLengthInByte(); }
 

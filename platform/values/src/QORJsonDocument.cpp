@@ -12,9 +12,7 @@ namespace qor::json {
 
 namespace {
 
-// Inputs up to this size reuse the thread's parser and its buffers; larger ones get a parser
-// of their own so a single huge answer does not pin its buffers to the thread for good.
-constexpr std::size_t kReusableParserLimit = std::size_t{16} << 20;
+std::atomic<uint64_t> g_stamps{0};
 
 simdjson::dom::parser& ThreadParser() {
   thread_local simdjson::dom::parser parser;
@@ -85,6 +83,7 @@ HRESULT Document::Parse(std::string_view text, bool padded,
       Recycler()(doc.release());
       return error == simdjson::MEMALLOC ? E_OUTOFMEMORY : E_FAIL;
     }
+    doc->m_stamp = g_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
     // The holder calls the recycler itself should it fail to be made.
     out = std::shared_ptr<const Document>(doc.release(), Recycler());
     return S_OK;

@@ -26,6 +26,9 @@ namespace qor::json {
 inline constexpr std::size_t kLinearWalkLimit = 16;
 // simdjson saturates an array's stored count at this value.
 inline constexpr std::size_t kSaturatedCount = 0xFFFFFF;
+// Inputs up to this size reuse the thread's parser, buffers and spare document; larger ones
+// get their own, freed after, so that a thread keeps no more than a few MiB between calls.
+inline constexpr std::size_t kReusableParserLimit = std::size_t{8} << 20;
 
 class Document {
  public:
@@ -35,6 +38,8 @@ class Document {
                                      std::shared_ptr<const Document>& out) noexcept;
 
   simdjson::dom::element Root() const noexcept { return m_dom.root(); }
+  // Tells this parse from every other one, also of a document made again at the same place.
+  uint64_t Stamp() const noexcept { return m_stamp; }
   // Bytes of input the document has room for.
   std::size_t Capacity() const noexcept { return m_dom.capacity(); }
   // Forgets what was read from the last parse, keeping the buffers.
@@ -70,6 +75,7 @@ class Document {
                              const simdjson::dom::element& arrayElement) const;
 
   simdjson::dom::document m_dom;
+  uint64_t m_stamp = 0;
   using Arrays = std::unordered_map<ElementKey, Elements, ElementKeyHash>;
   mutable std::mutex m_mutex;
   // Entries are made under the lock and never change or move until Forget.

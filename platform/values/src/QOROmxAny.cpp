@@ -1,5 +1,6 @@
 #include "QOROmxAny.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -7,7 +8,9 @@
 #include <type_traits>
 
 #include "QORJsonDocument.h"
+#include "QORJsonWindowedText.h"
 #include "QOROmxJson.h"
+#include "QORNoThrow.h"
 #include "QOROmxKeyString.h"
 #include "QOROmxUTF8String.h"
 #include "QORSameText.h"
@@ -97,6 +100,18 @@ QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::Document> doc, const void*
   m_kind = Place(m_element, element);
 }
 
+QOROmxAny::QOROmxAny(std::shared_ptr<const qor::json::WindowedText> text, std::size_t array)
+    : m_windowed(std::move(text)) {
+  m_kind = array == qor::json::WindowedText::kNoArray ? Kind::Object : Kind::Array;
+  std::memcpy(m_element, &array, sizeof array);
+}
+
+std::size_t QOROmxAny::WindowedArray() const {
+  std::size_t array = 0;
+  std::memcpy(&array, m_element, sizeof array);
+  return array;
+}
+
 QOROmxAny::Kind QOROmxAny::GetKind() const { return m_kind; }
 
 void QOROmxAny::CopyFrom(const QOROmxAny& other) {
@@ -111,6 +126,7 @@ void QOROmxAny::CopyFrom(const QOROmxAny& other) {
   }
   m_kind = other.m_kind;
   m_doc = other.m_doc;
+  m_windowed = other.m_windowed;
   std::memcpy(m_element, other.m_element, sizeof m_element);
   m_borrowed = false;
 }
@@ -130,6 +146,7 @@ QOROmxAny& QOROmxAny::operator=(QOROmxAny&& other) {
   m_kind = other.m_kind;
   m_text = std::move(other.m_text);
   m_doc = std::move(other.m_doc);
+  m_windowed = std::move(other.m_windowed);
   std::memcpy(m_element, other.m_element, sizeof m_element);
   m_borrowed = false;
   return *this;
@@ -142,12 +159,14 @@ HRESULT QOROmxAny::MapGetValue(const QOROmxKeyString& key, QOROmxAny& out) const
 void QOROmxAny::View(const std::shared_ptr<const qor::json::Document>& doc, const void* element) {
   // Assigning a holder of the same document leaves the count alone.
   m_doc = doc;
+  if (m_windowed) m_windowed.reset();
   m_text.Clear();
   m_borrowed = false;
   m_kind = Place(m_element, element);
 }
 
 HRESULT QOROmxAny::MapGetValue(std::string_view key, QOROmxAny& out) const {
+  if (m_windowed) return WindowedMember(key, out);
   dom::object object;
   if (m_kind == Kind::Object && !ElementOf(m_element).get_object().get(object)) {
     // The first member of that name, as simdjson's at_key finds it; keys are compared inline,
@@ -167,6 +186,10 @@ HRESULT QOROmxAny::MapGetValue(std::string_view key, QOROmxAny& out) const {
 
 int QOROmxAny::Size() const {
   if (m_kind != Kind::Array) return 0;
+  if (m_windowed) {
+    const std::size_t size = m_windowed->ArrayAt(WindowedArray()).size;
+    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+  }
   const dom::element element = ElementOf(m_element);
   dom::array array;
   if (element.get_array().get(array)) return 0;
@@ -181,6 +204,7 @@ QOROmxAny QOROmxAny::operator[](int i) const {
 }
 
 HRESULT QOROmxAny::ArrayGetValue(int i, QOROmxAny& out) const {
+  if (m_windowed) return WindowedElement(i, out);
   const dom::element element = ElementOf(m_element);
   dom::array array;
   dom::element item;
@@ -198,6 +222,7 @@ bool QOROmxAny::ArrayNextValue(ArrayCursor& cursor, QOROmxAny& out) const {
   using Iterator = dom::array::iterator;
   static_assert(sizeof(Iterator) <= sizeof cursor.m_next && std::is_trivially_copyable_v<Iterator>,
                 "an array position must fit the cursor");
+  if (m_windowed) return WindowedNext(cursor, out);
   dom::array array;
   if (m_kind != Kind::Array || ElementOf(m_element).get_array().get(array)) {
     out = QOROmxAny();
@@ -218,6 +243,125 @@ bool QOROmxAny::ArrayNextValue(ArrayCursor& cursor, QOROmxAny& out) const {
   cursor.m_started = true;
   // `out` may be this very value; `item` is a copy.
   out.View(m_doc, &item);
+  return true;
+}
+
+using qor::json::WindowedText;
+
+HRESULT QOROmxAny::WindowedMember(std::string_view key, QOROmxAny& out) const {
+  // `out` may be this very value: hold the text while reading it.
+  const std::shared_ptr<const WindowedText> text = m_windowed;
+  if (m_kind == Kind::Object) {
+    for (const WindowedText::Member& member : text->Members()) {
+      if (member.key.size() != key.size() || !QORSameText(member.key, key)) continue;
+      if (member.array != WindowedText::kNoArray) {
+        out = QOROmxAny(text, member.array);
+        return S_OK;
+      }
+      std::shared_ptr<const qor::json::Document> doc;
+      const HRESULT hr = text->WindowDocument(WindowedText::kRuns, member.window, doc);
+      dom::object members;
+      if (FAILED(hr) || doc->Root().get_object().get(members)) break;
+      auto field = members.begin();
+      for (std::size_t skip = 0; skip < member.position; ++skip) ++field;
+      const dom::element value = field.value();
+      out.View(doc, &value);
+      return S_OK;
+    }
+  }
+  out = QOROmxAny();
+  return E_FAIL;
+}
+
+HRESULT QOROmxAny::WindowedElement(int i, QOROmxAny& out) const {
+  const std::shared_ptr<const WindowedText> text = m_windowed;
+  const std::size_t arrayIndex = WindowedArray();
+  if (m_kind == Kind::Array && i >= 1 && static_cast<std::size_t>(i) <= text->ArrayAt(arrayIndex).size) {
+    const WindowedText::Array& array = text->ArrayAt(arrayIndex);
+    const std::size_t index = static_cast<std::size_t>(i) - 1;
+    const auto after = std::upper_bound(array.windows.begin(), array.windows.end(), index,
+                                        [](std::size_t at, const WindowedText::Window& w) { return at < w.first; });
+    const std::size_t window = static_cast<std::size_t>(after - array.windows.begin()) - 1;
+    std::shared_ptr<const qor::json::Document> doc;
+    dom::element element;
+    dom::array elements;
+    dom::element item;
+    if (SUCCEEDED(text->WindowDocument(arrayIndex, window, doc)) &&
+        WindowedText::WindowArray(*doc, array.wrap, element, elements) &&
+        doc->ArrayElement(elements, element, index - array.windows[window].first, item)) {
+      out.View(doc, &item);
+      return S_OK;
+    }
+  }
+  out = QOROmxAny();
+  return E_FAIL;
+}
+
+bool QOROmxAny::WindowedNext(ArrayCursor& cursor, QOROmxAny& out) const {
+  using Iterator = dom::array::iterator;
+  const std::shared_ptr<const WindowedText> text = m_windowed;
+  const std::size_t arrayIndex = WindowedArray();
+  if (m_kind != Kind::Array) {
+    out = QOROmxAny();
+    return false;
+  }
+  const WindowedText::Array& array = text->ArrayAt(arrayIndex);
+  // The cursor's array is told by the text's address and the array's index.
+  unsigned char key[sizeof cursor.m_array] = {};
+  const WindowedText* address = text.get();
+  std::memcpy(key, &address, sizeof address);
+  std::memcpy(key + sizeof address, &arrayIndex, sizeof arrayIndex);
+  const bool same = cursor.m_started && std::memcmp(cursor.m_array, key, sizeof key) == 0;
+  std::size_t window = same ? cursor.m_window : 0;
+  std::size_t inWindow = same ? cursor.m_inWindow : 0;
+
+  std::shared_ptr<const qor::json::Document> doc;
+  dom::element element;
+  dom::array elements;
+  Iterator next;
+  // `out` still views the document the cursor walks: go on where it stands.
+  const bool resume = same && out.m_doc && out.m_doc.get() == cursor.m_doc && out.m_doc->Stamp() == cursor.m_stamp;
+  if (resume) {
+    doc = out.m_doc;
+    std::memcpy(static_cast<void*>(&next), cursor.m_next, sizeof next);
+  }
+  for (bool found = resume; !found;) {
+    if (window >= array.windows.size() || FAILED(text->WindowDocument(arrayIndex, window, doc))) {
+      std::memcpy(cursor.m_array, key, sizeof key);
+      cursor.m_started = true;
+      cursor.m_window = array.windows.size();
+      cursor.m_doc = nullptr;
+      out = QOROmxAny();
+      return false;
+    }
+    if (!WindowedText::WindowArray(*doc, array.wrap, element, elements)) {
+      ++window;
+      continue;
+    }
+    next = elements.begin();
+    for (std::size_t skip = 0; skip < inWindow && next != elements.end(); ++skip) ++next;
+    found = true;
+  }
+  if (resume) (void)WindowedText::WindowArray(*doc, array.wrap, element, elements);
+  if (!(next != elements.end())) {
+    // Into the next window.
+    cursor.m_doc = nullptr;
+    std::memcpy(cursor.m_array, key, sizeof key);
+    cursor.m_started = true;
+    cursor.m_window = window + 1;
+    cursor.m_inWindow = 0;
+    return WindowedNext(cursor, out);
+  }
+  const dom::element item = *next;
+  ++next;
+  std::memcpy(cursor.m_array, key, sizeof key);
+  std::memcpy(cursor.m_next, static_cast<const void*>(&next), sizeof next);
+  cursor.m_started = true;
+  cursor.m_window = window;
+  cursor.m_inWindow = inWindow + 1;
+  cursor.m_doc = doc.get();
+  cursor.m_stamp = doc->Stamp();
+  out.View(doc, &item);
   return true;
 }
 
@@ -256,20 +400,45 @@ void QOROmxAny::AppendText(std::string& out) const {
       return;
     case Kind::Array:
     case Kind::Object:
+      if (m_windowed) return m_windowed->AppendText(WindowedArray(), out);
       out += simdjson::minify(ElementOf(m_element));
       return;
   }
 }
 
 HRESULT QOROmxJson::parse(const QOROmxUTF8String& text, QOROmxAny& root) {
-  return ParseText(text.View(), text.Spare() >= simdjson::SIMDJSON_PADDING, root);
+  return ParseText(text.View(), text.Spare() >= simdjson::SIMDJSON_PADDING, nullptr, root);
+}
+
+HRESULT QOROmxJson::parse(QOROmxUTF8String&& text, QOROmxAny& root) {
+  if (text.size() <= qor::json::WholeTextLimit()) return parse(text, root);
+  QORUnicodeString owned = std::move(text).Release();
+  return ParseText(owned.View(), false, &owned, root);
 }
 
 HRESULT QOROmxJson::parse(std::string_view text, QOROmxAny& root) {
-  return ParseText(text, false, root);
+  return ParseText(text, false, nullptr, root);
 }
 
-HRESULT QOROmxJson::ParseText(std::string_view text, bool padded, QOROmxAny& root) {
+HRESULT QOROmxJson::ParseText(std::string_view text, bool padded, QORUnicodeString* owned, QOROmxAny& root) {
+  if (text.size() > qor::json::WholeTextLimit()) {
+    std::shared_ptr<const qor::json::WindowedText> windowed;
+    const HRESULT hr = QORNoThrow([&] {
+      QORUnicodeString copy;
+      if (owned == nullptr) copy.Assign(text);
+      return qor::json::WindowedText::Parse(std::move(owned ? *owned : copy), windowed);
+    });
+    if (FAILED(hr)) {
+      root = QOROmxAny();
+      return hr;
+    }
+    if (hr == S_OK) {
+      const std::size_t array = windowed->RootIsArray() ? 0 : qor::json::WindowedText::kNoArray;
+      root = QOROmxAny(std::move(windowed), array);
+      return S_OK;
+    }
+    // S_FALSE: no array or object at the root; the text was left where it was.
+  }
   std::shared_ptr<const qor::json::Document> doc;
   const HRESULT hr = qor::json::Document::Parse(text, padded, doc);
   if (FAILED(hr)) {
