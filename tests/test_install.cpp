@@ -17,6 +17,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr const char* kCreated = "created QOREHvkWebManager and QOREHvkModelVersionService\n";
 
@@ -240,6 +241,8 @@ class LibraryExampleTest : public InstallTest {
               "0000000000000000000000000000ABCD: not found\n");
   }
 
+  const std::string& Origin() const { return m_origin; }
+
   // A wrong security context is refused by the server, and the example says so.
   void ExpectRefusal(const std::string& program) const {
     const ProcessResult run = RunProgram(
@@ -276,6 +279,27 @@ TEST_F(LibraryExampleTest, BuiltWithPkgConfigAsksTheServer) {
 }
 
 // The page shows the example's files as they are, so that what it shows is what was run.
+// As the README says: PYTHONPATH at the prefix's site folder, and Python imports the installed
+// module, which asks through the installed libraries and module.
+TEST_F(LibraryExampleTest, InstalledPythonModuleAsksTheServer) {
+  if (std::string(QOR_PYTHON_SITE).empty()) GTEST_SKIP() << "the Python module was not built";
+  const std::string script =
+      "import hvkweb, sys\n"
+      "print(hvkweb.__version__, hvkweb.__file__)\n"
+      "with hvkweb.Client(sys.argv[1] + '/plm', 'ctx-demo') as client:\n"
+      "    record = client.versions(['B94D72E100003E7766A1B0C500000301'])['B94D72E100003E7766A1B0C500000301']\n"
+      "print('first version:', record.is_first_version)\n"
+      "print(''.join(line for line in open('/proc/self/maps') if 'libQORHvkWeb.so' in line))\n";
+  const ProcessResult run =
+      RunProgram({QOR_PYTHON_EXECUTABLE, "-c", script, Origin()},
+                 {{"LD_LIBRARY_PATH", std::nullopt}, {"PYTHONPATH", Prefix() + "/" + QOR_PYTHON_SITE}}, Work());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr(Prefix() + "/" + QOR_PYTHON_SITE + "/hvkweb."));
+  EXPECT_THAT(run.out, HasSubstr("first version: True"));
+  EXPECT_THAT(run.out, HasSubstr(Prefix() + "/lib/libQORHvkWeb.so"));
+  EXPECT_THAT(run.out, Not(HasSubstr(QOR_BUILD_DIR)));
+}
+
 TEST(LibraryPage, ShowsTheExampleVerbatim) {
   const std::string page = ReadFile(QOR_DOCS_SOURCE_DIR "/library.md");
   for (const char* file : {"versions_of.cpp", "CMakeLists.txt"}) {

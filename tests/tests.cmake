@@ -63,9 +63,13 @@ qor_add_test(test_packages test_packages.cpp DEPENDS hvkweb hvkweb_share QORHvkW
 target_compile_definitions(test_packages PRIVATE QOR_BUILD_DIR="${CMAKE_BINARY_DIR}" QOR_CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
   QOR_PROJECT_VERSION="${PROJECT_VERSION}")
 if(HVKWEB_PYTHON_BUILT)
+  add_dependencies(test_install hvkweb_python)
+  target_compile_definitions(test_install PRIVATE QOR_PYTHON_EXECUTABLE="${HVKWEB_PYTHON_EXECUTABLE}"
+    QOR_PYTHON_SITE="${HVKWEB_PYTHON_INSTALL_DIR}")
   add_dependencies(test_packages hvkweb_python)
   target_compile_definitions(test_packages PRIVATE QOR_PYTHON_PACKAGE=1 QOR_PYTHON_VERSION="${HVKWEB_PYTHON_VERSION}")
 else()
+  target_compile_definitions(test_install PRIVATE QOR_PYTHON_EXECUTABLE="" QOR_PYTHON_SITE="")
   target_compile_definitions(test_packages PRIVATE QOR_PYTHON_PACKAGE=0 QOR_PYTHON_VERSION="")
 endif()
 qor_add_test(test_fault_injection test_fault_injection.cpp LIBS qortestserver LABELS threads)
