@@ -17,16 +17,16 @@ namespace hvkweb {
 namespace {
 
 py::str Str(std::string_view text) {
-  return py::reinterpret_steal<py::str>(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  PyObject* made = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (made == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(made);
 }
 
 py::tuple TupleOf(const TextList& texts) {
   py::tuple values(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    PyObject* text = PyUnicode_FromStringAndSize(texts[i].data(), static_cast<Py_ssize_t>(texts[i].size()));
-    if (text == nullptr) throw py::error_already_set();
-    PyTuple_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(i), text);
-  }
+  // The tuple takes over each text's reference.
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    PyTuple_SET_ITEM(values.ptr(), static_cast<Py_ssize_t>(i), Str(texts[i]).release().ptr());
   return values;
 }
 

@@ -299,12 +299,12 @@ HRESULT QOROmxAny::WindowedElement(int i, QOROmxAny& out) const {
 
 bool QOROmxAny::WindowedNext(ArrayCursor& cursor, QOROmxAny& out) const {
   using Iterator = dom::array::iterator;
-  const std::shared_ptr<const WindowedText> text = m_windowed;
-  const std::size_t arrayIndex = WindowedArray();
   if (m_kind != Kind::Array) {
     out = QOROmxAny();
     return false;
   }
+  const std::shared_ptr<const WindowedText> text = m_windowed;
+  const std::size_t arrayIndex = WindowedArray();
   const WindowedText::Array& array = text->ArrayAt(arrayIndex);
   // The cursor's array is told by the text's address and the array's index.
   unsigned char key[sizeof cursor.m_array] = {};
@@ -320,43 +320,33 @@ bool QOROmxAny::WindowedNext(ArrayCursor& cursor, QOROmxAny& out) const {
   dom::array elements;
   Iterator next;
   // `out` still views the document the cursor walks: go on where it stands.
-  const bool resume = same && out.m_doc && out.m_doc.get() == cursor.m_doc && out.m_doc->Stamp() == cursor.m_stamp;
-  if (resume) {
+  bool placed = same && out.m_doc && out.m_doc.get() == cursor.m_doc && out.m_doc->Stamp() == cursor.m_stamp &&
+                WindowedText::WindowArray(*out.m_doc, array.wrap, element, elements);
+  if (placed) {
     doc = out.m_doc;
     std::memcpy(static_cast<void*>(&next), cursor.m_next, sizeof next);
   }
-  for (bool found = resume; !found;) {
-    if (window >= array.windows.size() || FAILED(text->WindowDocument(arrayIndex, window, doc))) {
-      std::memcpy(cursor.m_array, key, sizeof key);
-      cursor.m_started = true;
-      cursor.m_window = array.windows.size();
-      cursor.m_doc = nullptr;
-      out = QOROmxAny();
-      return false;
+  for (;; ++window, inWindow = 0, placed = false) {
+    if (!placed) {
+      if (window >= array.windows.size() || FAILED(text->WindowDocument(arrayIndex, window, doc))) break;
+      if (!WindowedText::WindowArray(*doc, array.wrap, element, elements)) continue;
+      next = elements.begin();
+      for (std::size_t skip = 0; skip < inWindow && next != elements.end(); ++skip) ++next;
     }
-    if (!WindowedText::WindowArray(*doc, array.wrap, element, elements)) {
-      ++window;
-      continue;
-    }
-    next = elements.begin();
-    for (std::size_t skip = 0; skip < inWindow && next != elements.end(); ++skip) ++next;
-    found = true;
+    if (next != elements.end()) break;
   }
-  if (resume) (void)WindowedText::WindowArray(*doc, array.wrap, element, elements);
-  if (!(next != elements.end())) {
-    // Into the next window.
+
+  std::memcpy(cursor.m_array, key, sizeof key);
+  cursor.m_started = true;
+  if (window >= array.windows.size() || !doc || !(next != elements.end())) {
+    cursor.m_window = array.windows.size();
     cursor.m_doc = nullptr;
-    std::memcpy(cursor.m_array, key, sizeof key);
-    cursor.m_started = true;
-    cursor.m_window = window + 1;
-    cursor.m_inWindow = 0;
-    return WindowedNext(cursor, out);
+    out = QOROmxAny();
+    return false;
   }
   const dom::element item = *next;
   ++next;
-  std::memcpy(cursor.m_array, key, sizeof key);
   std::memcpy(cursor.m_next, static_cast<const void*>(&next), sizeof next);
-  cursor.m_started = true;
   cursor.m_window = window;
   cursor.m_inWindow = inWindow + 1;
   cursor.m_doc = doc.get();
